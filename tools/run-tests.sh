@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures, builds and runs every test through ctest under Wine, Xvfb and a null sound device.
+# Usage: tools/run-tests.sh [build-dir] [extra ctest arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+shift || true
+cmake -S . -B "$build" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+. tools/wine-env.sh "$build"
+trap vy_wine_env_cleanup EXIT
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,32 @@
+# Sourced by the scripts that run our programs: a Wine prefix of the project's own, one
+# persistent wineserver, one Xvfb display and an ALSA null device for DirectSound.
+# Usage: . tools/wine-env.sh <build-dir>
+vy_build_dir=$(cd "${1:-build}" && pwd)
+export WINEPREFIX="$vy_build_dir/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export ALSA_CONFIG_PATH="$vy_build_dir/alsa-null.conf"
+cat > "$ALSA_CONFIG_PATH" <<'ALSA'
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+ALSA
+mkdir -p "$WINEPREFIX"
+wineserver -p 300 </dev/null >/dev/null 2>&1 || true
+# Start Wine's services now, on /dev/null: started by a test instead they would keep its
+# output pipe open and ctest would wait for them.
+wineboot </dev/null >/dev/null 2>&1 || true
+if [ -z "${VY_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 91 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      vy_xvfb_pid=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      break
+    fi
+  done
+fi
+vy_wine_env_cleanup() {
+  [ -n "${vy_xvfb_pid:-}" ] && kill "$vy_xvfb_pid" 2>/dev/null
+  wineserver -k 2>/dev/null || true
+}
