@@ -1,0 +1,148 @@
+#include "vyl/vy_squirrel_exception.h"
+
+#include <cstdio>
+
+namespace VySquirrel {
+
+namespace {
+
+// The captions are code page 932 bytes: the program shows them as the system's ANSI text.
+const char* const kErrorCaption = "\x83\x47\x83\x89\x81\x5b";
+const char* const kInternalCaption = "\x93\xe0\x95\x94\x83\x47\x83\x89\x81\x5b";
+const char* const kNativeAPICaption =
+    "\x83\x6c\x83\x43\x83\x65\x83\x42\x83\x75\x8a\xd6\x90\x94\x82\xcc\x83\x47\x83\x89\x81\x5b";
+const char* const kObjectTypeCaption =
+    "\x83\x49\x83\x75\x83\x57\x83\x46\x83\x4e\x83\x67\x83\x5e\x83\x43\x83\x76\x83\x47\x83\x89\x81\x5b";
+const char* const kObjectHasNotSlotCaption =
+    "\x94\xf1\x83\x58\x83\x8d\x83\x62\x83\x67\x8e\x9d\x83\x49\x83\x75\x83\x57\x83\x46\x83\x4e\x83\x67\x83\x47\x83\x89\x81\x5b";
+const char* const kGetOperationCaption = "get \x91\x80\x8d\xec\x83\x47\x83\x89\x81\x5b";
+const char* const kSetOperationCaption = "set \x91\x80\x8d\xec\x83\x47\x83\x89\x81\x5b";
+const char* const kFileExecutionCaption = "\x83\x74\x83\x40\x83\x43\x83\x8b\x8e\xc0\x8d\x73\x83\x47\x83\x89\x81\x5b";
+const char* const kCompilerCaption = "\x83\x52\x83\x93\x83\x70\x83\x43\x83\x8b\x83\x47\x83\x89\x81\x5b";
+const char* const kRuntimeCaption = "\x8e\xc0\x8d\x73\x8e\x9e\x83\x47\x83\x89\x81\x5b";
+
+std::string Unsigned32(int64_t value)
+{
+    return std::to_string(static_cast<uint32_t>(value));
+}
+
+} // namespace
+
+std::string Exception::GetMessage() const
+{
+    return kErrorCaption;
+}
+
+std::string InternalException::Dump() const
+{
+    return VyException::Dump() + " : " + fileName_ + "(" + Unsigned32(line_) + ")";
+}
+
+std::string InternalException::GetMessage() const
+{
+    return std::string(kInternalCaption) + "\r\nfile : " + fileName_ + "(" + Unsigned32(line_) + ")";
+}
+
+std::string NativeAPIException::Dump() const
+{
+    return VyException::Dump() + " : " + functionName_ + " : " + errorMessage_;
+}
+
+std::string NativeAPIException::GetMessage() const
+{
+    return std::string(kNativeAPICaption) + "\r\nfunction : " + functionName_ + " : " + errorMessage_;
+}
+
+std::string ObjectTypeException::Dump() const
+{
+    return VyException::Dump() + " : actual = " + actualType_.ToString() + " : require = " + requiredType_.ToString();
+}
+
+std::string ObjectTypeException::GetMessage() const
+{
+    return std::string(kObjectTypeCaption) + "\r\nactual  : " + actualType_.ToString() +
+           "\r\nrequire : " + requiredType_.ToString();
+}
+
+std::string ObjectHasNotSlotException::Dump() const
+{
+    return VyException::Dump() + " : actual = " + actualType_.ToString();
+}
+
+std::string ObjectHasNotSlotException::GetMessage() const
+{
+    return std::string(kObjectHasNotSlotCaption) + "\r\nactual  : " + actualType_.ToString();
+}
+
+std::string GetOperationException::Dump() const
+{
+    return VyException::Dump() + " : " + GetString();
+}
+
+std::string GetOperationException::GetMessage() const
+{
+    return std::string(kGetOperationCaption) + "\r\nkey  : " + GetString();
+}
+
+std::string SetOperationException::Dump() const
+{
+    return VyException::Dump() + " : " + GetString();
+}
+
+std::string SetOperationException::GetMessage() const
+{
+    return std::string(kSetOperationCaption) + "\r\nkey  : " + GetString();
+}
+
+std::string FileExecutionException::Dump() const
+{
+    return VyException::Dump() + " : " + GetString();
+}
+
+std::string FileExecutionException::GetMessage() const
+{
+    return std::string(kFileExecutionCaption) + "\r\nfile  : " + GetString();
+}
+
+std::string CompilerException::GetDetail() const
+{
+    // Long source names and messages are cut at the buffer's end rather than overrun it.
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer, "%s : line = (%d) : column = (%d) : %s", sourceName_.c_str(), line_, column_,
+                  errorMessage_.c_str());
+    return buffer;
+}
+
+std::string CompilerException::Dump() const
+{
+    return VyException::Dump() + " : " + GetDetail();
+}
+
+std::string CompilerException::GetMessage() const
+{
+    return std::string(kCompilerCaption) + "\r\n" + GetDetail();
+}
+
+std::string RuntimeException::GetDetail() const
+{
+    std::string detail = "Exception [" + errorMessage_ + "]\r\n\r\nCall Stack";
+    for (const CallStackInfo& level : callStack_) {
+        detail += "\r\n[" + level.functionName + "()] " + level.sourceName + "(" + Unsigned32(level.line) + ")";
+        for (const LocalVariableInfo& local : level.locals) {
+            detail += "\r\n  [" + local.name + "] " + local.value;
+        }
+    }
+    return detail;
+}
+
+std::string RuntimeException::Dump() const
+{
+    return VyException::Dump() + " : " + errorMessage_;
+}
+
+std::string RuntimeException::GetMessage() const
+{
+    return std::string(kRuntimeCaption) + "\r\n" + GetDetail();
+}
+
+} // namespace VySquirrel
