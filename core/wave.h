@@ -1,0 +1,160 @@
+// Audio in memory: 44100 Hz stereo, 32-bit full scale kept in 64-bit values, addressable
+// at negative indices so that material can sit before the time origin.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VELKARO {
+namespace Core {
+
+// The arithmetic that every audio operation shares. Sums wrap like two's-complement 64-bit
+// numbers and scaled values saturate; both are spelled out here because the plain C++
+// operators leave signed overflow and out-of-range float conversion undefined.
+namespace SampleArithmetic {
+
+inline int64_t WrappingAdd(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+inline int64_t WrappingSubtract(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
+// Truncates toward zero; values at or beyond +-2^63 become the range's ends. NaN has no
+// sensible sample value and becomes silence.
+inline int64_t SaturatingTruncate(double value)
+{
+    if (value >= 9223372036854775808.0) {
+        return INT64_MAX;
+    }
+    if (value <= -9223372036854775808.0) {
+        return INT64_MIN;
+    }
+    if (value != value) {
+        return 0;
+    }
+    return static_cast<int64_t>(value);
+}
+
+inline int64_t Scale(int64_t value, double factor)
+{
+    return SaturatingTruncate(static_cast<double>(value) * factor);
+}
+
+// |value| without the overflow of std::abs(INT64_MIN).
+inline uint64_t Magnitude(int64_t value)
+{
+    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
+
+// The 32-bit full scale that the writers keep.
+inline int32_t ClampToInt32(int64_t value)
+{
+    return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+// Bits 16 to 31 of the clamped value: division by 65536 rounded toward minus infinity.
+inline int16_t ToInt16(int64_t value)
+{
+    return static_cast<int16_t>(ClampToInt32(value) >> 16);
+}
+
+} // namespace SampleArithmetic
+
+struct Sample {
+    int64_t left = 0;
+    int64_t right = 0;
+
+    Sample() = default;
+    explicit Sample(int64_t both) : left(both), right(both) {}
+    Sample(int64_t l, int64_t r) : left(l), right(r) {}
+
+    Sample& operator+=(const Sample& other)
+    {
+        left = SampleArithmetic::WrappingAdd(left, other.left);
+        right = SampleArithmetic::WrappingAdd(right, other.right);
+        return *this;
+    }
+    Sample& operator-=(const Sample& other)
+    {
+        left = SampleArithmetic::WrappingSubtract(left, other.left);
+        right = SampleArithmetic::WrappingSubtract(right, other.right);
+        return *this;
+    }
+    Sample& operator*=(double factor)
+    {
+        left = SampleArithmetic::Scale(left, factor);
+        right = SampleArithmetic::Scale(right, factor);
+        return *this;
+    }
+    Sample operator+(const Sample& other) const { return Sample(*this) += other; }
+    Sample operator-(const Sample& other) const { return Sample(*this) -= other; }
+    Sample operator*(double factor) const { return Sample(*this) *= factor; }
+    bool operator==(const Sample& other) const { return left == other.left && right == other.right; }
+    bool operator!=(const Sample& other) const { return !(*this == other); }
+    bool IsSilent() const { return left == 0 && right == 0; }
+};
+
+class Wave {
+public:
+    static constexpr uint32_t SamplesPerSecond = 44100;
+    // The most samples one half can hold: lengths are 32-bit counts.
+    static constexpr uint64_t MaxHalfLength = UINT32_MAX;
+
+    Wave() = default;
+
+    uint32_t GetLength() const { return GetPositiveLength() + GetNegativeLength(); }
+    uint32_t GetPositiveLength() const { return static_cast<uint32_t>(positive_.size()); }
+    uint32_t GetNegativeLength() const { return static_cast<uint32_t>(negative_.size()); }
+    int64_t GetFirstIndex() const { return -static_cast<int64_t>(negative_.size()); }
+
+    // Index i >= 0 is positive[i], i < 0 is negative[-i-1]; the index must be valid.
+    Sample& At(int64_t index) { return index >= 0 ? positive_[index] : negative_[~index]; }
+    const Sample& At(int64_t index) const { return index >= 0 ? positive_[index] : negative_[~index]; }
+    bool IsValidIndex(int64_t index) const;
+
+    void Reserve(uint32_t count) { positive_.reserve(count); }
+
+    // The halves themselves, for the readers, writers and players that stream them.
+    std::vector<Sample>& GetPositiveHalf() { return positive_; }
+    const std::vector<Sample>& GetPositiveHalf() const { return positive_; }
+    // Index -1 first.
+    const std::vector<Sample>& GetNegativeHalf() const { return negative_; }
+
+    void ChangeVolume(double ratio);
+    void MixinAt(int64_t position, const Wave& other, int64_t start);
+    void MixoutAt(int64_t position, const Wave& other, int64_t start);
+
+    double PeakNormalize();
+    double AverageNormalize();
+    // share is in parts of one: 100 ppm is 0.0001.
+    double GetOverNormalizeRatio(double share) const;
+    double OverNormalize(double share);
+
+    void Trim(int64_t start, int64_t end);
+    void TrimFrontSilence();
+    void InsertFrontSilence(int64_t count);
+    void InsertFrontSilenceBySecond(double seconds);
+    void FadeIn(int64_t start, int64_t last, double startGain);
+    void FadeOut(int64_t start, int64_t last, double endGain);
+    void Clear();
+
+    void WriteToFile(const std::string& path) const;
+    void WriteToFileAsOgg(std::string path, float quality) const;
+
+private:
+    template <class Combine>
+    void MixAt(int64_t position, const Wave& other, int64_t start, Combine combine);
+    template <class Gain>
+    void Fade(int64_t start, int64_t last, Gain gain);
+
+    std::vector<Sample> positive_;
+    std::vector<Sample> negative_;
+};
+
+} // namespace Core
+} // namespace VELKARO

@@ -1,0 +1,178 @@
+// Key-sound reading: WAV (PCM 8/16/24-bit) and Ogg Vorbis files, one or two channels at any
+// rate, turned into a Wave at 44100 Hz stereo.
+#pragma once
+
+#include "core/wave.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The header's static stdio callbacks call a seek function that this C run-time lacks;
+// ov_open brings the library's own.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+namespace VELKARO {
+namespace Core {
+
+// An open Ogg Vorbis file: the stream and its decoder. ov_clear closes the stream.
+class OggFile {
+public:
+    // Raises AudioFileOpenException when the file cannot be opened and OggFileOpenException
+    // when vorbisfile rejects it.
+    explicit OggFile(const std::string& path);
+    ~OggFile();
+    OggFile(const OggFile&) = delete;
+    OggFile& operator=(const OggFile&) = delete;
+
+    const std::string& GetPath() const { return path_; }
+    OggVorbis_File* GetDecoder() { return &decoder_; }
+
+private:
+    std::string path_;
+    FILE* file_;
+    OggVorbis_File decoder_;
+};
+
+// A source of channel values on the 32-bit full scale.
+class DataHolder {
+public:
+    virtual bool HasData() = 0;
+    virtual int64_t Read() = 0;
+
+protected:
+    ~DataHolder() = default;
+};
+
+// The bytes of a WAV "data" chunk and the read position in them.
+class WavDataHolder : public DataHolder {
+public:
+    explicit WavDataHolder(std::shared_ptr<const std::vector<uint8_t>> data) : data_(std::move(data)) {}
+    bool HasData() override { return position_ < data_->size(); }
+
+protected:
+    ~WavDataHolder() = default;
+    // The next count bytes; raises InternalException past the end of the data.
+    const uint8_t* Take(size_t count);
+
+private:
+    std::shared_ptr<const std::vector<uint8_t>> data_;
+    size_t position_ = 0;
+};
+
+class EightBitWavDataHoler final : public WavDataHolder {
+public:
+    using WavDataHolder::WavDataHolder;
+    int64_t Read() override;
+};
+
+class SixteenBitWavDataHolder final : public WavDataHolder {
+public:
+    using WavDataHolder::WavDataHolder;
+    int64_t Read() override;
+};
+
+class TwentyFourBitWavDataHolder final : public WavDataHolder {
+public:
+    using WavDataHolder::WavDataHolder;
+    int64_t Read() override;
+};
+
+// 16-bit little-endian values decoded by vorbisfile, one buffer at a time.
+class SixteenBitOggDataHolder final : public DataHolder {
+public:
+    static constexpr int BufferSize = 16384;
+
+    // Decodes the first block at once.
+    explicit SixteenBitOggDataHolder(std::shared_ptr<OggFile> file);
+    bool HasData() override { return lastResult_ != 0; }
+    int64_t Read() override;
+
+private:
+    void Refill();
+
+    std::shared_ptr<OggFile> file_;
+    std::vector<char> buffer_;
+    long lastResult_ = 0;
+    size_t count_ = 0;
+    size_t position_ = 0;
+    int bitstream_ = -1;
+    int channels_ = 0;
+    long rate_ = 0;
+};
+
+// Frames from a holder: a mono value goes to both channels.
+class ChannelReader {
+public:
+    explicit ChannelReader(std::shared_ptr<DataHolder> holder) : holder_(std::move(holder)) {}
+    virtual Sample Read() = 0;
+    bool HasData() { return holder_->HasData(); }
+
+protected:
+    ~ChannelReader() = default;
+    DataHolder& Holder() { return *holder_; }
+
+private:
+    std::shared_ptr<DataHolder> holder_;
+};
+
+class OneChannelReader final : public ChannelReader {
+public:
+    using ChannelReader::ChannelReader;
+    Sample Read() override;
+};
+
+class TwoChannelReader final : public ChannelReader {
+public:
+    using ChannelReader::ChannelReader;
+    Sample Read() override;
+};
+
+// The second-order low-pass filter that follows every rate conversion; one state per channel.
+class LowPassFilter {
+public:
+    explicit LowPassFilter(uint32_t cutOff);
+    Sample Apply(const Sample& input);
+
+private:
+    struct State {
+        double w1 = 0.0;
+        double w2 = 0.0;
+    };
+    int64_t Step(State& state, int64_t input) const;
+
+    double b1_;
+    double b2_;
+    double g_;
+    State left_;
+    State right_;
+};
+
+class WaveMaker {
+public:
+    explicit WaveMaker(bool lenient) : lenient_(lenient) {}
+
+    // Ogg by the ".ogg" extension; otherwise WAV, or the same name with "ogg" when no
+    // file exists at the path.
+    std::shared_ptr<Wave> MakeFromFile(const std::string& path) const;
+    std::shared_ptr<Wave> MakeFromWavFile(const std::string& path) const;
+    std::shared_ptr<Wave> MakeFromOggFile(const std::string& path) const;
+
+    // Appends the frames of the reader, converted from the source rate to 44100 Hz.
+    static void Resample(std::vector<Sample>& out, const std::shared_ptr<ChannelReader>& reader, uint32_t rate);
+
+    static std::shared_ptr<DataHolder> MakeWavDataHolder(uint32_t bitsPerSample,
+                                                         std::shared_ptr<const std::vector<uint8_t>> data);
+    static std::shared_ptr<ChannelReader> MakeChannelReader(uint32_t channels, std::shared_ptr<DataHolder> holder);
+    static std::shared_ptr<ChannelReader> MakeWavChannelReader(uint32_t channels, uint32_t bitsPerSample,
+                                                               std::shared_ptr<const std::vector<uint8_t>> data);
+
+private:
+    bool lenient_;
+};
+
+} // namespace Core
+} // namespace VELKARO
