@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "audio_test_util.h"
 #include "core/wave.h"
 #include "vyl/vy_exception.h"
 
@@ -11,12 +12,6 @@
 using VELKARO::Core::Sample;
 using VELKARO::Core::Wave;
 namespace Arithmetic = VELKARO::Core::SampleArithmetic;
-
-namespace VELKARO {
-namespace Core {
-void PrintTo(const Sample& s, std::ostream* os) { *os << "(" << s.left << ", " << s.right << ")"; }
-} // namespace Core
-} // namespace VELKARO
 
 namespace {
 

@@ -1,0 +1,267 @@
+#include "vy_gtest.h"
+#include "audio_test_util.h"
+#include "core/wave_maker.h"
+#include "vyl/vy_exception.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace VELKARO::Core;
+
+namespace {
+
+// Values handed out from memory, as a file's holder would.
+class ListHolder final : public DataHolder {
+public:
+    explicit ListHolder(std::vector<int64_t> values) : values_(std::move(values)) {}
+    bool HasData() override { return next_ < values_.size(); }
+    int64_t Read() override { return values_.at(next_++); }
+
+private:
+    std::vector<int64_t> values_;
+    size_t next_ = 0;
+};
+
+std::vector<Sample> ResampleStereo(const std::vector<Sample>& frames, uint32_t rate)
+{
+    std::vector<int64_t> values;
+    for (const Sample& s : frames) {
+        values.push_back(s.left);
+        values.push_back(s.right);
+    }
+    std::vector<Sample> out;
+    WaveMaker::Resample(out, WaveMaker::MakeChannelReader(2, std::make_shared<ListHolder>(values)), rate);
+    return out;
+}
+
+std::vector<Sample> ResampleMono(const std::vector<int64_t>& values, uint32_t rate)
+{
+    std::vector<Sample> out;
+    WaveMaker::Resample(out, WaveMaker::MakeChannelReader(1, std::make_shared<ListHolder>(values)), rate);
+    return out;
+}
+
+std::vector<Sample> Filtered(uint32_t rate, const std::vector<Sample>& frames)
+{
+    LowPassFilter filter(rate / 2);
+    std::vector<Sample> out;
+    for (const Sample& s : frames) {
+        out.push_back(filter.Apply(s));
+    }
+    return out;
+}
+
+std::vector<Sample> Mono(const std::vector<int64_t>& values)
+{
+    std::vector<Sample> frames;
+    for (int64_t v : values) {
+        frames.push_back(Sample(v));
+    }
+    return frames;
+}
+
+// ---- the filter, against values computed apart from this code ----
+
+struct FilterCase {
+    const char* label;
+    uint32_t cutOff;
+    std::vector<int64_t> input;
+    std::vector<int64_t> expected;
+};
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.label; }
+
+class FilterTest : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FilterTest, GivesTheDesignedResponse)
+{
+    LowPassFilter filter(GetParam().cutOff);
+    std::vector<int64_t> left, right;
+    for (int64_t x : GetParam().input) {
+        const Sample y = filter.Apply(Sample(x, -x));
+        left.push_back(y.left);
+        right.push_back(y.right);
+    }
+    EXPECT_EQ(left, GetParam().expected);
+    for (int64_t& v : right) {
+        v = -v;
+    }
+    EXPECT_EQ(right, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterTest,
+    ::testing::Values(
+        FilterCase{"Ramp11025", 11025, {65536000, 98304000, 131072000, 163840000}, {18610487, 71702003, 127863179, 158952230}},
+        FilterCase{"Step5512", 5512, std::vector<int64_t>(6, 1 << 30),
+                   {115623599, 483473003, 962906824, 1304142067, 1413795494, 1334450240}},
+        FilterCase{"Alternating24000", 24000, {1 << 30, -(1 << 30), 12345, 0, 0},
+                   {611580244, 153231619, -1049855535, 94208998, 484633197}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(LowPassFilter, PassesAConstantUnchangedInTheEnd)
+{
+    LowPassFilter filter(11025);
+    Sample y;
+    for (int i = 0; i < 2000; ++i) {
+        y = filter.Apply(Sample(1000000, -7));
+    }
+    EXPECT_NEAR(static_cast<double>(y.left), 1000000.0, 1.0);
+    EXPECT_NEAR(static_cast<double>(y.right), -7.0, 1.0);
+}
+
+// ---- the rate paths ----
+
+TEST(Resample, At44100EveryFramePassesUnfiltered)
+{
+    const std::vector<Sample> frames{Sample(1, 2), Sample(INT32_MIN, INT32_MAX), Sample(0, -5)};
+    EXPECT_EQ(ResampleStereo(frames, 44100), frames);
+}
+
+TEST(Resample, At22050EachFrameIsFollowedByTheMidpoint)
+{
+    // The mono values 1000 and 2000 of a 16-bit file.
+    const std::vector<Sample> out = ResampleMono({1000 * 65536, 2000 * 65536}, 22050);
+    EXPECT_EQ(out, Filtered(22050, Mono({1000 * 65536, 1500 * 65536, 2000 * 65536, 2500 * 65536})));
+    EXPECT_EQ(out[0], Sample(18610487));
+    EXPECT_EQ(out[3], Sample(158952230));
+}
+
+TEST(Resample, At22050TheHalvesTruncateTowardZero)
+{
+    const std::vector<Sample> frames{Sample(3, -3), Sample(6, -6), Sample(-1, 1)};
+    // Midpoints 4 / -4 and 2 / -2; the extrapolated end is (3 x -1 - 6) / 2 = -4 (and 4).
+    EXPECT_EQ(ResampleStereo(frames, 22050),
+              Filtered(22050, {Sample(3, -3), Sample(4, -4), Sample(6, -6), Sample(2, -2), Sample(-1, 1), Sample(-4, 4)}));
+}
+
+TEST(Resample, At11025EachFrameIsFollowedByThreeInterpolatedFrames)
+{
+    const std::vector<int64_t> in{400, 1200, -800};
+    // mid first, then the quarter points from it; the end extrapolates from the last slope.
+    const std::vector<int64_t> expected{400,  600,  800,  1000, 1200, 700,  200, -300,
+                                        -800, (5 * -800 - 1200) / 4, (3 * -800 - 1200) / 2, (7 * -800 - 3 * 1200) / 4};
+    EXPECT_EQ(ResampleMono(in, 11025), Filtered(11025, Mono(expected)));
+}
+
+TEST(Resample, At11025TheQuartersRoundEachStepTowardZero)
+{
+    // cur 0, next 3: mid = 1, q1 = (0 + 1) / 2 = 0, q3 = (1 + 3) / 2 = 2.
+    EXPECT_EQ(ResampleMono({0, 3}, 11025), Filtered(11025, Mono({0, 0, 1, 2, 3, 3, 4, 5})));
+    EXPECT_EQ(ResampleMono({0, -3}, 11025), Filtered(11025, Mono({0, 0, -1, -2, -3, -3, -4, -5})));
+}
+
+struct CountCase {
+    uint32_t rate;
+    size_t frames;
+    size_t expected;
+};
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.rate << "Hz_" << c.frames; }
+
+class ResampleCountTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(ResampleCountTest, GivesTheFrameCountOfTheRate)
+{
+    std::vector<int64_t> values(GetParam().frames);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<int64_t>(i % 200) * 1000000 - 100000000;
+    }
+    EXPECT_EQ(ResampleMono(values, GetParam().rate).size(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ResampleCountTest,
+    ::testing::Values(CountCase{44100, 0, 0}, CountCase{22050, 0, 0}, CountCase{11025, 0, 0}, CountCase{48000, 0, 0},
+                      CountCase{44100, 1, 1}, CountCase{22050, 1, 2}, CountCase{11025, 1, 4}, CountCase{48000, 1, 1},
+                      CountCase{44100, 777, 777}, CountCase{22050, 777, 1554}, CountCase{11025, 777, 3108},
+                      // One second and one frame stays one second and one frame.
+                      CountCase{48000, 48001, 44101}, CountCase{32000, 32001, 44101}, CountCase{8000, 8001, 44101},
+                      CountCase{96000, 96001, 44101}, CountCase{48000, 2, 1 + 44100 / 48000},
+                      CountCase{8000, 3, 1 + 2 * 44100 / 8000}, CountCase{1, 2, 44101}),
+    [](const auto& info) {
+        return std::to_string(info.param.rate) + "Hz_" + std::to_string(info.param.frames) + "frames";
+    });
+
+TEST(Resample, OtherRatesInterpolateLinearly)
+{
+    // A straight line stays a straight line: at 8000 Hz the output frame v lies at
+    // v x 8000 / 44100 input frames.
+    std::vector<int64_t> line;
+    for (int64_t i = 0; i < 100; ++i) {
+        line.push_back(i * 44100 * 1000);
+    }
+    const std::vector<Sample> out = ResampleMono(line, 8000);
+    std::vector<Sample> unfiltered;
+    for (size_t v = 0; v < out.size(); ++v) {
+        unfiltered.push_back(Sample(static_cast<int64_t>(v) * 8000 * 1000));
+    }
+    const std::vector<Sample> expected = Filtered(8000, unfiltered);
+    ASSERT_EQ(out.size(), expected.size());
+    for (size_t v = 0; v < out.size(); ++v) {
+        // The interpolation works in double: a few units of rounding per frame.
+        EXPECT_NEAR(static_cast<double>(out[v].left), static_cast<double>(expected[v].left), 16.0) << v;
+    }
+}
+
+TEST(Resample, InterpolationKeepsTheChannelsApart)
+{
+    const std::vector<Sample> out = ResampleStereo({Sample(1000000, 0), Sample(1000000, 0), Sample(1000000, 0)}, 48000);
+    for (const Sample& s : out) {
+        EXPECT_EQ(s.right, 0);
+        EXPECT_GT(s.left, 0);
+    }
+}
+
+// ---- the WAV holders ----
+
+struct HolderCase {
+    const char* label;
+    uint32_t bits;
+    std::vector<uint8_t> bytes;
+    std::vector<int64_t> expected;
+};
+void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.label; }
+
+class WavHolderTest : public ::testing::TestWithParam<HolderCase> {};
+
+TEST_P(WavHolderTest, ReadsValuesOnTheFullScale)
+{
+    auto holder = WaveMaker::MakeWavDataHolder(GetParam().bits, std::make_shared<std::vector<uint8_t>>(GetParam().bytes));
+    std::vector<int64_t> values;
+    while (holder->HasData()) {
+        values.push_back(holder->Read());
+    }
+    EXPECT_EQ(values, GetParam().expected);
+    EXPECT_THROW(holder->Read(), VyException);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, WavHolderTest,
+    ::testing::Values(HolderCase{"EightBit", 8, {128, 0, 255, 129}, {0, -2147483648LL, 2130706432, 16777216}},
+                      HolderCase{"SixteenBit", 16, {0xE8, 0x03, 0x00, 0x80, 0xFF, 0x7F, 0xFF, 0xFF},
+                                 {1000 * 65536, -2147483648LL, 32767 * 65536, -65536}},
+                      HolderCase{"TwentyFourBit", 24, {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00},
+                                 {-2147483648LL, 2147483392, -256, 256}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(WavHolder, AValueCutOffByTheEndOfTheDataRaises)
+{
+    auto holder = WaveMaker::MakeWavDataHolder(24, std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2}));
+    EXPECT_TRUE(holder->HasData());
+    EXPECT_THROW(holder->Read(), VyException);
+}
+
+TEST(WaveMakerFactories, RejectOtherDepthsAndChannelCounts)
+{
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    EXPECT_THROW(WaveMaker::MakeWavDataHolder(32, data), VyException);
+    EXPECT_THROW(WaveMaker::MakeChannelReader(3, std::make_shared<ListHolder>(std::vector<int64_t>{})), VyException);
+}
+
+TEST(ChannelReaders, MonoGoesToBothChannelsStereoIsLeftThenRight)
+{
+    EXPECT_EQ(ResampleMono({5, -6}, 44100), (std::vector<Sample>{Sample(5, 5), Sample(-6, -6)}));
+    EXPECT_EQ(ResampleStereo({Sample(5, -6)}, 44100), (std::vector<Sample>{Sample(5, -6)}));
+}
+
+} // namespace
