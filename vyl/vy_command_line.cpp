@@ -1,5 +1,7 @@
 #include "vyl/vy_command_line.h"
 
+#include "vyl/vy_utility.h"
+
 #include <map>
 
 std::string VyCommandLine::OptionException::Dump() const
@@ -139,4 +141,31 @@ std::vector<std::string> VyCommandLine::MatchWords(const std::vector<std::string
         }
     }
     return operands;
+}
+
+int32_t VyCommandLine::OperandToInteger(const std::string& option, const std::string& operand, int32_t minimum,
+                                        int32_t maximum)
+{
+    uint32_t bits = 0;
+    if (!VyUtility::StringToUnsignedInteger(operand, bits, 10)) {
+        throw OperandTypeException(option, operand, "int");
+    }
+    const int32_t value = static_cast<int32_t>(bits);
+    if (value < minimum || value > maximum) {
+        throw OperandRangeException<int32_t>(option, operand, minimum, maximum);
+    }
+    return value;
+}
+
+double VyCommandLine::OperandToDouble(const std::string& option, const std::string& operand, double minimum,
+                                      double maximum)
+{
+    double value = 0.0;
+    if (!VyUtility::StringToDouble(operand, value)) {
+        throw OperandTypeException(option, operand, "double");
+    }
+    if (value < minimum || value > maximum) {
+        throw OperandRangeException<double>(option, operand, minimum, maximum);
+    }
+    return value;
 }

@@ -154,6 +154,12 @@ public:
     // The words of a command line as Parse sees them, before options are matched.
     static std::vector<std::string> SplitWords(const std::string& commandLine);
 
+    // An option's operand in base 10, taken as a signed 32-bit value, within [minimum, maximum].
+    static int32_t OperandToInteger(const std::string& option, const std::string& operand, int32_t minimum,
+                                    int32_t maximum);
+    static double OperandToDouble(const std::string& option, const std::string& operand, double minimum,
+                                  double maximum);
+
 private:
     // Kept in definition order, so that the first missing indispensable option is the one named.
     std::vector<std::shared_ptr<Option>> options_;

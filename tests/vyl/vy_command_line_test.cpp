@@ -199,3 +199,62 @@ TEST(VyCommandLine, OptionFlagsCanBeChanged)
 }
 
 } // namespace
+
+namespace {
+
+struct OperandCase {
+    const char* label;
+    std::function<void()> convert;
+    std::string dump; // empty when the conversion succeeds
+};
+
+void PrintTo(const OperandCase& c, std::ostream* os) { *os << c.label; }
+
+class CommandLineOperandTest : public ::testing::TestWithParam<OperandCase> {};
+
+TEST_P(CommandLineOperandTest, ConvertsOrNamesTheFault)
+{
+    if (GetParam().dump.empty()) {
+        EXPECT_NO_THROW(GetParam().convert());
+        return;
+    }
+    try {
+        GetParam().convert();
+        FAIL() << "converted";
+    } catch (const VyCommandLine::Exception& e) {
+        EXPECT_EQ(e.Dump(), GetParam().dump);
+    }
+}
+
+void ExpectInteger(const char* operand, int32_t minimum, int32_t maximum, int32_t expected)
+{
+    EXPECT_EQ(VyCommandLine::OperandToInteger("n", operand, minimum, maximum), expected);
+}
+
+void ExpectDouble(const char* operand, double minimum, double maximum, double expected)
+{
+    EXPECT_EQ(VyCommandLine::OperandToDouble("v", operand, minimum, maximum), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, CommandLineOperandTest,
+    ::testing::Values(
+        OperandCase{"Integer", [] { ExpectInteger("42", 0, 100, 42); }, ""},
+        OperandCase{"NegativeInteger", [] { ExpectInteger("-5", -10, 10, -5); }, ""},
+        OperandCase{"IntegerBounds", [] { ExpectInteger("100", 0, 100, 100); }, ""},
+        OperandCase{"IntegerTrailing", [] { VyCommandLine::OperandToInteger("n", "12x", 0, 100); },
+                    "class VyCommandLine::OperandTypeException ; option : n ; operand : 12x ; require type : int"},
+        OperandCase{"IntegerEmpty", [] { VyCommandLine::OperandToInteger("n", "", 0, 100); },
+                    "class VyCommandLine::OperandTypeException ; option : n ; operand :  ; require type : int"},
+        OperandCase{"IntegerAbove", [] { VyCommandLine::OperandToInteger("n", "101", 0, 100); },
+                    "class VyCommandLine::OperandRangeException<int> ; option : n ; operand : 101 ; max : 100 ; min : 0"},
+        OperandCase{"IntegerBelow", [] { VyCommandLine::OperandToInteger("n", "-11", -10, 10); },
+                    "class VyCommandLine::OperandRangeException<int> ; option : n ; operand : -11 ; max : 10 ; min : -10"},
+        OperandCase{"Double", [] { ExpectDouble("0.25", 0.0, 1.0, 0.25); }, ""},
+        OperandCase{"DoubleText", [] { VyCommandLine::OperandToDouble("v", "abc", 0.0, 1.0); },
+                    "class VyCommandLine::OperandTypeException ; option : v ; operand : abc ; require type : double"},
+        OperandCase{"DoubleAbove", [] { VyCommandLine::OperandToDouble("v", "1.5", 0.0, 1.0 / 3.0); },
+                    "class VyCommandLine::OperandRangeException<double> ; option : v ; operand : 1.5 ; max : 0.333333 ; min : 0"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
