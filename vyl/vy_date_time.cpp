@@ -5,9 +5,10 @@
 
 VyDateTime::VyDateTime()
 {
+    // The calendar fields first, then the seconds: SecondsSince takes the fraction from the one
+    // and the whole seconds from the other.
     SYSTEMTIME local;
     ::GetLocalTime(&local);
-    seconds_ = static_cast<int64_t>(std::time(nullptr));
     year_ = local.wYear;
     month_ = local.wMonth;
     day_ = local.wDay;
@@ -15,6 +16,19 @@ VyDateTime::VyDateTime()
     minute_ = local.wMinute;
     second_ = local.wSecond;
     millisecond_ = local.wMilliseconds;
+    seconds_ = static_cast<int64_t>(std::time(nullptr));
+}
+
+VyDateTime::VyDateTime(int64_t seconds, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                       int32_t second, int32_t millisecond)
+    : seconds_(seconds), year_(year), month_(month), day_(day), hour_(hour), minute_(minute), second_(second),
+      millisecond_(millisecond)
+{
+}
+
+VyDateTime VyDateTime::GetNow()
+{
+    return VyDateTime();
 }
 
 std::string VyDateTime::GetDateText() const
@@ -27,10 +41,12 @@ std::string VyDateTime::GetTimeText() const
     return std::to_string(hour_) + ":" + std::to_string(minute_) + ":" + std::to_string(second_);
 }
 
-std::string VyDateTime::ToString() const { return GetDateText() + " " + GetTimeText(); }
+std::string VyDateTime::ToString() const
+{
+    return GetDateText() + " " + GetTimeText();
+}
 
 double VyDateTime::SecondsSince(const VyDateTime& earlier) const
 {
-    return static_cast<double>(millisecond_ - earlier.millisecond_) / 1000.0 +
-           static_cast<double>(seconds_ - earlier.seconds_);
+    return (millisecond_ - earlier.millisecond_) / 1000.0 + static_cast<double>(seconds_ - earlier.seconds_);
 }

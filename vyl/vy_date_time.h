@@ -1,4 +1,4 @@
-// A snapshot of the local date and time together with the calendar time in seconds.
+// A snapshot of the local date and time, with the calendar time in whole seconds.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,11 @@ class VyDateTime {
 public:
     // Now.
     VyDateTime();
-    static VyDateTime GetNow() { return VyDateTime(); }
+    // A given moment (seconds since 1970-01-01 00:00 UTC and the local calendar fields).
+    VyDateTime(int64_t seconds, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+               int32_t second, int32_t millisecond);
+
+    static VyDateTime GetNow();
 
     int64_t GetSeconds() const { return seconds_; }
     int32_t GetYear() const { return year_; }
@@ -21,20 +25,14 @@ public:
 
     // 2024/3/7: no leading zeros.
     std::string GetDateText() const;
-    // 9:5:0 for 9:05:00.
+    // 9:5:0 for 09:05:00.
     std::string GetTimeText() const;
+    // Date text, a blank, time text.
     std::string ToString() const;
-
-    // Whole seconds from the calendar time, the fraction from the milliseconds.
+    // Seconds from the earlier snapshot to this one; negative when the other is later.
     double SecondsSince(const VyDateTime& earlier) const;
 
 private:
     int64_t seconds_;
-    int32_t year_;
-    int32_t month_;
-    int32_t day_;
-    int32_t hour_;
-    int32_t minute_;
-    int32_t second_;
-    int32_t millisecond_;
+    int32_t year_, month_, day_, hour_, minute_, second_, millisecond_;
 };

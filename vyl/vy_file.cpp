@@ -1,0 +1,410 @@
+#include "vyl/vy_file.h"
+
+#include "vyl/vy_exception.h"
+
+#include <windows.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace VyFile {
+
+namespace {
+
+// errno as the Windows run-time library reports a path that cannot be reached.
+int ErrnoForWindowsError(DWORD error)
+{
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    default:
+        return ENOENT;
+    }
+}
+
+// A text-mode stream as the Windows run-time library has it, over a binary stream. Positions
+// are counted in translated bytes, so fgetpos, fseek and fsetpos stay consistent.
+class TextStream {
+public:
+    explicit TextStream(FILE* raw) : raw_(raw) {}
+
+    static FILE* Open(FILE* raw, bool reading)
+    {
+        cookie_io_functions_t functions = {};
+        if (reading) {
+            functions.read = [](void* c, char* b, size_t n) { return static_cast<TextStream*>(c)->Read(b, n); };
+            functions.seek = [](void* c, off64_t* o, int w) { return static_cast<TextStream*>(c)->Seek(o, w); };
+        } else {
+            functions.write = [](void* c, const char* b, size_t n) {
+                return static_cast<TextStream*>(c)->Write(b, n);
+            };
+        }
+        functions.close = [](void* c) {
+            std::unique_ptr<TextStream> stream(static_cast<TextStream*>(c));
+            return std::fclose(stream->raw_);
+        };
+        auto stream = std::make_unique<TextStream>(raw);
+        FILE* file = ::fopencookie(stream.get(), reading ? "r" : "w", functions);
+        if (file != nullptr) {
+            stream.release();
+        }
+        return file;
+    }
+
+private:
+    ssize_t Read(char* buffer, size_t size)
+    {
+        size_t count = 0;
+        while (count < size && !atEnd_) {
+            int c = std::getc(raw_);
+            if (c == EOF) {
+                break;
+            }
+            if (c == 0x1A) {
+                // Ctrl-Z ends a text file.
+                atEnd_ = true;
+                break;
+            }
+            if (c == '\r') {
+                int next = std::getc(raw_);
+                if (next == '\n') {
+                    c = '\n';
+                } else if (next != EOF) {
+                    std::ungetc(next, raw_);
+                }
+            }
+            buffer[count++] = static_cast<char>(c);
+        }
+        if (count == 0 && std::ferror(raw_)) {
+            return -1;
+        }
+        position_ += static_cast<int64_t>(count);
+        return static_cast<ssize_t>(count);
+    }
+
+    int Seek(off64_t* offset, int whence)
+    {
+        int64_t target;
+        switch (whence) {
+        case SEEK_SET:
+            target = *offset;
+            break;
+        case SEEK_CUR:
+            target = position_ + *offset;
+            break;
+        case SEEK_END:
+            SkipTo(std::numeric_limits<int64_t>::max());
+            target = position_ + *offset;
+            break;
+        default:
+            errno = EINVAL;
+            return -1;
+        }
+        if (target < 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        if (target < position_) {
+            if (std::fseek(raw_, 0, SEEK_SET) != 0) {
+                return -1;
+            }
+            position_ = 0;
+            atEnd_ = false;
+        }
+        if (!SkipTo(target)) {
+            return -1;
+        }
+        // Beyond the end, as a binary stream allows; reading there finds the end.
+        position_ = target;
+        *offset = target;
+        return 0;
+    }
+
+    bool SkipTo(int64_t target)
+    {
+        char scratch[4096];
+        while (position_ < target) {
+            size_t want = static_cast<size_t>(std::min<int64_t>(target - position_, sizeof(scratch)));
+            ssize_t got = Read(scratch, want);
+            if (got < 0) {
+                return false;
+            }
+            if (got == 0) {
+                break;
+            }
+        }
+        return true;
+    }
+
+    ssize_t Write(const char* buffer, size_t size)
+    {
+        std::string translated;
+        translated.reserve(size + size / 16 + 1);
+        for (size_t i = 0; i < size; ++i) {
+            if (buffer[i] == '\n') {
+                translated.push_back('\r');
+            }
+            translated.push_back(buffer[i]);
+        }
+        // Pass flushes on at once: a flushed log must be on disk, not in a second buffer.
+        if (std::fwrite(translated.data(), 1, translated.size(), raw_) != translated.size() ||
+            std::fflush(raw_) != 0) {
+            return 0;
+        }
+        return static_cast<ssize_t>(size);
+    }
+
+    FILE* raw_;
+    int64_t position_ = 0;
+    bool atEnd_ = false;
+};
+
+} // namespace
+
+std::optional<std::string> GetRuntimePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    if (path.empty()) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    int wideLength = ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (wideLength <= 0) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    std::vector<WCHAR> wide(static_cast<size_t>(wideLength), 0);
+    ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), wideLength);
+    std::unique_ptr<char, void (*)(char*)> unixPath(::wine_get_unix_file_name(wide.data()),
+                                                    [](char* p) { ::HeapFree(::GetProcessHeap(), 0, p); });
+    if (!unixPath) {
+        errno = ErrnoForWindowsError(::GetLastError());
+        return std::nullopt;
+    }
+    return std::string(unixPath.get());
+}
+
+int OpenStream(FILE** stream, const std::string& path, const char* mode)
+{
+    *stream = nullptr;
+    char access = mode[0];
+    if (access != 'r' && access != 'w' && access != 'a') {
+        return EINVAL;
+    }
+    bool update = std::strchr(mode, '+') != nullptr;
+    bool binary = std::strchr(mode, 'b') != nullptr;
+    bool exclusive = std::strchr(mode, 'x') != nullptr;
+    std::optional<std::string> runtimePath = GetRuntimePath(path);
+    if (!runtimePath) {
+        return errno;
+    }
+    std::string rawMode(1, access);
+    rawMode += update ? "+b" : "b";
+    if (exclusive) {
+        rawMode += 'x';
+    }
+    FILE* raw = std::fopen(runtimePath->c_str(), rawMode.c_str());
+    if (raw == nullptr) {
+        // Windows refuses a folder with EACCES.
+        return errno == EISDIR ? EACCES : errno;
+    }
+    struct stat status;
+    if (::fstat(::fileno(raw), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(raw);
+        return EACCES;
+    }
+    if (binary || update) {
+        *stream = raw;
+        return 0;
+    }
+    FILE* text = TextStream::Open(raw, access == 'r');
+    if (text == nullptr) {
+        int error = errno;
+        std::fclose(raw);
+        return error;
+    }
+    *stream = text;
+    return 0;
+}
+
+} // namespace VyFile
+
+VyFileHandleHolder::VyFileHandleHolder(const std::string& path, const char* mode) : path_(path)
+{
+    int error = VyFile::OpenStream(&file_, path, mode);
+    if (file_ == nullptr) {
+        throw VyFileAccessException(path, error);
+    }
+}
+
+VyFileHandleHolder::~VyFileHandleHolder()
+{
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+FILE* VyFileHandleHolder::OpenHandle() const
+{
+    if (file_ == nullptr) {
+        throw VyInvalidOperationException(typeid(*this));
+    }
+    return file_;
+}
+
+void VyFileHandleHolder::ThrowAccessError() const
+{
+    throw VyFileAccessException(path_, errno);
+}
+
+bool VyFileHandleHolder::IsEof() const
+{
+    return std::feof(OpenHandle()) != 0;
+}
+
+bool VyFileHandleHolder::IsError() const
+{
+    return std::ferror(OpenHandle()) != 0;
+}
+
+void VyFileHandleHolder::Flush()
+{
+    if (std::fflush(OpenHandle()) == EOF) {
+        ThrowAccessError();
+    }
+}
+
+void VyFileHandleHolder::Close()
+{
+    if (file_ == nullptr) {
+        return;
+    }
+    FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) == EOF) {
+        ThrowAccessError();
+    }
+}
+
+VyFileReader::VyFileReader(const std::string& path, bool binary) : VyFileHandleHolder(path, binary ? "rb" : "r")
+{
+}
+
+bool VyFileReader::HasUtf8Bom()
+{
+    FILE* file = OpenHandle();
+    fpos_t position;
+    if (std::fgetpos(file, &position) != 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        ThrowAccessError();
+    }
+    unsigned char head[3] = {};
+    size_t count = std::fread(head, 1, sizeof(head), file);
+    if (std::fsetpos(file, &position) != 0) {
+        ThrowAccessError();
+    }
+    return count == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+}
+
+std::optional<std::string> VyFileReader::ReadLine()
+{
+    return ReadLine(false);
+}
+
+std::optional<std::string> VyFileReader::ReadLineWithoutNewline()
+{
+    return ReadLine(true);
+}
+
+std::optional<std::string> VyFileReader::ReadLine(bool stripNewline)
+{
+    FILE* file = OpenHandle();
+    char chunk[1024];
+    if (std::fgets(chunk, sizeof(chunk), file) == nullptr) {
+        if (std::ferror(file)) {
+            ThrowAccessError();
+        }
+        return std::nullopt;
+    }
+    std::string line = chunk;
+    while (line.empty() || line.back() != '\n') {
+        if (!line.empty() && line.back() == '\r') {
+            // A CR that ends a full chunk: its LF belongs to the same line.
+            int next = std::getc(file);
+            if (next == '\n') {
+                line.push_back('\n');
+                break;
+            }
+            if (next == EOF) {
+                if (std::ferror(file)) {
+                    ThrowAccessError();
+                }
+                break;
+            }
+            std::ungetc(next, file);
+        }
+        if (std::fgets(chunk, sizeof(chunk), file) == nullptr) {
+            if (std::ferror(file)) {
+                ThrowAccessError();
+            }
+            break;
+        }
+        line += chunk;
+    }
+    if (stripNewline && !line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+    }
+    return line;
+}
+
+std::string VyFileReader::ReadAll()
+{
+    std::string text;
+    while (std::optional<std::string> line = ReadLine(false)) {
+        text += *line;
+    }
+    return text;
+}
+
+namespace {
+
+const char* WriterMode(bool append, bool binary)
+{
+    if (append) {
+        return binary ? "ab" : "a";
+    }
+    return binary ? "wb" : "w";
+}
+
+} // namespace
+
+VyFileWriter::VyFileWriter(const std::string& path, bool append, bool binary)
+    : VyFileHandleHolder(path, WriterMode(append, binary))
+{
+}
+
+void VyFileWriter::Write(const std::string& text)
+{
+    if (std::fputs(text.c_str(), OpenHandle()) == EOF) {
+        ThrowAccessError();
+    }
+}
+
+void VyFileWriter::WriteLine(const std::string& text)
+{
+    Write(text);
+    Write("\n");
+}

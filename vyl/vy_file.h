@@ -1,0 +1,77 @@
+// Files of the C run-time library opened from program paths, and the holders that read and
+// write text through them. Every failure raises VyFileAccessException with the path and errno.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace VyFile {
+
+// The path that the C run-time library takes for a program path. The program works with
+// Windows paths (C:\..., Z:\..., relative to the current directory) while the run-time library
+// here takes Unix paths; a path that begins with '/' is already one and passes unchanged.
+// Nothing (and errno set) when the path names no place, for example a missing folder.
+std::optional<std::string> GetRuntimePath(const std::string& path);
+
+// fopen_s for a program path: 0 and the stream, or the error number and no stream. Text modes
+// (no 'b') behave as on Windows: CR LF reads as LF, a Ctrl-Z ends the text, LF is written as
+// CR LF. Text modes with '+' are opened without translation.
+int OpenStream(FILE** stream, const std::string& path, const char* mode);
+
+} // namespace VyFile
+
+// Owns one open stream and its path (kept for error reports).
+class VyFileHandleHolder {
+public:
+    VyFileHandleHolder(const std::string& path, const char* mode);
+    virtual ~VyFileHandleHolder();
+    VyFileHandleHolder(const VyFileHandleHolder&) = delete;
+    VyFileHandleHolder& operator=(const VyFileHandleHolder&) = delete;
+
+    // Null once closed.
+    FILE* GetHandle() const { return file_; }
+    const std::string& GetPath() const { return path_; }
+    bool IsEof() const;
+    bool IsError() const;
+    void Flush();
+    // Closing twice does nothing; a close that loses buffered data raises.
+    void Close();
+
+protected:
+    // The stream, or VyInvalidOperationException when the holder has been closed.
+    FILE* OpenHandle() const;
+    [[noreturn]] void ThrowAccessError() const;
+
+private:
+    std::string path_;
+    FILE* file_ = nullptr;
+};
+
+class VyFileReader : public VyFileHandleHolder {
+public:
+    VyFileReader(const std::string& path, bool binary);
+    ~VyFileReader() override = default;
+
+    // Whether the file starts with EF BB BF; the read position stays where it was.
+    bool HasUtf8Bom();
+    // The next line with its line break, nothing at the end of the file.
+    std::optional<std::string> ReadLine();
+    std::optional<std::string> ReadLineWithoutNewline();
+    // The rest of the file; empty at its end.
+    std::string ReadAll();
+
+private:
+    std::optional<std::string> ReadLine(bool stripNewline);
+};
+
+class VyFileWriter : public VyFileHandleHolder {
+public:
+    VyFileWriter(const std::string& path, bool append, bool binary);
+    ~VyFileWriter() override = default;
+
+    // Up to the first NUL of the text.
+    void Write(const std::string& text);
+    // The text and a line feed (CR LF in text mode).
+    void WriteLine(const std::string& text);
+};
