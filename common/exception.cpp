@@ -1,0 +1,31 @@
+#include "common/exception.h"
+#include "common/string_table.h"
+#include "common/utility.h"
+
+namespace VELKARO {
+
+namespace {
+const char* const kSourceName = "common\\exception";
+}
+
+std::string InternalException::Dump() const
+{
+    return VyUtility::ClassNameOf(typeid(*this)) + " : " + fileName_ + "(" + std::to_string(line_) + ")";
+}
+
+std::string InternalException::GetMessage() const
+{
+    return Utility::Format(StringTable::Message::InternalError.GetString(), fileName_, line_);
+}
+
+std::string LanguageException::Dump() const
+{
+    return VyUtility::ClassNameOf(typeid(*this)) + " : " + language_;
+}
+
+std::string LanguageException::GetMessage() const
+{
+    throw InternalException(kSourceName, 92);
+}
+
+} // namespace VELKARO

@@ -1,0 +1,86 @@
+#include "common/string_table.h"
+#include "common/exception.h"
+#include "common/utility.h"
+
+namespace VELKARO {
+namespace StringTable {
+
+std::optional<VyDynamicLinkLibrary> LanguageLibrary;
+
+std::string ID::GetString() const
+{
+    return LoadMessageText(number_);
+}
+
+#define VY_STRING_TABLE_NAME(group) VY_STRING_TABLE_STRINGIZE(VY_STRING_GROUP_##group)
+#define VY_STRING_TABLE_STRINGIZE(text) VY_STRING_TABLE_STRINGIZE_EXPANDED(text)
+#define VY_STRING_TABLE_STRINGIZE_EXPANDED(text) #text
+#define VY_SCRIPT_KEY true
+#define VY_NO_SCRIPT_KEY false
+#define VY_STRING_TABLE_NAMED_ID(group, name, number, key) \
+    NamedID{"StringTable::" VY_STRING_TABLE_NAME(group) "::" #name, ID(number), key},
+
+const std::vector<NamedID>& GetAllIDs()
+{
+    static const std::vector<NamedID> ids = {VY_STRING_ID_LIST(VY_STRING_TABLE_NAMED_ID)};
+    return ids;
+}
+
+const std::vector<NamedID>& GetScriptKeys()
+{
+    static const std::vector<NamedID> keys = [] {
+        std::vector<NamedID> list;
+        for (const NamedID& id : GetAllIDs()) {
+            if (id.hasScriptKey) {
+                list.push_back(id);
+            }
+        }
+        // The searcher shows the converter's entry-processor items under names of its own.
+        list.push_back({"StringTable::Searcher::Main::PopupEntry::ProcessorMenuPlayPreview",
+                        Main::PopupEntry::ProcessorMenuPlayPreview, true});
+        list.push_back({"StringTable::Searcher::Main::PopupEntry::ProcessorMenuOpen", Main::PopupEntry::ProcessorMenuOpen,
+                        true});
+        list.push_back({"StringTable::Searcher::Main::PopupEntry::ProcessorMenuOpenByNotepad",
+                        Main::PopupEntry::ProcessorMenuOpenByNotepad, true});
+        list.push_back({"StringTable::Searcher::Main::PopupEntry::ProcessorMenuFileOperations",
+                        Main::PopupEntry::ProcessorMenuFileOperations, true});
+        return list;
+    }();
+    return keys;
+}
+
+std::string GetFallbackText(uint32_t number)
+{
+    // Built-in texts are kept in the Japanese systems' code page (932): "メッセージの取得に失敗しました。ID = ".
+    static const char kJapanese[] =
+        "\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xcc\x8e\xe6\x93\xbe\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
+        "\x82\xb5\x82\xbd\x81\x42" "ID = ";
+    return (Utility::IsJapanese() ? kJapanese : "Failed to get the message. ID = ") + std::to_string(number);
+}
+
+std::string LoadMessageText(uint32_t number)
+{
+    try {
+        if (LanguageLibrary) {
+            return LanguageLibrary->LoadString(number);
+        }
+    } catch (...) {
+    }
+    return GetFallbackText(number);
+}
+
+void LoadLanguageDll(const std::string& configuredName)
+{
+    std::string fileName = configuredName;
+    if (fileName.empty()) {
+        fileName = Utility::IsJapanese() ? "japanese.dll" : "english.dll";
+    }
+    try {
+        LanguageLibrary = VyDynamicLinkLibrary(Utility::GetLanguageDirectoryPath() + "\\" + fileName);
+    } catch (const VyWindowsSystemCallException&) {
+        throw LanguageException(configuredName);
+    }
+}
+
+} // namespace StringTable
+} // namespace VELKARO

@@ -1,0 +1,248 @@
+#include "common/utility.h"
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace VELKARO {
+namespace Utility {
+
+int Base36CharToValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool IsJapanese()
+{
+    return ::GetUserDefaultLCID() == 1041;
+}
+
+std::string GetLanguageDirectoryPath()
+{
+    char path[261] = {};
+    ::GetModuleFileNameA(nullptr, path, sizeof(path));
+    std::string directory(path);
+    size_t separator = directory.find_last_of("\\/");
+    directory.erase(separator == std::string::npos ? 0 : separator);
+    return directory + "\\lang";
+}
+
+uint64_t GetWorkingSetSize()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.WorkingSetSize;
+}
+
+namespace {
+
+// Widths and precisions beyond this are treated as a faulty text: the result could never
+// show them within the limit, and they would only cost memory.
+constexpr int kMaxFieldSize = 4096;
+
+// One conversion specification as read from the format.
+struct Specification {
+    std::string flags;
+    std::string width;
+    std::string precision; // with its '.', or empty
+    std::string length;
+    char conversion = '\0';
+};
+
+bool ReadNumber(const std::string& format, size_t& pos, std::string& digits)
+{
+    while (pos < format.size() && format[pos] >= '0' && format[pos] <= '9') {
+        digits += format[pos++];
+        if (digits.size() > 4 && std::stoi(digits) > kMaxFieldSize) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the specification that starts behind a '%'; false when it is incomplete or uses
+// what this formatter does not support ('*').
+bool ReadSpecification(const std::string& format, size_t& pos, Specification& spec)
+{
+    while (pos < format.size() && std::string("-+ #0").find(format[pos]) != std::string::npos) {
+        spec.flags += format[pos++];
+    }
+    if (!ReadNumber(format, pos, spec.width)) {
+        return false;
+    }
+    if (pos < format.size() && format[pos] == '.') {
+        spec.precision = ".";
+        ++pos;
+        if (!ReadNumber(format, pos, spec.precision)) {
+            return false;
+        }
+    }
+    static const char* const kLengths[] = {"I64", "I32", "hh", "ll", "h", "l", "L", "q", "j", "z", "t", "I", "w"};
+    for (const char* length : kLengths) {
+        if (format.compare(pos, std::char_traits<char>::length(length), length) == 0) {
+            spec.length = length;
+            pos += spec.length.size();
+            break;
+        }
+    }
+    if (pos >= format.size()) {
+        return false;
+    }
+    spec.conversion = format[pos++];
+    return true;
+}
+
+template <typename T>
+std::string FormatOne(const Specification& spec, const char* lengthForC, T value)
+{
+    std::string pattern = "%" + spec.flags + spec.width + spec.precision + lengthForC + spec.conversion;
+    int needed = std::snprintf(nullptr, 0, pattern.c_str(), value);
+    if (needed <= 0) {
+        return std::string();
+    }
+    std::vector<char> buffer(static_cast<size_t>(needed) + 1);
+    std::snprintf(buffer.data(), buffer.size(), pattern.c_str(), value);
+    return std::string(buffer.data(), static_cast<size_t>(needed));
+}
+
+// The text of one conversion, or false when it does not suit the argument.
+bool Convert(const Specification& spec, const FormatArgument& argument, std::string& text)
+{
+    using Kind = FormatArgument::Kind;
+    switch (spec.conversion) {
+    case 'd':
+    case 'i': {
+        if (argument.GetKind() != Kind::Integer) {
+            return false;
+        }
+        long long value = argument.Is64Bit() ? argument.GetInteger() : static_cast<int32_t>(argument.GetInteger());
+        if (spec.length == "hh") {
+            value = static_cast<signed char>(value);
+        } else if (spec.length == "h") {
+            value = static_cast<short>(value);
+        }
+        text = FormatOne(spec, "ll", value);
+        return true;
+    }
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X': {
+        if (argument.GetKind() != Kind::Integer) {
+            return false;
+        }
+        unsigned long long value = argument.Is64Bit() ? static_cast<uint64_t>(argument.GetInteger())
+                                                      : static_cast<uint32_t>(argument.GetInteger());
+        if (spec.length == "hh") {
+            value = static_cast<unsigned char>(value);
+        } else if (spec.length == "h") {
+            value = static_cast<unsigned short>(value);
+        }
+        text = FormatOne(spec, "ll", value);
+        return true;
+    }
+    case 'c':
+        if (argument.GetKind() != Kind::Integer || !spec.length.empty()) {
+            return false;
+        }
+        text = FormatOne(spec, "", static_cast<int>(static_cast<unsigned char>(argument.GetInteger())));
+        return true;
+    case 's':
+        if (argument.GetKind() != Kind::Text || (!spec.length.empty() && spec.length != "h")) {
+            return false;
+        }
+        text = FormatOne(spec, "", argument.GetText());
+        return true;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': {
+        double value = 0.0;
+        if (argument.GetKind() == Kind::Real) {
+            value = argument.GetReal();
+        } else if (argument.GetKind() == Kind::Integer) {
+            value = argument.IsUnsigned() && argument.Is64Bit()
+                        ? static_cast<double>(static_cast<uint64_t>(argument.GetInteger()))
+                        : static_cast<double>(argument.GetInteger());
+        } else {
+            return false;
+        }
+        text = FormatOne(spec, "", value);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The longest start of the text within the limit that does not end inside a double-byte
+// character of the ANSI code page.
+void CutAtCharacter(std::string& text, size_t limit)
+{
+    if (text.size() <= limit) {
+        return;
+    }
+    size_t pos = 0;
+    while (pos < limit) {
+        size_t step = ::IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[pos])) ? 2 : 1;
+        if (pos + step > limit) {
+            break;
+        }
+        pos += step;
+    }
+    text.erase(pos);
+}
+
+} // namespace
+
+std::string FormatArguments(const std::string& format, std::initializer_list<FormatArgument> arguments)
+{
+    std::string result;
+    const FormatArgument* next = arguments.begin();
+    size_t pos = 0;
+    // One byte beyond the limit is enough to know where the cut falls.
+    while (pos < format.size() && result.size() <= kFormatLimit) {
+        size_t percent = format.find('%', pos);
+        if (percent == std::string::npos) {
+            result.append(format, pos, std::string::npos);
+            break;
+        }
+        result.append(format, pos, percent - pos);
+        pos = percent + 1;
+        if (pos < format.size() && format[pos] == '%') {
+            result += '%';
+            ++pos;
+            continue;
+        }
+        Specification spec;
+        std::string text;
+        if (ReadSpecification(format, pos, spec) && next != arguments.end() && Convert(spec, *next, text)) {
+            ++next;
+            result += text;
+        } else {
+            // Kept as written; a faulty conversion does not take an argument.
+            result.append(format, percent, pos - percent);
+        }
+    }
+    CutAtCharacter(result, kFormatLimit);
+    return result;
+}
+
+} // namespace Utility
+} // namespace VELKARO

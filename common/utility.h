@@ -1,0 +1,77 @@
+// Small product-wide helpers.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+
+namespace VELKARO {
+namespace Utility {
+
+// '0'-'9' give 0-9, 'A'-'Z' and 'a'-'z' give 10-35, anything else -1.
+int Base36CharToValue(char c);
+inline bool IsBase36Char(char c) { return Base36CharToValue(c) >= 0; }
+inline bool IsNotBase36Char(char c) { return Base36CharToValue(c) < 0; }
+
+// The user's default locale is Japanese (1041).
+bool IsJapanese();
+// The folder of the running program followed by "\lang".
+std::string GetLanguageDirectoryPath();
+// The working-set size of this process in bytes.
+uint64_t GetWorkingSetSize();
+
+// One argument of Format: a text, an integer (with the width of its type) or a real.
+class FormatArgument {
+public:
+    enum class Kind { Text, Integer, Real };
+
+    FormatArgument(const char* text) : kind_(Kind::Text), text_(text ? text : "") {}
+    FormatArgument(const std::string& text) : kind_(Kind::Text), text_(text.c_str()) {}
+    template <typename T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+    FormatArgument(T value)
+        : kind_(Kind::Integer), integer_(static_cast<int64_t>(value)), is64Bit_(sizeof(T) > 4),
+          isUnsigned_(std::is_unsigned_v<T>)
+    {
+    }
+    FormatArgument(double value) : kind_(Kind::Real), real_(value) {}
+
+    Kind GetKind() const { return kind_; }
+    const char* GetText() const { return text_; }
+    int64_t GetInteger() const { return integer_; }
+    bool Is64Bit() const { return is64Bit_; }
+    bool IsUnsigned() const { return isUnsigned_; }
+    double GetReal() const { return real_; }
+
+private:
+    Kind kind_;
+    const char* text_ = "";
+    int64_t integer_ = 0;
+    bool is64Bit_ = false;
+    bool isUnsigned_ = false;
+    double real_ = 0.0;
+};
+
+// The longest text that Format returns: what a 1024-byte buffer holds before its zero.
+constexpr size_t kFormatLimit = 1023;
+
+// printf-style formatting of a message whose format comes from the language library. Each
+// conversion takes the next argument; one that has no argument, does not suit its argument's
+// kind, or is not supported ('*', %n, %p) is kept as written, so a faulty text never reads
+// memory it was not given. Length modifiers are taken from the arguments themselves
+// ("%d", "%ld", "%I64d" all print the integer passed). The result is cut to kFormatLimit
+// bytes, never inside a double-byte character.
+std::string FormatArguments(const std::string& format, std::initializer_list<FormatArgument> arguments);
+
+inline std::string Format(const std::string& format, const FormatArgument& first)
+{
+    return FormatArguments(format, {first});
+}
+template <typename... Rest>
+std::string Format(const std::string& format, const FormatArgument& first, const Rest&... rest)
+{
+    return FormatArguments(format, {first, FormatArgument(rest)...});
+}
+
+} // namespace Utility
+} // namespace VELKARO
