@@ -24,6 +24,10 @@ function(vy_add_layer_tests layer)
   target_include_directories(test_${layer} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(test_${layer} PRIVATE
     VY_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}" VY_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER -*JapaneseLocale*
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 300)
+  # Suites named *JapaneseLocale* run under the Japanese user locale (1041, code page 932).
+  gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER *JapaneseLocale*
+    TEST_SUFFIX .ja WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES TIMEOUT 300 ENVIRONMENT LC_ALL=ja_JP.UTF-8)
 endfunction()

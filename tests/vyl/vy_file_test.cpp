@@ -45,7 +45,7 @@ protected:
     {
         std::string path = PathOf(name);
         HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        EXPECT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << path << " " << ::GetLastError();
         DWORD written = 0;
         ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
         ::CloseHandle(file);
@@ -312,6 +312,27 @@ TEST_F(VyFileTest, OpenStreamRejectsUnknownModes)
     EXPECT_EQ(VyFile::OpenStream(&stream, PathOf("m.txt"), "q"), EINVAL);
     EXPECT_EQ(stream, nullptr);
     EXPECT_EQ(VyFile::OpenStream(&stream, "", "r"), ENOENT);
+}
+
+// Run by ctest under the Japanese user locale (suffix .ja): ANSI paths are Shift-JIS.
+TEST_F(VyFileTest, JapaneseLocaleShiftJisPathsReachTheRuntimeLibrary)
+{
+    if (::GetACP() != 932) {
+        GTEST_SKIP() << "needs the Japanese user locale";
+    }
+    // The kanji for "table" (trail byte 0x5C) and the kana a.
+    std::string path = PathOf("\x95\x5c\x82\xa0.bms");
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // Wine stores such names only when the host has a UTF-8 locale for ja_JP.
+        GTEST_SKIP() << "this Wine cannot create Shift-JIS file names (error " << ::GetLastError() << ")";
+    }
+    ::CloseHandle(file);
+    WriteBytes("\x95\x5c\x82\xa0.bms", "#TITLE x\r\n");
+    std::optional<std::string> runtimePath = VyFile::GetRuntimePath(path);
+    ASSERT_TRUE(runtimePath.has_value());
+    EXPECT_NE(runtimePath->find("\xe8\xa1\xa8\xe3\x81\x82.bms"), std::string::npos) << *runtimePath;
+    EXPECT_EQ(VyFileReader(path, false).ReadLine(), "#TITLE x\n");
 }
 
 } // namespace

@@ -207,4 +207,20 @@ TEST(VyPath, ExecutingPaths)
     EXPECT_EQ(VyPath::GetExecutingFilePathWithExtension("ini"), directory + "\\test_vyl.ini");
 }
 
+// Run by ctest under the Japanese user locale (suffix .ja): a trail byte 0x5C is no separator.
+TEST(VyPathJapaneseLocale, SplitSkipsDoubleByteCharacters)
+{
+    if (::GetACP() != 932) {
+        GTEST_SKIP() << "needs the Japanese user locale";
+    }
+    const std::string table = "\x95\x5c"; // the kanji for "table"
+    VyPath::Parts parts = VyPath::Split("C:\\" + table + "\\" + table + ".wav");
+    EXPECT_EQ(parts.directory, "\\" + table + "\\");
+    EXPECT_EQ(parts.fileName, table);
+    EXPECT_EQ(parts.extension, ".wav");
+    EXPECT_EQ(VyPath::GetDirectoryPart("C:\\d\\" + table), "C:\\d");
+    EXPECT_EQ(VyPath::GetFileName("C:\\d\\" + table), table);
+    EXPECT_EQ(VyPath::ChangeExtension("C:\\d\\" + table, "ini"), "C:\\d\\" + table + ".ini");
+}
+
 } // namespace

@@ -210,3 +210,21 @@ TEST(VyString, Utf8ToAnsi)
 }
 
 } // namespace
+
+namespace {
+
+// Run by ctest under the Japanese user locale (suffix .ja).
+TEST(VyStringJapaneseLocale, Utf8ToAnsiGivesShiftJis)
+{
+    if (::GetACP() != 932) {
+        GTEST_SKIP() << "needs the Japanese user locale";
+    }
+    // A, the kana a, the kanji for "table" (trail byte 0x5C) and the full-width space.
+    EXPECT_EQ(VyString::Utf8ToAnsi("A\xe3\x81\x82\xe8\xa1\xa8\xe3\x80\x80"), "A\x82\xa0\x95\x5c\x81\x40");
+    // The full-width space is no whitespace; the byte-wise case mapping leaves Shift-JIS alone
+    // except for trail bytes in the letter range.
+    EXPECT_EQ(VyString::Trim("\x81\x40" "a"), "\x81\x40" "a");
+    EXPECT_EQ(VyString::ToUpper("\x82\x61"), "\x82\x41");
+}
+
+} // namespace
