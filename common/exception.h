@@ -7,9 +7,11 @@
 
 #include "common/error_level.h"
 #include "vyl/vy_exception.h"
+#include "vyl/vy_squirrel_object.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace VELKARO {
@@ -82,8 +84,14 @@ public:
     // Stored unchanged: scripts may pass any number.
     void SetErrorLevel(int32_t errorLevel) { errorLevel_ = errorLevel; }
 
+    // The script instance that stands for this exception once a script has seen it; copies of
+    // the exception hold their own reference to it.
+    const std::optional<VySquirrel::Object>& GetScriptObject() const { return scriptObject_; }
+    void SetScriptObject(const VySquirrel::Object& scriptObject) { scriptObject_ = scriptObject; }
+
 private:
     int32_t errorLevel_;
+    std::optional<VySquirrel::Object> scriptObject_;
 };
 
 template <int32_t Level>

@@ -1,6 +1,7 @@
 #include "common/string_table.h"
 #include "common/exception.h"
 #include "common/utility.h"
+#include "vyl/vy_utility.h"
 
 namespace VELKARO {
 namespace StringTable {
@@ -55,7 +56,7 @@ std::string GetFallbackText(uint32_t number)
     static const char kJapanese[] =
         "\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xcc\x8e\xe6\x93\xbe\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
         "\x82\xb5\x82\xbd\x81\x42" "ID = ";
-    return (Utility::IsJapanese() ? kJapanese : "Failed to get the message. ID = ") + std::to_string(number);
+    return (Utility::IsJapanese() ? kJapanese : "Failed to get the message. ID = ") + VyUtility::ToString(number);
 }
 
 std::string LoadMessageText(uint32_t number)

@@ -1,7 +1,10 @@
 #include "common/utility.h"
+#include "vyl/vy_path.h"
+#include "vyl/vy_string.h"
 
 #include <windows.h>
 #include <psapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <vector>
@@ -23,6 +26,20 @@ int Base36CharToValue(char c)
     return -1;
 }
 
+bool IsEqualIgnoreCase(const std::string& a, const std::string& b)
+{
+    return VyString::ToUpper(a) == VyString::ToUpper(b);
+}
+
+bool CreateDirectories(const std::string& filePath)
+{
+    std::string directory = VyPath::GetDirectoryPart(filePath);
+    if (VyPath::IsDirectory(directory)) {
+        return true;
+    }
+    return ::SHCreateDirectoryExA(nullptr, directory.c_str(), nullptr) == ERROR_SUCCESS;
+}
+
 bool IsJapanese()
 {
     return ::GetUserDefaultLCID() == 1041;
@@ -30,12 +47,7 @@ bool IsJapanese()
 
 std::string GetLanguageDirectoryPath()
 {
-    char path[261] = {};
-    ::GetModuleFileNameA(nullptr, path, sizeof(path));
-    std::string directory(path);
-    size_t separator = directory.find_last_of("\\/");
-    directory.erase(separator == std::string::npos ? 0 : separator);
-    return directory + "\\lang";
+    return VyPath::GetExecutingDirectory() + "\\lang";
 }
 
 uint64_t GetWorkingSetSize()
@@ -242,6 +254,29 @@ std::string FormatArguments(const std::string& format, std::initializer_list<For
     }
     CutAtCharacter(result, kFormatLimit);
     return result;
+}
+
+TextFileReader::TextFileReader(const std::string& path) : VyFileReader(path, false), utf8_(HasUtf8Bom())
+{
+}
+
+std::string TextFileReader::Convert(const std::string& text) const
+{
+    return utf8_ ? VyString::Utf8ToAnsi(text) : text;
+}
+
+std::optional<std::string> TextFileReader::ReadLine()
+{
+    std::optional<std::string> line = VyFileReader::ReadLine();
+    if (line) {
+        return Convert(*line);
+    }
+    return line;
+}
+
+std::string TextFileReader::ReadAll()
+{
+    return Convert(VyFileReader::ReadAll());
 }
 
 } // namespace Utility

@@ -1,8 +1,11 @@
 // Small product-wide helpers.
 #pragma once
 
+#include "vyl/vy_file.h"
+
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -13,6 +16,11 @@ namespace Utility {
 int Base36CharToValue(char c);
 inline bool IsBase36Char(char c) { return Base36CharToValue(c) >= 0; }
 inline bool IsNotBase36Char(char c) { return Base36CharToValue(c) < 0; }
+
+// Both texts upper-cased byte by byte, then compared: BMS header names and control words.
+bool IsEqualIgnoreCase(const std::string& a, const std::string& b);
+// Creates the folder of a file path with every missing parent; true when it exists afterwards.
+bool CreateDirectories(const std::string& filePath);
 
 // The user's default locale is Japanese (1041).
 bool IsJapanese();
@@ -72,6 +80,23 @@ std::string Format(const std::string& format, const FormatArgument& first, const
 {
     return FormatArguments(format, {first, FormatArgument(rest)...});
 }
+
+// A chart file read in text mode; a file that starts with the UTF-8 byte-order mark is
+// converted to the ANSI code page, mark included.
+class TextFileReader : public VyFileReader {
+public:
+    explicit TextFileReader(const std::string& path);
+    ~TextFileReader() override = default;
+
+    bool IsUtf8() const { return utf8_; }
+    std::optional<std::string> ReadLine();
+    std::string ReadAll();
+
+private:
+    std::string Convert(const std::string& text) const;
+
+    bool utf8_;
+};
 
 } // namespace Utility
 } // namespace VELKARO

@@ -1,5 +1,6 @@
 #include "common/exception.h"
 #include "common/string_table.h"
+#include "vyl/vy_squirrel_virtual_machine.h"
 #include "vy_gtest.h"
 
 #include <functional>
@@ -135,4 +136,62 @@ TEST(ErrorLevelMapTest, NamesAndLevels)
     EXPECT_FALSE(ErrorLevelMap::GetLevel("").has_value());
     EXPECT_FALSE(ErrorLevelMap::GetName(7).has_value());
     EXPECT_FALSE(ErrorLevelMap::GetName(-1).has_value());
+}
+
+namespace {
+
+int releasedValues = 0;
+
+SQInteger CountRelease(SQUserPointer, SQInteger)
+{
+    ++releasedValues;
+    return 0;
+}
+
+// A script value whose release shows when the machine frees it, left on no stack.
+VySquirrel::Object MakeWatchedValue(VySquirrel::VirtualMachine& vm)
+{
+    sq_newuserdata(vm.GetHandle(), 8);
+    sq_setreleasehook(vm.GetHandle(), -1, CountRelease);
+    HSQOBJECT handle;
+    sq_getstackobj(vm.GetHandle(), -1, &handle);
+    VySquirrel::Object object(handle, &vm, true);
+    sq_pop(vm.GetHandle(), 1);
+    return object;
+}
+
+} // namespace
+
+TEST(ConvertExceptionScriptObjectTest, CopiesHoldTheScriptValue)
+{
+    releasedValues = 0;
+    VySquirrel::VirtualMachine vm(1024);
+    auto error = std::make_unique<TestConvertError>();
+    EXPECT_FALSE(error->GetScriptObject().has_value());
+    error->SetScriptObject(MakeWatchedValue(vm));
+    ASSERT_TRUE(error->GetScriptObject().has_value());
+    EXPECT_TRUE(error->GetScriptObject()->IsHolding());
+
+    TestConvertError copy = *error;
+    error.reset();
+    sq_collectgarbage(vm.GetHandle());
+    EXPECT_EQ(0, releasedValues);
+    EXPECT_TRUE(copy.GetScriptObject().has_value());
+
+    // A second instance replaces the first, which the exception then lets go.
+    copy.SetScriptObject(MakeWatchedValue(vm));
+    EXPECT_EQ(1, releasedValues);
+}
+
+TEST(ConvertExceptionScriptObjectTest, ExceptionMayOutliveTheMachine)
+{
+    releasedValues = 0;
+    TestConvertError error;
+    {
+        VySquirrel::VirtualMachine vm(1024);
+        error.SetScriptObject(MakeWatchedValue(vm));
+    }
+    EXPECT_EQ(nullptr, error.GetScriptObject()->GetVirtualMachine());
+    TestConvertError copy = error;
+    EXPECT_EQ(nullptr, copy.GetScriptObject()->GetVirtualMachine());
 }

@@ -1,5 +1,7 @@
 #include "common/utility.h"
 #include "japanese_locale.h"
+#include "vyl/vy_exception.h"
+#include "vyl/vy_string.h"
 #include "vy_gtest.h"
 
 #include <windows.h>
@@ -126,4 +128,105 @@ TEST(UtilityTest, WorkingSetSizeIsReported)
 TEST(UtilityTest, IsJapaneseFollowsTheUserLocale)
 {
     EXPECT_EQ(::GetUserDefaultLCID() == 1041, IsJapanese());
+}
+
+namespace {
+
+// A file under the temporary folder, named after the running test, removed afterwards.
+class TempFile {
+public:
+    explicit TempFile(const std::string& suffix)
+    {
+        char directory[MAX_PATH] = {};
+        ::GetTempPathA(sizeof(directory), directory);
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = std::string(directory) + "vy_" + test->name() + "_" + std::to_string(::GetCurrentProcessId()) + suffix;
+    }
+    ~TempFile() { ::DeleteFileA(path_.c_str()); }
+    const std::string& Path() const { return path_; }
+    void Write(const std::string& bytes) const
+    {
+        VyFileWriter writer(path_, false, true);
+        writer.Write(bytes);
+    }
+
+private:
+    std::string path_;
+};
+
+} // namespace
+
+TEST(UtilityTest, IsEqualIgnoreCase)
+{
+    EXPECT_TRUE(IsEqualIgnoreCase("wav0a", "WAV0A"));
+    EXPECT_TRUE(IsEqualIgnoreCase("", ""));
+    EXPECT_FALSE(IsEqualIgnoreCase("BPM", "BPM01"));
+    EXPECT_FALSE(IsEqualIgnoreCase("BPM01", "BPM"));
+    EXPECT_FALSE(IsEqualIgnoreCase("STOP", "STEP"));
+}
+
+TEST(UtilityTest, CreateDirectoriesMakesEveryMissingParent)
+{
+    TempFile root("_dirs");
+    std::string file = root.Path() + "\\a\\b\\out.wav";
+    EXPECT_TRUE(CreateDirectories(file));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA((root.Path() + "\\a\\b").c_str()));
+    // An existing folder, and a bare file name whose folder is ".".
+    EXPECT_TRUE(CreateDirectories(file));
+    EXPECT_TRUE(CreateDirectories("out.wav"));
+    ::RemoveDirectoryA((root.Path() + "\\a\\b").c_str());
+    ::RemoveDirectoryA((root.Path() + "\\a").c_str());
+    ::RemoveDirectoryA(root.Path().c_str());
+}
+
+TEST(UtilityTest, CreateDirectoriesFailsBelowAFile)
+{
+    TempFile blocker(".txt");
+    blocker.Write("x");
+    EXPECT_FALSE(CreateDirectories(blocker.Path() + "\\sub\\out.wav"));
+}
+
+TEST(TextFileReaderTest, PlainFileIsReadByteForByte)
+{
+    TempFile file(".bms");
+    file.Write("#TITLE \x83\x41\r\n#BPM 120");
+    TextFileReader reader(file.Path());
+    EXPECT_FALSE(reader.IsUtf8());
+    EXPECT_EQ("#TITLE \x83\x41\n", reader.ReadLine());
+    EXPECT_EQ("#BPM 120", reader.ReadLine());
+    EXPECT_EQ(std::nullopt, reader.ReadLine());
+}
+
+TEST(TextFileReaderTest, Utf8FileWithMarkIsConverted)
+{
+    TempFile file(".bms");
+    // "é" (U+00E9) is one byte in code page 1252; the mark goes through the conversion too.
+    file.Write("\xEF\xBB\xBF#TITLE caf\xC3\xA9\r\n#ARTIST x\r\n");
+    TextFileReader reader(file.Path());
+    EXPECT_TRUE(reader.IsUtf8());
+    EXPECT_EQ(VyString::Utf8ToAnsi("\xEF\xBB\xBF#TITLE caf\xC3\xA9\n"), reader.ReadLine());
+    EXPECT_EQ("#ARTIST x\n", reader.ReadLine());
+    EXPECT_EQ("", reader.ReadAll());
+}
+
+TEST(TextFileReaderTest, ReadAllConvertsTheWholeText)
+{
+    TempFile file(".bmson");
+    file.Write("\xEF\xBB\xBF{\"title\": \"caf\xC3\xA9\"}\r\n");
+    TextFileReader reader(file.Path());
+    std::string text = reader.ReadAll();
+    EXPECT_EQ(VyString::Utf8ToAnsi("\xEF\xBB\xBF{\"title\": \"caf\xC3\xA9\"}\n"), text);
+    EXPECT_NE(std::string::npos, text.find("caf\xE9"));
+}
+
+TEST(TextFileReaderTest, MissingFileRaisesFileAccessError)
+{
+    TempFile file(".bms");
+    try {
+        TextFileReader reader(file.Path());
+        FAIL() << "no exception";
+    } catch (const VyFileAccessException& e) {
+        EXPECT_EQ(file.Path(), e.GetPath());
+        EXPECT_EQ(2, e.GetErrorNumber());
+    }
 }
