@@ -1,7 +1,6 @@
 #include "common/exception.h"
 #include "common/string_table.h"
 #include "common/utility.h"
-#include "japanese_locale.h"
 #include "vy_gtest.h"
 
 #include <map>
@@ -191,12 +190,14 @@ TEST_F(StringTableTest, MissingLibraryRaisesLanguageException)
     EXPECT_FALSE(LanguageLibrary.has_value());
 }
 
-TEST_F(StringTableTest, JapaneseLocaleFallbackAndDefaultLibrary)
+class StringTableJapaneseLocale : public StringTableTest {
+};
+
+TEST_F(StringTableJapaneseLocale, FallbackAndDefaultLibrary)
 {
-    if (VyTest::RunInJapaneseChild()) {
-        return;
+    if (!Utility::IsJapanese()) {
+        GTEST_SKIP() << "needs the Japanese user locale";
     }
-    ASSERT_TRUE(Utility::IsJapanese());
     // "メッセージの取得に失敗しました。ID = 40021" in code page 932.
     EXPECT_EQ("\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xcc\x8e\xe6\x93\xbe\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
               "\x82\xb5\x82\xbd\x81\x42" "ID = 40021",

@@ -1,5 +1,4 @@
 #include "common/utility.h"
-#include "japanese_locale.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_string.h"
 #include "vy_gtest.h"
@@ -78,10 +77,10 @@ TEST(FormatLimitTest, LongHeaderNameInAMessageIsCut)
     EXPECT_EQ("The header #HHH", text.substr(0, 15));
 }
 
-TEST(FormatLimitTest, CutKeepsDoubleByteCharactersWhole)
+TEST(FormatJapaneseLocale, CutKeepsDoubleByteCharactersWhole)
 {
-    if (VyTest::RunInJapaneseChild()) {
-        return;
+    if (::GetACP() != 932) {
+        GTEST_SKIP() << "needs the Japanese user locale";
     }
     // "ア" is 0x83 0x41 in code page 932. Behind one ASCII byte the pairs end exactly at the
     // limit; without it the 512th pair would straddle the limit, so it goes whole.
@@ -229,4 +228,12 @@ TEST(TextFileReaderTest, MissingFileRaisesFileAccessError)
         EXPECT_EQ(file.Path(), e.GetPath());
         EXPECT_EQ(2, e.GetErrorNumber());
     }
+}
+
+TEST(UtilityJapaneseLocale, IsJapanese)
+{
+    if (::GetACP() != 932) {
+        GTEST_SKIP() << "needs the Japanese user locale";
+    }
+    EXPECT_TRUE(IsJapanese());
 }
