@@ -3,6 +3,8 @@
 #include "common/utility.h"
 #include "vyl/vy_utility.h"
 
+#include <iterator>
+
 namespace VELKARO {
 namespace StringTable {
 
@@ -19,7 +21,7 @@ std::string ID::GetString() const
 #define VY_SCRIPT_KEY true
 #define VY_NO_SCRIPT_KEY false
 #define VY_STRING_TABLE_NAMED_ID(group, name, number, key) \
-    NamedID{"StringTable::" VY_STRING_TABLE_NAME(group) "::" #name, ID(number), key},
+    NamedID{"StringTable::" VY_STRING_TABLE_NAME(group) "::" #name, VY_STRING_TABLE_NAME(group), ID(number), key},
 
 const std::vector<NamedID>& GetAllIDs()
 {
@@ -30,21 +32,48 @@ const std::vector<NamedID>& GetAllIDs()
 const std::vector<NamedID>& GetScriptKeys()
 {
     static const std::vector<NamedID> keys = [] {
+        // The searcher's tables follow its tool bar, and its main group lists the first-column
+        // name (46001) among its status-bar texts.
+        static const char* const groupOrder[] = {
+            "Main::Menu", "Main::Toolbar", "Main::PopupEntry", "Main::ColumnName", "Main::ColumnGroupName", "Main",
+            "ParameterPropertySheet", "Convert", "Multiple", "Entry", "Random", "TemplatePath",
+            "Searcher::Main::Menu", "Searcher::Main::PopupTree", "Searcher::Main::PopupEntry",
+            "Searcher::Main::Toolbar", "Searcher::Main", "Searcher::SettingsPropertySheet",
+            "Searcher::EntryWaitDialog", "Message", "Message::Parser", "Message::BmsonParser", "Message::Converter",
+        };
+        // The converter's entry-processor items, under the searcher's names too.
+        static const NamedID searcherProcessorItems[] = {
+            {"StringTable::Searcher::Main::PopupEntry::ProcessorMenuPlayPreview", "Searcher::Main::PopupEntry",
+             Main::PopupEntry::ProcessorMenuPlayPreview, true},
+            {"StringTable::Searcher::Main::PopupEntry::ProcessorMenuOpen", "Searcher::Main::PopupEntry",
+             Main::PopupEntry::ProcessorMenuOpen, true},
+            {"StringTable::Searcher::Main::PopupEntry::ProcessorMenuOpenByNotepad", "Searcher::Main::PopupEntry",
+             Main::PopupEntry::ProcessorMenuOpenByNotepad, true},
+            {"StringTable::Searcher::Main::PopupEntry::ProcessorMenuFileOperations", "Searcher::Main::PopupEntry",
+             Main::PopupEntry::ProcessorMenuFileOperations, true},
+        };
         std::vector<NamedID> list;
-        for (const NamedID& id : GetAllIDs()) {
-            if (id.hasScriptKey) {
-                list.push_back(id);
+        for (const std::string group : groupOrder) {
+            std::vector<NamedID> members;
+            std::optional<NamedID> firstColumnName;
+            for (const NamedID& id : GetAllIDs()) {
+                if (!id.hasScriptKey || group != id.group) {
+                    continue;
+                }
+                if (id.id == Searcher::Main::DefaultFirstColumnName) {
+                    firstColumnName = id;
+                    continue;
+                }
+                members.push_back(id);
+                if (id.id == Searcher::Main::StatusBarSortMethodDescending && firstColumnName) {
+                    members.push_back(*firstColumnName);
+                }
             }
+            if (group == "Searcher::Main::PopupEntry") {
+                members.insert(members.end(), std::begin(searcherProcessorItems), std::end(searcherProcessorItems));
+            }
+            list.insert(list.end(), members.begin(), members.end());
         }
-        // The searcher shows the converter's entry-processor items under names of its own.
-        list.push_back({"StringTable::Searcher::Main::PopupEntry::ProcessorMenuPlayPreview",
-                        Main::PopupEntry::ProcessorMenuPlayPreview, true});
-        list.push_back({"StringTable::Searcher::Main::PopupEntry::ProcessorMenuOpen", Main::PopupEntry::ProcessorMenuOpen,
-                        true});
-        list.push_back({"StringTable::Searcher::Main::PopupEntry::ProcessorMenuOpenByNotepad",
-                        Main::PopupEntry::ProcessorMenuOpenByNotepad, true});
-        list.push_back({"StringTable::Searcher::Main::PopupEntry::ProcessorMenuFileOperations",
-                        Main::PopupEntry::ProcessorMenuFileOperations, true});
         return list;
     }();
     return keys;

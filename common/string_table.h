@@ -33,17 +33,19 @@ private:
 VY_STRING_ID_LIST(VY_STRING_TABLE_DECLARE_ID)
 #undef VY_STRING_TABLE_DECLARE_ID
 
-// One named ID; the name reads "StringTable::Main::Menu::File".
+// One named ID; the name reads "StringTable::Main::Menu::File", its group "Main::Menu".
 struct NamedID {
     const char* name;
+    const char* group;
     ID id;
     bool hasScriptKey;
 };
 
 // Every ID of the catalogue, in number order.
 const std::vector<NamedID>& GetAllIDs();
-// The names under which the scripts see the texts, with their IDs: every ID that has a
-// script key, and the searcher's second names for the shared entry-processor menu items.
+// The names under which the scripts see the texts, with their IDs, in the order the script
+// tables are filled: every ID that has a script key, and the searcher's second names for the
+// shared entry-processor menu items.
 const std::vector<NamedID>& GetScriptKeys();
 
 // The loaded language library; empty until LoadLanguageDll.

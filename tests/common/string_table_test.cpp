@@ -99,6 +99,40 @@ TEST(StringTableIds, ScriptKeys)
     EXPECT_EQ(0u, byName.count("StringTable::Message::BmsonParser::BmsonDataContradiction"));
 }
 
+// The script tables are filled group by group in this order, with these sizes.
+TEST(StringTableIds, ScriptKeysInRegistrationOrder)
+{
+    const std::vector<std::pair<std::string, size_t>> groups = {
+        {"Main::Menu", 24}, {"Main::Toolbar", 15}, {"Main::PopupEntry", 9}, {"Main::ColumnName", 15},
+        {"Main::ColumnGroupName", 4}, {"Main", 16}, {"ParameterPropertySheet", 66}, {"Convert", 54},
+        {"Multiple", 11}, {"Entry", 13}, {"Random", 3}, {"TemplatePath", 14}, {"Searcher::Main::Menu", 7},
+        {"Searcher::Main::PopupTree", 1}, {"Searcher::Main::PopupEntry", 6}, {"Searcher::Main::Toolbar", 16},
+        {"Searcher::Main", 14}, {"Searcher::SettingsPropertySheet", 7}, {"Searcher::EntryWaitDialog", 2},
+        {"Message", 32}, {"Message::Parser", 18}, {"Message::BmsonParser", 8}, {"Message::Converter", 35},
+    };
+    std::vector<std::pair<std::string, size_t>> actual;
+    std::vector<uint32_t> searcherMain;
+    std::vector<uint32_t> searcherPopup;
+    for (const NamedID& key : GetScriptKeys()) {
+        if (actual.empty() || actual.back().first != key.group) {
+            actual.emplace_back(key.group, 0);
+        }
+        ++actual.back().second;
+        EXPECT_EQ(0, std::string(key.name).rfind(std::string("StringTable::") + key.group + "::", 0)) << key.name;
+        if (std::string(key.group) == "Searcher::Main") {
+            searcherMain.push_back(key.id.GetNumber());
+        }
+        if (std::string(key.group) == "Searcher::Main::PopupEntry") {
+            searcherPopup.push_back(key.id.GetNumber());
+        }
+    }
+    EXPECT_EQ(groups, actual);
+    EXPECT_EQ((std::vector<uint32_t>{46301, 46302, 46303, 46304, 46305, 46306, 46307, 46001, 46308, 46309, 46310,
+                                     46311, 46312, 46313}),
+              searcherMain);
+    EXPECT_EQ((std::vector<uint32_t>{46121, 46122, 40371, 40372, 40373, 40374}), searcherPopup);
+}
+
 TEST_F(StringTableTest, WithoutLibraryEveryTextIsTheFallback)
 {
     EXPECT_EQ("Failed to get the message. ID = 40021", Main::Menu::File.GetString());
