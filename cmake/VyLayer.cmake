@@ -13,7 +13,8 @@ function(vy_add_layer name)
   endif()
 endfunction()
 
-# One test program per layer, from tests/<layer>/*.cpp; ctest lists every test case.
+# One test program per layer, from tests/<layer>/*.cpp. With VY_TEST_EACH_CASE (CI) ctest lists
+# and runs every test case in its own process; without it, every program runs once.
 function(vy_add_layer_tests layer)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
   if(NOT _sources)
@@ -24,10 +25,20 @@ function(vy_add_layer_tests layer)
   target_include_directories(test_${layer} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(test_${layer} PRIVATE
     VY_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}" VY_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER -*JapaneseLocale*
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 300)
   # Suites named *JapaneseLocale* run under the Japanese user locale (1041, code page 932).
-  gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER *JapaneseLocale*
-    TEST_SUFFIX .ja WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES TIMEOUT 300 ENVIRONMENT LC_ALL=ja_JP.UTF-8)
+  if(VY_TEST_EACH_CASE)
+    gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER -*JapaneseLocale*
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER *JapaneseLocale*
+      TEST_SUFFIX .ja WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES TIMEOUT 300 ENVIRONMENT LC_ALL=ja_JP.UTF-8)
+  else()
+    # One process per program: far fewer Wine start-ups for quick local runs.
+    add_test(NAME test_${layer} COMMAND test_${layer} --gtest_filter=-*JapaneseLocale*
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    add_test(NAME test_${layer}.ja COMMAND test_${layer} --gtest_filter=*JapaneseLocale*
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(test_${layer} test_${layer}.ja PROPERTIES TIMEOUT 1800)
+    set_tests_properties(test_${layer}.ja PROPERTIES ENVIRONMENT LC_ALL=ja_JP.UTF-8)
+  endif()
 endfunction()

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 shift || true
-cmake -S . -B "$build" >/dev/null
+# VY_TEST_EACH_CASE=ON (as CI sets it) gives every test case its own ctest entry and process.
+cmake -S . -B "$build" -DVY_TEST_EACH_CASE="${VY_TEST_EACH_CASE:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 . tools/wine-env.sh "$build"
 trap vy_wine_env_cleanup EXIT
