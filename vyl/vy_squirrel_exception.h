@@ -1,6 +1,9 @@
 // The script engine's exceptions: each gives a user text (GetMessage) and an error-log line (Dump).
 #pragma once
 
+// windows.h renames GetMessage by macro; every user must see the same name.
+#include <windows.h>
+
 #include "vyl/vy_exception.h"
 #include "vyl/vy_squirrel_object.h"
 

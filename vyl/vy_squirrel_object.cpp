@@ -1,10 +1,10 @@
 #include "vyl/vy_squirrel_object.h"
 #include "vyl/vy_squirrel_exception.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
+#include "vyl/vy_critical_section.h"
 
 #include <cstring>
 #include <map>
-#include <mutex>
 
 namespace VySquirrel {
 
@@ -61,7 +61,7 @@ Object::Object(const HSQOBJECT& handle, VirtualMachine* virtualMachine, bool hol
     if (virtualMachine_) {
         virtualMachine_->AddObject(this);
         if (hold_) {
-            sq_addref(virtualMachine_->GetHandle(), &handle_);
+            virtualMachine_->GetNativeAPI().AddRef(handle_);
         }
     }
 }
@@ -77,10 +77,10 @@ Object& Object::operator=(const Object& other)
     // releasing first could free it in between.
     if (other.hold_ && other.virtualMachine_) {
         HSQOBJECT copy = other.handle_;
-        sq_addref(other.virtualMachine_->GetHandle(), &copy);
+        other.virtualMachine_->GetNativeAPI().AddRef(copy);
     }
     if (hold_ && virtualMachine_) {
-        sq_release(virtualMachine_->GetHandle(), &handle_);
+        virtualMachine_->GetNativeAPI().Release(handle_);
     }
     if (virtualMachine_ != other.virtualMachine_) {
         if (virtualMachine_) {
@@ -100,7 +100,7 @@ Object::~Object()
 {
     if (virtualMachine_) {
         if (hold_) {
-            sq_release(virtualMachine_->GetHandle(), &handle_);
+            virtualMachine_->GetNativeAPI().Release(handle_);
         }
         virtualMachine_->RemoveObject(this);
     }
@@ -114,59 +114,58 @@ bool Object::operator==(const Object& other) const
 void Object::AddRef()
 {
     if (virtualMachine_) {
-        sq_addref(virtualMachine_->GetHandle(), &handle_);
+        virtualMachine_->GetNativeAPI().AddRef(handle_);
     }
 }
 
 void Object::Release()
 {
     if (virtualMachine_) {
-        sq_release(virtualMachine_->GetHandle(), &handle_);
+        virtualMachine_->GetNativeAPI().Release(handle_);
     }
 }
 
 int64_t Object::ToInteger() const
 {
-    return sq_objtointeger(&handle_);
+    return NativeAPI::ObjToInteger(handle_);
 }
 
 float Object::ToFloat() const
 {
-    return sq_objtofloat(&handle_);
+    return NativeAPI::ObjToFloat(handle_);
 }
 
 bool Object::ToBool() const
 {
-    return handle_._type == OT_BOOL && sq_objtobool(&handle_);
+    return handle_._type == OT_BOOL && NativeAPI::ObjToBool(handle_);
 }
 
 SQUserPointer Object::ToUserPointer() const
 {
-    return sq_objtouserpointer(&handle_);
+    return NativeAPI::ObjToUserPointer(handle_);
 }
 
 std::string Object::ToString() const
 {
-    const SQChar* text = handle_._type == OT_STRING ? sq_objtostring(&handle_) : nullptr;
-    return text ? std::string(text) : std::string();
+    return handle_._type == OT_STRING ? NativeAPI::ObjToString(handle_) : std::string();
 }
 
 StackKeeper::StackKeeper(VirtualMachine& virtualMachine, int32_t extra)
-    : virtualMachine_(&virtualMachine), top_(static_cast<int32_t>(sq_gettop(virtualMachine.GetHandle())) + extra)
+    : virtualMachine_(&virtualMachine), top_(static_cast<int32_t>(virtualMachine.GetNativeAPI().GetTop()) + extra)
 {
 }
 
 StackKeeper::~StackKeeper()
 {
-    sq_settop(virtualMachine_->GetHandle(), top_);
+    virtualMachine_->GetNativeAPI().SetTop(top_);
 }
 
 TypeTagPointer GetTypeTagOf(const std::type_info& type)
 {
     // Keyed by name, not by type_info address, so the tag is the same wherever the class is seen.
-    static std::mutex lock;
+    static VyCriticalSection lock;
     static std::map<std::string, int*> cells;
-    std::lock_guard<std::mutex> guard(lock);
+    VyCriticalSection::ScopedLock guard(lock);
     int*& cell = cells[type.name()];
     if (!cell) {
         cell = new int(0);

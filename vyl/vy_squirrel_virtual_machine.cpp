@@ -1,8 +1,11 @@
 #include "vyl/vy_squirrel_virtual_machine.h"
+#include "vyl/vy_critical_section.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
-#include <mutex>
+#include <sstream>
 
 namespace VySquirrel {
 
@@ -13,23 +16,23 @@ class Registry {
 public:
     void Enter(HSQUIRRELVM handle, VirtualMachine* machine)
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        VyCriticalSection::ScopedLock guard(lock_);
         machines_[handle] = machine;
     }
     void Leave(HSQUIRRELVM handle)
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        VyCriticalSection::ScopedLock guard(lock_);
         machines_.erase(handle);
     }
     VirtualMachine* Find(HSQUIRRELVM handle)
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        VyCriticalSection::ScopedLock guard(lock_);
         auto found = machines_.find(handle);
         return found == machines_.end() ? nullptr : found->second;
     }
 
 private:
-    std::mutex lock_;
+    VyCriticalSection lock_;
     std::map<HSQUIRRELVM, VirtualMachine*> machines_;
 };
 
@@ -39,11 +42,70 @@ Registry& TheRegistry()
     return registry;
 }
 
+// Squirrel calls these with the host's calling convention.
+void PrintToStandardOutput(HSQUIRRELVM, const SQChar* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stdout, format, arguments);
+    va_end(arguments);
+}
+
+void PrintToStandardError(HSQUIRRELVM, const SQChar* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
+std::string ValueTextOfTop(NativeAPI api, ObjectType type)
+{
+    switch (type.Value()) {
+    case OT_BOOL:
+        return api.GetBool(-1) ? "true" : "false";
+    case OT_INTEGER:
+        return std::to_string(api.GetInteger(-1));
+    case OT_FLOAT: {
+        std::ostringstream text;
+        text << api.GetFloat(-1);
+        return text.str();
+    }
+    case OT_STRING:
+        return "\"" + api.GetString(-1) + "\"";
+    default:
+        return type.ToString();
+    }
+}
+
 } // namespace
 
-VirtualMachine::VirtualMachine(int32_t initialStackSize) : handle_(sq_open(initialStackSize))
+void CompileErrorHook(HSQUIRRELVM handle, const SQChar* description, const SQChar* sourceName, SQInteger line,
+                      SQInteger column)
 {
+    VirtualMachine* machine = TheRegistry().Find(handle);
+    if (!machine) {
+        return;
+    }
+    std::string message = description ? description : "";
+    std::string source = sourceName ? sourceName : "";
+    machine->capturedCompilerError_ = std::make_shared<CompilerException>(message, source, static_cast<int32_t>(line),
+                                                                          static_cast<int32_t>(column));
+    if (machine->compilerErrorObserver_) {
+        // Called from inside the compiler, which cannot be unwound.
+        try {
+            machine->compilerErrorObserver_(message, source, static_cast<int32_t>(line), static_cast<int32_t>(column));
+        } catch (...) {
+        }
+    }
+}
+
+VirtualMachine::VirtualMachine(int32_t initialStackSize) : handle_(nullptr)
+{
+    GetNativeAPI().Open(initialStackSize);
     TheRegistry().Enter(handle_, this);
+    GetNativeAPI().SetCompilerErrorHandler(CompileErrorHook);
+    RegisterErrorHandler([](VirtualMachine&) { return 0; });
 }
 
 VirtualMachine::~VirtualMachine()
@@ -53,7 +115,7 @@ VirtualMachine::~VirtualMachine()
         object->Detach();
     }
     objects_.clear();
-    sq_close(handle_);
+    GetNativeAPI().Close();
     handle_ = nullptr;
 }
 
@@ -64,6 +126,81 @@ VirtualMachine& VirtualMachine::FromHandle(HSQUIRRELVM handle)
         throw InternalException("vy_squirrel_virtual_machine", 60);
     }
     return *machine;
+}
+
+VyWindow* VirtualMachine::GetParentWindow() const
+{
+    return parentWindow_;
+}
+
+void VirtualMachine::RegisterErrorHandler(NativeFunction handler)
+{
+    StackKeeper keeper(*this);
+    PushNativeClosure([this, handler](VirtualMachine& machine) {
+        capturedRuntimeError_ = std::make_shared<RuntimeException>(machine);
+        return handler(machine);
+    });
+    GetNativeAPI().SetErrorHandler();
+}
+
+void VirtualMachine::RethrowCapturedError()
+{
+    if (capturedCompilerError_) {
+        CompilerException error = *capturedCompilerError_;
+        capturedCompilerError_.reset();
+        throw error;
+    }
+    if (capturedRuntimeError_) {
+        RuntimeException error = *capturedRuntimeError_;
+        capturedRuntimeError_.reset();
+        throw error;
+    }
+}
+
+std::vector<RuntimeException::CallStackInfo> VirtualMachine::GetCallStack()
+{
+    StackKeeper keeper(*this);
+    NativeAPI api = GetNativeAPI();
+    std::vector<RuntimeException::CallStackInfo> levels;
+    for (int32_t level = 1;; ++level) {
+        SQStackInfos info;
+        try {
+            info = api.StackInfos(level);
+        } catch (const Exception&) {
+            break;
+        }
+        RuntimeException::CallStackInfo callStackInfo(info.funcname ? info.funcname : "unknown",
+                                                      info.source ? info.source : "unknown", info.line);
+        for (uint32_t index = 0;; ++index) {
+            std::string name = api.GetLocal(static_cast<uint32_t>(level), index);
+            if (name.empty()) {
+                break;
+            }
+            ObjectType type = api.GetType(-1);
+            callStackInfo.locals.emplace_back(name, type, ValueTextOfTop(api, type));
+            api.PopTop();
+        }
+        levels.push_back(std::move(callStackInfo));
+    }
+    return levels;
+}
+
+RuntimeException::RuntimeException(VirtualMachine& virtualMachine)
+    : errorMessage_("unknown"), callStack_(virtualMachine.GetCallStack())
+{
+    NativeAPI api = virtualMachine.GetNativeAPI();
+    if (api.GetTop() > 0) {
+        StackKeeper keeper(virtualMachine);
+        try {
+            errorMessage_ = api.GetString(-1);
+        } catch (const Exception&) {
+        }
+    }
+}
+
+void VirtualMachine::SetStandardPrintFunctions()
+{
+    GetNativeAPI().SetPrintFunc(PrintToStandardOutput, PrintToStandardError);
 }
 
 void VirtualMachine::AddObject(Object* object)
