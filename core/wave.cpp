@@ -1,5 +1,5 @@
 #include "core/wave.h"
-#include "vyl/vy_exception.h"
+#include "common/exception.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ const char* const SourceName = "core\\wave";
 
 [[noreturn]] void RaiseInternal(uint32_t line)
 {
-    throw VyInternalException(SourceName, line);
+    throw InternalException(SourceName, line);
 }
 
 // A half may never hold more than a 32-bit count of samples; asking for more is as

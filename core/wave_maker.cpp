@@ -1,6 +1,7 @@
 #include "core/wave_maker.h"
-#include "vyl/vy_exception.h"
+#include "common/exception.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VELKARO {
@@ -12,14 +13,18 @@ const char* const SourceName = "core\\wave_maker";
 
 [[noreturn]] void RaiseInternal(uint32_t line)
 {
-    throw VyInternalException(SourceName, line);
+    throw InternalException(SourceName, line);
 }
 
 // (ka x a + kb x b) / divisor per channel, truncated toward zero. The readers deliver values
-// within the 32-bit full scale, but a reader may hand anything in; the 128-bit sum cannot
-// overflow, and a quotient beyond 64 bits saturates.
+// within the 32-bit full scale, where 64 bits are plenty; a reader may hand anything in, so
+// a sum that would overflow is done again in 128 bits, and a quotient beyond 64 bits saturates.
 int64_t Combine(int64_t ka, int64_t a, int64_t kb, int64_t b, int64_t divisor)
 {
+    int64_t x, y, sum;
+    if (!__builtin_mul_overflow(ka, a, &x) && !__builtin_mul_overflow(kb, b, &y) && !__builtin_add_overflow(x, y, &sum)) {
+        return sum / divisor;
+    }
     const __int128 q = (static_cast<__int128>(ka) * a + static_cast<__int128>(kb) * b) / divisor;
     return q > INT64_MAX ? INT64_MAX : q < INT64_MIN ? INT64_MIN : static_cast<int64_t>(q);
 }
@@ -38,9 +43,18 @@ Sample Midpoint(const Sample& a, const Sample& b)
 
 // ---- data holders and channel readers ----
 
+size_t DataHolder::ReadValues(int64_t* out, size_t count)
+{
+    size_t n = 0;
+    while (n < count && HasData()) {
+        out[n++] = Read();
+    }
+    return n;
+}
+
 const uint8_t* WavDataHolder::Take(size_t count)
 {
-    if (data_->size() - position_ < count || position_ > data_->size()) {
+    if (position_ > data_->size() || data_->size() - position_ < count) {
         RaiseInternal(__LINE__);
     }
     const uint8_t* bytes = data_->data() + position_;
@@ -48,22 +62,39 @@ const uint8_t* WavDataHolder::Take(size_t count)
     return bytes;
 }
 
-int64_t EightBitWavDataHoler::Read()
+const uint8_t* WavDataHolder::TakeValues(size_t valueSize, size_t& count)
 {
-    // 8-bit WAV data is unsigned with 128 as silence.
-    return (static_cast<int64_t>(*Take(1)) - 128) * 16777216;
+    count = std::min(count, (data_->size() - position_) / valueSize);
+    return Take(count * valueSize);
 }
 
-int64_t SixteenBitWavDataHolder::Read()
+// Bytes left that do not make a whole value are read as Read would: it raises.
+#define VY_READ_WAV_VALUES(valueSize, decode)                                                                          \
+    size_t n = count;                                                                                                  \
+    const uint8_t* b = TakeValues(valueSize, n);                                                                       \
+    for (size_t i = 0; i < n; ++i, b += valueSize) {                                                                   \
+        out[i] = decode;                                                                                               \
+    }                                                                                                                  \
+    if (n < count && HasData()) {                                                                                      \
+        out[n++] = Read();                                                                                             \
+    }                                                                                                                  \
+    return n
+
+namespace {
+
+// 8-bit WAV data is unsigned with 128 as silence.
+inline int64_t DecodeEightBit(const uint8_t* b)
 {
-    const uint8_t* b = Take(2);
-    const int16_t s = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
-    return static_cast<int64_t>(s) * 65536;
+    return (static_cast<int64_t>(b[0]) - 128) * 16777216;
 }
 
-int64_t TwentyFourBitWavDataHolder::Read()
+inline int64_t DecodeSixteenBit(const uint8_t* b)
 {
-    const uint8_t* b = Take(3);
+    return static_cast<int64_t>(static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)))) * 65536;
+}
+
+inline int64_t DecodeTwentyFourBit(const uint8_t* b)
+{
     // Sign-extend bit 23.
     int64_t s = static_cast<int64_t>(b[0]) | (static_cast<int64_t>(b[1]) << 8) | (static_cast<int64_t>(b[2]) << 16);
     if (s & 0x800000) {
@@ -72,9 +103,69 @@ int64_t TwentyFourBitWavDataHolder::Read()
     return s * 256;
 }
 
+} // namespace
+
+int64_t EightBitWavDataHoler::Read()
+{
+    return DecodeEightBit(Take(1));
+}
+
+size_t EightBitWavDataHoler::ReadValues(int64_t* out, size_t count)
+{
+    VY_READ_WAV_VALUES(1, DecodeEightBit(b));
+}
+
+int64_t SixteenBitWavDataHolder::Read()
+{
+    return DecodeSixteenBit(Take(2));
+}
+
+size_t SixteenBitWavDataHolder::ReadValues(int64_t* out, size_t count)
+{
+    VY_READ_WAV_VALUES(2, DecodeSixteenBit(b));
+}
+
+int64_t TwentyFourBitWavDataHolder::Read()
+{
+    return DecodeTwentyFourBit(Take(3));
+}
+
+size_t TwentyFourBitWavDataHolder::ReadValues(int64_t* out, size_t count)
+{
+    VY_READ_WAV_VALUES(3, DecodeTwentyFourBit(b));
+}
+
+#undef VY_READ_WAV_VALUES
+
+size_t ChannelReader::ReadFrames(Sample* out, size_t count)
+{
+    size_t n = 0;
+    while (n < count && HasData()) {
+        out[n++] = Read();
+    }
+    return n;
+}
+
 Sample OneChannelReader::Read()
 {
     return Sample(Holder().Read());
+}
+
+size_t OneChannelReader::ReadFrames(Sample* out, size_t count)
+{
+    int64_t buffer[1024];
+    size_t n = 0;
+    while (n < count) {
+        const size_t got = Holder().ReadValues(buffer, std::min<size_t>(1024, count - n));
+        for (size_t i = 0; i < got; ++i) {
+            out[n + i] = Sample(buffer[i]);
+        }
+        n += got;
+        if (got == 0) {
+            break;
+        }
+    }
+    return n;
 }
 
 Sample TwoChannelReader::Read()
@@ -82,6 +173,27 @@ Sample TwoChannelReader::Read()
     const int64_t left = Holder().Read();
     const int64_t right = Holder().Read();
     return Sample(left, right);
+}
+
+size_t TwoChannelReader::ReadFrames(Sample* out, size_t count)
+{
+    int64_t buffer[2048];
+    size_t n = 0;
+    while (n < count) {
+        size_t got = Holder().ReadValues(buffer, 2 * std::min<size_t>(1024, count - n));
+        if (got % 2 != 0) {
+            // The data ended inside a frame: the right value is read as Read would read it.
+            buffer[got++] = Holder().Read();
+        }
+        for (size_t i = 0; i < got / 2; ++i) {
+            out[n + i] = Sample(buffer[2 * i], buffer[2 * i + 1]);
+        }
+        n += got / 2;
+        if (got == 0) {
+            break;
+        }
+    }
+    return n;
 }
 
 // ---- the filter ----
@@ -98,48 +210,77 @@ LowPassFilter::LowPassFilter(uint32_t cutOff)
     b1_ = (11.313708498984761 - omega * 1.4543462470607364e-09 * omega) / d;
     b2_ = -(5.656854249492381 - a + b) / d;
     g_ = b / d;
-}
-
-int64_t LowPassFilter::Step(State& state, int64_t input) const
-{
-    const double w = b1_ * state.w1 + static_cast<double>(input) + b2_ * state.w2;
-    const double y = w * g_ + 2.0 * g_ * state.w1 + g_ * state.w2;
-    state.w2 = state.w1;
-    state.w1 = w;
-    return SampleArithmetic::SaturatingTruncate(y);
-}
-
-Sample LowPassFilter::Apply(const Sample& input)
-{
-    const int64_t left = Step(left_, input.left);
-    const int64_t right = Step(right_, input.right);
-    return Sample(left, right);
+    // Doubling is exact, so 2g x w1 keeps its value.
+    twoG_ = 2.0 * g_;
 }
 
 // ---- resampling ----
 
+namespace {
+
+// The reader's frames in blocks; Next stands for a HasData test followed by a Read.
+class FrameBlocks {
+public:
+    explicit FrameBlocks(ChannelReader& reader) : reader_(reader) {}
+    bool Next(Sample& frame)
+    {
+        if (next_ == count_ && !Fill()) {
+            return false;
+        }
+        frame = frames_[next_++];
+        return true;
+    }
+    // The frames of one block, for copying them whole; empty at the end.
+    std::pair<const Sample*, size_t> TakeBlock()
+    {
+        if (next_ == count_ && !Fill()) {
+            return {nullptr, 0};
+        }
+        const std::pair<const Sample*, size_t> block{frames_ + next_, count_ - next_};
+        next_ = count_;
+        return block;
+    }
+
+private:
+    bool Fill()
+    {
+        next_ = 0;
+        count_ = reader_.ReadFrames(frames_, BlockSize);
+        return count_ > 0;
+    }
+
+    static constexpr size_t BlockSize = 1024;
+    ChannelReader& reader_;
+    Sample frames_[BlockSize];
+    size_t count_ = 0;
+    size_t next_ = 0;
+};
+
+} // namespace
+
 void WaveMaker::Resample(std::vector<Sample>& out, const std::shared_ptr<ChannelReader>& reader, uint32_t rate)
 {
-    ChannelReader& in = *reader;
+    FrameBlocks in(*reader);
     LowPassFilter filter(rate / 2);
     auto emit = [&](const Sample& s) { out.push_back(filter.Apply(s)); };
 
     if (rate == 44100) {
-        while (in.HasData()) {
-            out.push_back(in.Read());
+        for (auto block = in.TakeBlock(); block.second > 0; block = in.TakeBlock()) {
+            out.insert(out.end(), block.first, block.first + block.second);
         }
         return;
     }
 
+    Sample cur;
+    if (!in.Next(cur)) {
+        return;
+    }
+    emit(cur);
+
     if (rate == 22050 || rate == 11025) {
-        if (!in.HasData()) {
-            return;
-        }
         Sample prev;
-        Sample cur = in.Read();
-        emit(cur);
-        while (in.HasData()) {
-            const Sample next = in.Read();
+        Sample next;
+        while (in.Next(next)) {
             const Sample mid = Midpoint(cur, next);
             if (rate == 11025) {
                 emit(Midpoint(cur, mid));
@@ -164,37 +305,31 @@ void WaveMaker::Resample(std::vector<Sample>& out, const std::shared_ptr<Channel
     }
 
     // Any other rate: linear interpolation between the two input frames around each output
-    // time. Frame i lies at i x (1 / rate); the frames are kept in a plain array.
+    // time. Frame i lies at i x (1 / rate); only the pair around the current time is held,
+    // which gives the same frames as holding them all.
     if (rate == 0) {
         RaiseInternal(__LINE__);
     }
-    std::vector<Sample> frames;
-    while (in.HasData()) {
-        frames.push_back(in.Read());
-    }
-    if (frames.empty()) {
+    Sample s = cur;
+    Sample sNext;
+    if (!in.Next(sNext)) {
         return;
     }
-    emit(frames[0]);
     const double period = 1.0 / static_cast<double>(rate);
-    size_t k = 0;
-    if (frames.size() < 2) {
-        return;
-    }
+    uint64_t k = 0;
     double u = 0.0;
     double uNext = 1.0 * period;
     for (uint64_t v = 1;; ++v) {
         const double t = static_cast<double>(v) * 2.2675736961451248e-05;
         while (t > uNext) {
-            ++k;
-            if (k + 1 >= frames.size()) {
+            s = sNext;
+            if (!in.Next(sNext)) {
                 return;
             }
+            ++k;
             u = static_cast<double>(k) * period;
             uNext = static_cast<double>(k + 1) * period;
         }
-        const Sample& s = frames[k];
-        const Sample& sNext = frames[k + 1];
         auto interpolate = [&](int64_t a, int64_t b) {
             return SampleArithmetic::SaturatingTruncate(
                 (static_cast<double>(a) * (uNext - t) + static_cast<double>(b) * (t - u)) / period);

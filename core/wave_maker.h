@@ -42,6 +42,9 @@ class DataHolder {
 public:
     virtual bool HasData() = 0;
     virtual int64_t Read() = 0;
+    // Up to count values, as that many Read calls while HasData holds would give them; fewer
+    // only at the end of the data. The holders override it with loops over their bytes.
+    virtual size_t ReadValues(int64_t* out, size_t count);
 
 protected:
     ~DataHolder() = default;
@@ -57,6 +60,8 @@ protected:
     ~WavDataHolder() = default;
     // The next count bytes; raises InternalException past the end of the data.
     const uint8_t* Take(size_t count);
+    // As many whole values of the size as are left, at most count: their bytes.
+    const uint8_t* TakeValues(size_t valueSize, size_t& count);
 
 private:
     std::shared_ptr<const std::vector<uint8_t>> data_;
@@ -67,18 +72,21 @@ class EightBitWavDataHoler final : public WavDataHolder {
 public:
     using WavDataHolder::WavDataHolder;
     int64_t Read() override;
+    size_t ReadValues(int64_t* out, size_t count) override;
 };
 
 class SixteenBitWavDataHolder final : public WavDataHolder {
 public:
     using WavDataHolder::WavDataHolder;
     int64_t Read() override;
+    size_t ReadValues(int64_t* out, size_t count) override;
 };
 
 class TwentyFourBitWavDataHolder final : public WavDataHolder {
 public:
     using WavDataHolder::WavDataHolder;
     int64_t Read() override;
+    size_t ReadValues(int64_t* out, size_t count) override;
 };
 
 // 16-bit little-endian values decoded by vorbisfile, one buffer at a time.
@@ -90,6 +98,7 @@ public:
     explicit SixteenBitOggDataHolder(std::shared_ptr<OggFile> file);
     bool HasData() override { return lastResult_ != 0; }
     int64_t Read() override;
+    size_t ReadValues(int64_t* out, size_t count) override;
 
 private:
     void Refill();
@@ -109,6 +118,8 @@ class ChannelReader {
 public:
     explicit ChannelReader(std::shared_ptr<DataHolder> holder) : holder_(std::move(holder)) {}
     virtual Sample Read() = 0;
+    // Up to count frames, as that many Read calls while HasData holds would give them.
+    virtual size_t ReadFrames(Sample* out, size_t count);
     bool HasData() { return holder_->HasData(); }
 
 protected:
@@ -123,30 +134,46 @@ class OneChannelReader final : public ChannelReader {
 public:
     using ChannelReader::ChannelReader;
     Sample Read() override;
+    size_t ReadFrames(Sample* out, size_t count) override;
 };
 
 class TwoChannelReader final : public ChannelReader {
 public:
     using ChannelReader::ChannelReader;
     Sample Read() override;
+    size_t ReadFrames(Sample* out, size_t count) override;
 };
 
 // The second-order low-pass filter that follows every rate conversion; one state per channel.
 class LowPassFilter {
 public:
     explicit LowPassFilter(uint32_t cutOff);
-    Sample Apply(const Sample& input);
+
+    // Both channels in one go, so that their two recursions overlap. The order of the
+    // operations is the filter's definition: it fixes the last bits of every sample.
+    Sample Apply(const Sample& input)
+    {
+        const double wl = b1_ * left_.w1 + static_cast<double>(input.left) + b2_ * left_.w2;
+        const double wr = b1_ * right_.w1 + static_cast<double>(input.right) + b2_ * right_.w2;
+        const double yl = wl * g_ + twoG_ * left_.w1 + g_ * left_.w2;
+        const double yr = wr * g_ + twoG_ * right_.w1 + g_ * right_.w2;
+        left_.w2 = left_.w1;
+        left_.w1 = wl;
+        right_.w2 = right_.w1;
+        right_.w1 = wr;
+        return Sample(SampleArithmetic::SaturatingTruncate(yl), SampleArithmetic::SaturatingTruncate(yr));
+    }
 
 private:
     struct State {
         double w1 = 0.0;
         double w2 = 0.0;
     };
-    int64_t Step(State& state, int64_t input) const;
 
     double b1_;
     double b2_;
     double g_;
+    double twoG_;
     State left_;
     State right_;
 };

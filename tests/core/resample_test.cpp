@@ -1,7 +1,7 @@
 #include "vy_gtest.h"
 #include "audio_test_util.h"
 #include "core/wave_maker.h"
-#include "vyl/vy_exception.h"
+#include "common/exception.h"
 
 #include <cmath>
 #include <memory>
@@ -232,7 +232,7 @@ TEST_P(WavHolderTest, ReadsValuesOnTheFullScale)
         values.push_back(holder->Read());
     }
     EXPECT_EQ(values, GetParam().expected);
-    EXPECT_THROW(holder->Read(), VyException);
+    EXPECT_THROW(holder->Read(), VELKARO::InternalException);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,14 +248,44 @@ TEST(WavHolder, AValueCutOffByTheEndOfTheDataRaises)
 {
     auto holder = WaveMaker::MakeWavDataHolder(24, std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2}));
     EXPECT_TRUE(holder->HasData());
-    EXPECT_THROW(holder->Read(), VyException);
+    EXPECT_THROW(holder->Read(), VELKARO::InternalException);
 }
 
 TEST(WaveMakerFactories, RejectOtherDepthsAndChannelCounts)
 {
     auto data = std::make_shared<std::vector<uint8_t>>();
-    EXPECT_THROW(WaveMaker::MakeWavDataHolder(32, data), VyException);
-    EXPECT_THROW(WaveMaker::MakeChannelReader(3, std::make_shared<ListHolder>(std::vector<int64_t>{})), VyException);
+    EXPECT_THROW(WaveMaker::MakeWavDataHolder(32, data), VELKARO::InternalException);
+    EXPECT_THROW(WaveMaker::MakeChannelReader(3, std::make_shared<ListHolder>(std::vector<int64_t>{})), VELKARO::InternalException);
+}
+
+TEST(ChannelReaders, StereoDataThatEndsInsideAFrameRaises)
+{
+    // Three 16-bit values: the second frame has no right value.
+    auto data = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 0, 2, 0, 3, 0});
+    std::vector<Sample> out;
+    EXPECT_THROW(WaveMaker::Resample(out, WaveMaker::MakeWavChannelReader(2, 16, data), 44100),
+                 VELKARO::InternalException);
+}
+
+TEST(ChannelReaders, BlockReadsGiveTheFramesOfSingleReads)
+{
+    // Longer than one block, at every depth and channel count.
+    for (uint32_t bits : {8u, 16u, 24u}) {
+        for (uint32_t channels : {1u, 2u}) {
+            auto data = std::make_shared<std::vector<uint8_t>>(3 * 2 * 2500);
+            for (size_t i = 0; i < data->size(); ++i) {
+                (*data)[i] = static_cast<uint8_t>(i * 37 + i / 7);
+            }
+            auto single = WaveMaker::MakeWavChannelReader(channels, bits, data);
+            std::vector<Sample> expected;
+            while (single->HasData()) {
+                expected.push_back(single->Read());
+            }
+            std::vector<Sample> out;
+            WaveMaker::Resample(out, WaveMaker::MakeWavChannelReader(channels, bits, data), 44100);
+            EXPECT_EQ(out, expected) << bits << " bits, " << channels << " channels";
+        }
+    }
 }
 
 TEST(ChannelReaders, MonoGoesToBothChannelsStereoIsLeftThenRight)

@@ -1,7 +1,7 @@
 #include "vy_gtest.h"
 #include "audio_test_util.h"
 #include "core/wave.h"
-#include "vyl/vy_exception.h"
+#include "common/exception.h"
 
 #include <algorithm>
 #include <cmath>
@@ -385,7 +385,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Wave, TrimWithTheEndBeforeTheStartRaisesAndKeepsTheWave)
 {
     Wave w = MakeWave(-1, {1, 2, 3});
-    EXPECT_THROW(w.Trim(2, 1), VyException);
+    try {
+        w.Trim(2, 1);
+        FAIL();
+    } catch (const VELKARO::InternalException& e) {
+        EXPECT_STREQ(e.GetFileName(), "core\\wave");
+    }
     EXPECT_EQ(Lefts(w), (std::vector<int64_t>{1, 2, 3}));
 }
 
@@ -501,8 +506,8 @@ TEST(Wave, AFadeOverOneIndexJumpsToItsTarget)
 TEST(Wave, FadesWithTheLastBeforeTheStartRaise)
 {
     Wave w = MakeWave(0, {1000, 1000});
-    EXPECT_THROW(w.FadeIn(1, 0, 0.0), VyException);
-    EXPECT_THROW(w.FadeOut(1, 0, 0.0), VyException);
+    EXPECT_THROW(w.FadeIn(1, 0, 0.0), VELKARO::InternalException);
+    EXPECT_THROW(w.FadeOut(1, 0, 0.0), VELKARO::InternalException);
     EXPECT_EQ(Lefts(w), (std::vector<int64_t>{1000, 1000}));
 }
 
