@@ -10,11 +10,6 @@ cat > "$ALSA_CONFIG_PATH" <<'ALSA'
 pcm.!default { type null }
 ctl.!default { type hw card 0 }
 ALSA
-mkdir -p "$WINEPREFIX"
-wineserver -p 300 </dev/null >/dev/null 2>&1 || true
-# Start Wine's services now, on /dev/null: started by a test instead they would keep its
-# output pipe open and ctest would wait for them.
-wineboot </dev/null >/dev/null 2>&1 || true
 if [ -z "${VY_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 91 140); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
@@ -26,6 +21,12 @@ if [ -z "${VY_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
     fi
   done
 fi
+mkdir -p "$WINEPREFIX"
+wineserver -p 300 </dev/null >/dev/null 2>&1 || true
+# After the display: the desktop process that wineboot starts keeps the display it saw.
+# Start Wine's services now, on /dev/null: started by a test instead they would keep its
+# output pipe open and ctest would wait for them.
+wineboot </dev/null >/dev/null 2>&1 || true
 vy_wine_env_cleanup() {
   [ -n "${vy_xvfb_pid:-}" ] && kill "$vy_xvfb_pid" 2>/dev/null
   wineserver -k 2>/dev/null || true

@@ -1,0 +1,207 @@
+#include "vyl/vy_dialog.h"
+#include "vyl/vy_exception_bridge.h"
+#include "vyl/vy_font.h"
+#include "vyl/vy_windows_error.h"
+
+#include <cstring>
+#include <typeinfo>
+
+using VyExceptionBridge::Call;
+
+namespace {
+
+const SIZE_T templateSize = 28;
+
+[[noreturn]] void Raise(const char* apiName, uint32_t line)
+{
+    VyUtility::RaiseLastError(apiName, "vy_dialog", line);
+}
+
+void Put16(BYTE* block, size_t offset, uint16_t value)
+{
+    std::memcpy(block + offset, &value, sizeof(value));
+}
+
+void Put32(BYTE* block, size_t offset, uint32_t value)
+{
+    std::memcpy(block + offset, &value, sizeof(value));
+}
+
+} // namespace
+
+VyDialog::VyDialog() : template_(::GlobalAlloc(GMEM_ZEROINIT, templateSize)), result_(0)
+{
+    if (!template_) {
+        throw std::bad_alloc();
+    }
+}
+
+VyDialog::~VyDialog()
+{
+    ::GlobalFree(template_);
+}
+
+void VyDialog::Create(const CreateParameter&)
+{
+    throw VyInvalidOperationException(typeid(*this));
+}
+
+LPCDLGTEMPLATEA VyDialog::FillTemplate()
+{
+    BYTE* block = static_cast<BYTE*>(template_);
+    std::memset(block, 0, templateSize);
+    Put32(block, 0, GetStyle());
+    Put32(block, 4, GetExtendedStyle());
+    Put16(block, 8, 0);
+    Put16(block, 10, 100);
+    Put16(block, 12, 100);
+    Put16(block, 14, 100);
+    Put16(block, 16, 100);
+    return reinterpret_cast<LPCDLGTEMPLATEA>(block);
+}
+
+void VyDialog::TakeOwner(VyWindow& owner)
+{
+    SetParent(&owner);
+    SetInstance(owner.GetInstance());
+    SetId(0);
+}
+
+void VyDialog::ForgetWindow()
+{
+    HWND handle = GetHandle();
+    if (handle) {
+        UnregisterObject(handle, this);
+        UnregisterForm(handle, this);
+        SetHandle(nullptr);
+    }
+}
+
+int VyDialog::ShowDialog(VyWindow& owner)
+{
+    TakeOwner(owner);
+    LPCDLGTEMPLATEA dialogTemplate = FillTemplate();
+    INT_PTR result = 0;
+    DWORD error = 0;
+    try {
+        result = VyExceptionBridge::CallModal(VyExceptionBridge::Loop::Dialog, [&] {
+            INT_PTR returned = ::DialogBoxIndirectParamA(GetInstance(), dialogTemplate, owner.GetHandle(),
+                                                          &VyDialog::DialogProcedure, reinterpret_cast<LPARAM>(this));
+            error = ::GetLastError();
+            return returned;
+        });
+    } catch (...) {
+        // A handler failed inside the dialog: the dialog has ended, its entries go with it.
+        ForgetWindow();
+        throw;
+    }
+    if (result == -1) {
+        ForgetWindow();
+        throw VyWindowsSystemCallException("::DialogBoxIndirectParam", error, "vy_dialog", 106);
+    }
+    ForgetWindow();
+    return static_cast<int>(result);
+}
+
+void VyDialog::EndDialog(int result)
+{
+    HWND handle = GetHandle();
+    if (!Call([&] { return ::EndDialog(handle, result); })) {
+        Raise("::EndDialog", 120);
+    }
+    result_ = result;
+}
+
+bool VyDialog::CreatedInternal()
+{
+    VyPanel::CreatedInternal();
+    RegisterForm(GetHandle(), this);
+    // Closing by the caption's button ends the dialog with 0; no quit handler: ending a dialog
+    // never ends the program's loop.
+    RegisterWMClose(
+        [this] {
+            EndDialog(0);
+            return WMResult::Handled(0);
+        },
+        false);
+    return Created();
+}
+
+INT_PTR CALLBACK VyDialog::DialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return VyExceptionBridge::Enter<INT_PTR>(FALSE, [&]() -> INT_PTR {
+        if (message == WM_INITDIALOG) {
+            auto* dialog = reinterpret_cast<VyDialog*>(lParam);
+            dialog->SetHandle(handle);
+            Call([&] {
+                return ::SendMessageA(handle, WM_SETFONT,
+                                      reinterpret_cast<WPARAM>(VyFont::GetDefaultFont().GetHandle()), TRUE);
+            });
+            RegisterObject(handle, dialog);
+            if (!dialog->CreatedInternal()) {
+                Call([&] { return ::DestroyWindow(handle); });
+                return FALSE;
+            }
+        }
+        WMResult result = DispatchByHandle(handle, message, wParam, lParam);
+        switch (result.kind) {
+        case WMResult::kHandled:
+            return TRUE;
+        case WMResult::kSetMessageResult:
+            ::SetWindowLongPtrA(handle, DWLP_MSGRESULT, result.value);
+            return TRUE;
+        case WMResult::kReturnValue:
+            return result.value;
+        default:
+            return FALSE;
+        }
+    });
+}
+
+// ---- modeless ----
+
+VyDialogModeless::VyDialogModeless() = default;
+
+VyDialogModeless::~VyDialogModeless() = default;
+
+int VyDialogModeless::ShowDialog(VyWindow& owner)
+{
+    TakeOwner(owner);
+    LPCDLGTEMPLATEA dialogTemplate = FillTemplate();
+    DWORD error = 0;
+    HWND handle = nullptr;
+    try {
+        handle = Call([&] {
+            HWND created = ::CreateDialogIndirectParamA(GetInstance(), dialogTemplate, owner.GetHandle(),
+                                                        &VyDialog::DialogProcedure, reinterpret_cast<LPARAM>(this));
+            error = ::GetLastError();
+            return created;
+        });
+    } catch (...) {
+        if (GetHandle() && ::IsWindow(GetHandle())) {
+            ::DestroyWindow(GetHandle());
+        }
+        ForgetWindow();
+        throw;
+    }
+    if (!handle) {
+        ForgetWindow();
+        throw VyWindowsSystemCallException("::CreateDialogIndirectParam", error, "vy_dialog", 179);
+    }
+    return 0;
+}
+
+void VyDialogModeless::ShowDialogOnDesktop()
+{
+    ShowDialog(GetDesktop());
+}
+
+void VyDialogModeless::EndDialog(int result)
+{
+    HWND handle = GetHandle();
+    if (!Call([&] { return ::DestroyWindow(handle); })) {
+        Raise("::DestroyWindow", 189);
+    }
+    ForgetWindow();
+    SetResult(result);
+}

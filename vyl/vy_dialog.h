@@ -1,0 +1,46 @@
+// Dialogs built in code from an empty in-memory template: modal and modeless.
+#pragma once
+
+#include "vyl/vy_form.h"
+
+class VyDialog : public VyForm {
+public:
+    VyDialog();
+    ~VyDialog() override;
+
+    DWORD GetStyle() const override { return WS_CAPTION | WS_SYSMENU; }
+    DWORD GetExtendedStyle() const override { return 0; }
+    bool CreatedInternal() override;
+    // Dialogs get their window only from ShowDialog.
+    void Create(const CreateParameter& parameter) override;
+
+    // Returns when the dialog has ended, with the value given to EndDialog.
+    virtual int ShowDialog(VyWindow& owner);
+    virtual void EndDialog(int result);
+    int GetResult() const { return result_; }
+
+    static INT_PTR CALLBACK DialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+
+protected:
+    // Writes the styles and the fixed position and size into the template and returns it.
+    LPCDLGTEMPLATEA FillTemplate();
+    // Forgets the ended window: registry entry, form-map entry, handle.
+    void ForgetWindow();
+    void SetResult(int result) { result_ = result; }
+    void TakeOwner(VyWindow& owner);
+
+private:
+    HGLOBAL template_;
+    int result_;
+};
+
+class VyDialogModeless : public VyDialog {
+public:
+    VyDialogModeless();
+    ~VyDialogModeless() override;
+
+    // Returns at once with 0; the caller shows the window.
+    int ShowDialog(VyWindow& owner) override;
+    void ShowDialogOnDesktop();
+    void EndDialog(int result) override;
+};

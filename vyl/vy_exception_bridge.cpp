@@ -1,0 +1,83 @@
+#include "vyl/vy_exception_bridge.h"
+
+#include <windows.h>
+
+namespace VyExceptionBridge {
+
+namespace {
+
+thread_local Scope* innermost = nullptr;
+// An exception that left a procedure while no scope of ours was open (a loop of the system's).
+thread_local std::exception_ptr unscoped;
+
+} // namespace
+
+Scope::Scope(Loop loop) : outer_(innermost), loop_(loop), open_(true), loopEnded_(false)
+{
+    innermost = this;
+}
+
+Scope::~Scope()
+{
+    Leave();
+}
+
+void Scope::Leave() noexcept
+{
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    innermost = outer_;
+    if (loopEnded_ && loop_ == Loop::Dialog) {
+        // The dialog manager reposts the WM_QUIT that ended it; it was ours, not the program's.
+        MSG message;
+        ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE | PM_NOYIELD);
+    }
+}
+
+void Scope::Close()
+{
+    Leave();
+    std::exception_ptr exception;
+    if (pending_) {
+        exception = std::move(pending_);
+    } else if (unscoped) {
+        exception = std::move(unscoped);
+    }
+    pending_ = nullptr;
+    unscoped = nullptr;
+    if (exception) {
+        std::rethrow_exception(exception);
+    }
+}
+
+void Keep(std::exception_ptr exception) noexcept
+{
+    Scope* scope = innermost;
+    std::exception_ptr& slot = scope ? scope->pending_ : unscoped;
+    if (!slot) {
+        slot = std::move(exception);
+    }
+    if (scope && !scope->loopEnded_) {
+        switch (scope->loop_) {
+        case Loop::Dialog:
+            scope->loopEnded_ = true;
+            ::PostQuitMessage(0);
+            break;
+        case Loop::Menu:
+            scope->loopEnded_ = true;
+            ::EndMenu();
+            break;
+        case Loop::None:
+            break;
+        }
+    }
+}
+
+bool IsPending() noexcept
+{
+    return (innermost && innermost->pending_) || unscoped;
+}
+
+} // namespace VyExceptionBridge

@@ -1,0 +1,15 @@
+// Fonts, among them the library's one default font that every window it creates receives.
+#pragma once
+
+#include "vyl/vy_windows_handle_holder.h"
+
+#include <windows.h>
+
+class VyFont : public VyUtility::WindowsHandleHolder<HFONT> {
+public:
+    VyFont(HFONT font, bool owned);
+    // Normal weight, Shift-JIS character set, no face name.
+    static VyFont Create(int height, bool owned);
+    // Height 12, owned; lives from its first use to the end of the program.
+    static const VyFont& GetDefaultFont();
+};
