@@ -84,7 +84,7 @@ int VyDialog::ShowDialog(VyWindow& owner)
     INT_PTR result = 0;
     DWORD error = 0;
     try {
-        result = VyExceptionBridge::CallModal(VyExceptionBridge::Loop::Dialog, [&] {
+        result = VyExceptionBridge::CallModal(VyExceptionBridge::Loop::Dialog, owner.GetHandle(), [&] {
             INT_PTR returned = ::DialogBoxIndirectParamA(GetInstance(), dialogTemplate, owner.GetHandle(),
                                                           &VyDialog::DialogProcedure, reinterpret_cast<LPARAM>(this));
             error = ::GetLastError();
@@ -184,7 +184,8 @@ int VyDialogModeless::ShowDialog(VyWindow& owner)
         ForgetWindow();
         throw;
     }
-    if (!handle) {
+    // A dialog destroyed inside WM_INITDIALOG can come back as a handle that names no window.
+    if (!handle || !::IsWindow(handle)) {
         ForgetWindow();
         throw VyWindowsSystemCallException("::CreateDialogIndirectParam", error, "vy_dialog", 179);
     }

@@ -12,7 +12,9 @@ thread_local std::exception_ptr unscoped;
 
 } // namespace
 
-Scope::Scope(Loop loop) : outer_(innermost), loop_(loop), open_(true), loopEnded_(false)
+Scope::Scope(Loop loop, HWND owner)
+    : outer_(innermost), loop_(loop), owner_(owner), ownerWasEnabled_(owner && ::IsWindowEnabled(owner)),
+      open_(true), loopEnded_(false)
 {
     innermost = this;
 }
@@ -33,6 +35,10 @@ void Scope::Leave() noexcept
         // The dialog manager reposts the WM_QUIT that ended it; it was ours, not the program's.
         MSG message;
         ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE | PM_NOYIELD);
+    }
+    if (loopEnded_ && ownerWasEnabled_ && ::IsWindow(owner_) && !::IsWindowEnabled(owner_)) {
+        // Only EndDialog gives the owner back its input; a loop ended by WM_QUIT leaves it disabled.
+        ::EnableWindow(owner_, TRUE);
     }
 }
 

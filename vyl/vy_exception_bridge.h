@@ -5,6 +5,7 @@
 // rethrows that exception once the system call has returned. Handlers themselves never catch.
 #pragma once
 
+#include <windows.h>
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -22,7 +23,8 @@ enum class Loop {
 // scope at the time it escapes a procedure and rethrown by that scope's Close.
 class Scope {
 public:
-    explicit Scope(Loop loop);
+    // The owner is the window that a modal loop disables while it runs (null for none).
+    explicit Scope(Loop loop, HWND owner = nullptr);
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     ~Scope();
@@ -36,6 +38,8 @@ private:
 
     Scope* outer_;
     Loop loop_;
+    HWND owner_;
+    bool ownerWasEnabled_;
     bool open_;
     bool loopEnded_;
     std::exception_ptr pending_;
@@ -61,9 +65,9 @@ Result Enter(Result neutral, Body&& body) noexcept
 }
 
 template <class SystemCall>
-decltype(auto) CallModal(Loop loop, SystemCall&& call)
+decltype(auto) CallModal(Loop loop, HWND owner, SystemCall&& call)
 {
-    Scope scope(loop);
+    Scope scope(loop, owner);
     if constexpr (std::is_void_v<decltype(call())>) {
         std::forward<SystemCall>(call)();
         scope.Close();
@@ -77,7 +81,7 @@ decltype(auto) CallModal(Loop loop, SystemCall&& call)
 template <class SystemCall>
 decltype(auto) Call(SystemCall&& call)
 {
-    return CallModal(Loop::None, std::forward<SystemCall>(call));
+    return CallModal(Loop::None, nullptr, std::forward<SystemCall>(call));
 }
 
 } // namespace VyExceptionBridge

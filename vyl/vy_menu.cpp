@@ -317,7 +317,7 @@ void VyMenu::GetMenuInfo(MENUINFO* info) const
 void VyMenu::ShowPopup(const VyWindow& owner, int x, int y) const
 {
     HMENU menu = GetHandle();
-    BOOL shown = VyExceptionBridge::CallModal(VyExceptionBridge::Loop::Menu, [&] {
+    BOOL shown = VyExceptionBridge::CallModal(VyExceptionBridge::Loop::Menu, owner.GetHandle(), [&] {
         return ::TrackPopupMenuEx(menu, 0, x, y, owner.GetHandle(), nullptr);
     });
     if (!shown) {

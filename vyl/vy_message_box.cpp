@@ -28,7 +28,7 @@ VyMessageBox::VyMessageBox(int buttonType, std::string text, std::string caption
 
 int VyMessageBox::Show() const
 {
-    return VyExceptionBridge::CallModal(VyExceptionBridge::Loop::Dialog, [&] {
+    return VyExceptionBridge::CallModal(VyExceptionBridge::Loop::Dialog, nullptr, [&] {
         return ::MessageBoxA(nullptr, text_.c_str(), caption_.c_str(), GetFlags());
     });
 }
@@ -52,7 +52,7 @@ int VyMessageBox::ShowFor(const VyWindow& owner)
         }
         VyMessageBox& box;
     } unhook{*this};
-    return VyExceptionBridge::CallModal(VyExceptionBridge::Loop::Dialog, [&] {
+    return VyExceptionBridge::CallModal(VyExceptionBridge::Loop::Dialog, owner.GetHandle(), [&] {
         return ::MessageBoxA(owner.GetHandle(), text_.c_str(), caption_.c_str(), GetFlags());
     });
 }

@@ -59,6 +59,7 @@ TEST(VyPanelCommands, CodeAndControlReachTheHandler)
     panel.CreateTopLevel();
     VyPushButton button;
     button.CreateWith(VyWindow::CreateParameter(&panel, 301));
+    button.SetPositionSize(0, 0, 80, 24);
     int gotCode = -1;
     HWND gotControl = nullptr;
     panel.AddCommandHandler(301, [&](int code, HWND control) {
