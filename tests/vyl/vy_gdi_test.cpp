@@ -397,6 +397,7 @@ TEST(VyScreenshot, TestFormIsWrittenAsPng)
     status.SetText(0, "status", 0);
     form.SetPosition(40, 40);
     form.Show();
+    form.SetTopMost(true);
     form.Update();
     VyWindowTest::PumpUntil([] { return false; }, 200);
 
@@ -405,8 +406,11 @@ TEST(VyScreenshot, TestFormIsWrittenAsPng)
     VyDeviceContext memory = VyDeviceContext::CreateCompatible();
     VyBmpImage bitmap = VyBmpImage::CreateDibSection(width, -height, "test", 1);
     HGDIOBJ previous = memory.SelectObject(bitmap.GetHandle());
-    // Drawn by the windows themselves, so other test programs' windows on the display do not show.
-    ASSERT_TRUE(::PrintWindow(form.GetHandle(), memory.GetHandle(), 0));
+    // From the screen, with the form on top of other test programs' windows.
+    RECT place = form.GetRectangle();
+    HDC screen = ::GetDC(nullptr);
+    ASSERT_TRUE(::BitBlt(memory.GetHandle(), 0, 0, width, height, screen, place.left, place.top, SRCCOPY));
+    ::ReleaseDC(nullptr, screen);
     std::vector<uint8_t> rgb;
     rgb.reserve(static_cast<size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
