@@ -7,6 +7,31 @@
 
 namespace {
 
+// The children (the command processor) need no display. Under Wine a console child that
+// finds one joins the desktop, and when many test processes do that at once Wine was seen
+// to kill parents as they exit; so the children here start without DISPLAY.
+class VyProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char display[256];
+        DWORD length = ::GetEnvironmentVariableA("DISPLAY", display, sizeof(display));
+        if (length > 0 && length < sizeof(display)) {
+            display_ = display;
+        }
+        ::SetEnvironmentVariableA("DISPLAY", nullptr);
+    }
+    void TearDown() override
+    {
+        if (!display_.empty()) {
+            ::SetEnvironmentVariableA("DISPLAY", display_.c_str());
+        }
+    }
+
+private:
+    std::string display_;
+};
+
 struct Outcome {
     std::string output;
     uint32_t exitCode;
@@ -46,7 +71,7 @@ Outcome RunCaptured(const std::string& command)
     return outcome;
 }
 
-TEST(VyProcess, ChildOutputArrivesThroughThePipeWithItsExitCode)
+TEST_F(VyProcessTest, ChildOutputArrivesThroughThePipeWithItsExitCode)
 {
     Outcome outcome = RunCaptured("echo hello& echo oops 1>&2& exit 3");
     EXPECT_NE(outcome.output.find("hello"), std::string::npos) << outcome.output;
@@ -54,7 +79,7 @@ TEST(VyProcess, ChildOutputArrivesThroughThePipeWithItsExitCode)
     EXPECT_EQ(outcome.exitCode, 3u);
 }
 
-TEST(VyProcess, LongOutputIsReadWhole)
+TEST_F(VyProcessTest, LongOutputIsReadWhole)
 {
     // More than a pipe buffer: the child blocks until we read, so nothing may be lost.
     Outcome outcome = RunCaptured("for /L %i in (1,1,3000) do @echo line %i");
@@ -88,7 +113,7 @@ TEST(VyProcess, DescriptionDefaults)
     EXPECT_FALSE(info.newConsole);
 }
 
-TEST(VyProcess, SuspendedChildRunsAfterResume)
+TEST_F(VyProcessTest, SuspendedChildRunsAfterResume)
 {
     VyProcess::CreateInfo info("cmd.exe");
     info.arguments = "/C exit 5";
@@ -106,7 +131,7 @@ TEST(VyProcess, SuspendedChildRunsAfterResume)
     EXPECT_EQ(process.GetExitCode(), 5u);
 }
 
-TEST(VyProcess, ProgramNamedApartFromTheCommandLine)
+TEST_F(VyProcessTest, ProgramNamedApartFromTheCommandLine)
 {
     char system[MAX_PATH];
     ASSERT_GT(::GetSystemDirectoryA(system, sizeof(system)), 0u);
@@ -119,7 +144,7 @@ TEST(VyProcess, ProgramNamedApartFromTheCommandLine)
     EXPECT_EQ(process.GetExitCode(), 4u);
 }
 
-TEST(VyProcess, TerminatedChildEndsWithTheGivenCode)
+TEST_F(VyProcessTest, TerminatedChildEndsWithTheGivenCode)
 {
     VyProcess::CreateInfo info("cmd.exe");
     info.arguments = "/C exit 0";
@@ -131,7 +156,7 @@ TEST(VyProcess, TerminatedChildEndsWithTheGivenCode)
     EXPECT_EQ(process.GetExitCode(), 11u);
 }
 
-TEST(VyProcess, MissingProgramNamesCreateProcess)
+TEST_F(VyProcessTest, MissingProgramNamesCreateProcess)
 {
     VyProcess::CreateInfo info("Z:\\no\\such\\program-vy.exe");
     VyProcess process;
