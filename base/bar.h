@@ -1,0 +1,72 @@
+// One bar of the time line: its resolution, its length and its channels.
+#pragma once
+
+#include "base/channel.h"
+
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace VELKARO {
+namespace BL {
+
+class Bar {
+public:
+    using ChannelPointer = std::shared_ptr<Channel>;
+    using BgmChannels = std::vector<ChannelPointer>;
+    using ChannelMap = std::unordered_map<Word, ChannelPointer>;
+
+    // Walks the background-music channels first, then the channel map.
+    class ChannelIterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Channel;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Channel*;
+        using reference = Channel&;
+
+        ChannelIterator(const Bar& bar, bool atEnd);
+        Channel& operator*() const;
+        Channel* operator->() const { return &**this; }
+        ChannelIterator& operator++();
+        bool operator==(const ChannelIterator& other) const
+        {
+            return bgm_ == other.bgm_ && channel_ == other.channel_;
+        }
+        bool operator!=(const ChannelIterator& other) const { return !(*this == other); }
+
+    private:
+        const Bar* bar_;
+        BgmChannels::const_iterator bgm_;
+        ChannelMap::const_iterator channel_;
+    };
+
+    Bar() = default;
+
+    uint32_t GetResolution() const { return resolution_; }
+    double GetLengthRatio() const { return length_ratio_; }
+    void SetLengthRatio(double ratio) { length_ratio_ = ratio; }
+    void MultiplyResolution(uint32_t factor);
+    Channel& GetChannel(Word number);
+    Channel& AddBgmChannel();
+    const BgmChannels& GetBgmChannels() const { return bgm_channels_; }
+    const ChannelMap& GetChannels() const { return channels_; }
+    bool HasObject() const;
+    bool IsEmpty() const { return !HasObject(); }
+    uint32_t GetObjectCount(const std::function<bool(Word)>& predicate) const;
+
+    ChannelIterator begin() const { return ChannelIterator(*this, false); }
+    ChannelIterator end() const { return ChannelIterator(*this, true); }
+
+private:
+    uint32_t resolution_ = 1;
+    double length_ratio_ = 1.0;
+    BgmChannels bgm_channels_;
+    ChannelMap channels_;
+};
+
+} // namespace BL
+} // namespace VELKARO
