@@ -1,0 +1,685 @@
+#include "vy_gtest.h"
+
+#include "chart_file.h"
+
+#include "base/parse_exception.h"
+#include "base/parser.h"
+#include "vyl/vy_exception.h"
+#include "vyl/vy_string.h"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <sstream>
+#include <map>
+#include <set>
+#include <typeinfo>
+
+using namespace VELKARO::BL;
+using VELKARO::BL::Parser::BmsDescriptionException;
+using ParserObject = VELKARO::BL::Parser::Parser;
+
+namespace {
+
+// "HeaderCollisionException@3": the error's class and the number of the line it names.
+std::string Describe(const BmsDescriptionException& error)
+{
+    const std::string name = VyUtility::ClassNameOf(typeid(error));
+    return name.substr(name.rfind("::") + 2) + "@" + std::to_string(error.GetRawLine().number);
+}
+
+std::vector<std::string> Errors(const ParserObject& parser)
+{
+    std::vector<std::string> errors;
+    for (const auto& error : parser.work_data->errors) {
+        errors.push_back(Describe(*error));
+    }
+    return errors;
+}
+
+std::string Objects(const BmsData& chart, unsigned bar, const char* channel)
+{
+    const auto& channels = chart.bars[bar].GetChannels();
+    const auto found = channels.find(Word(channel));
+    return found == channels.end() ? "none" : found->second->ToString();
+}
+
+struct ParseCase {
+    const char* label;
+    std::string text;
+    std::vector<std::string> errors;
+    std::function<void(const BmsData&, ParserObject&)> check;
+    std::function<void(ParserObject&)> setup;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
+
+class ParseChart : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseChart, GivesTheModelAndTheErrors)
+{
+    const auto& c = GetParam();
+    ParserObject parser;
+    if (c.setup) {
+        c.setup(parser);
+    }
+    const auto chart = parser.Parse(ChartTest::WriteChart(c.text));
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(Errors(parser), c.errors);
+    if (c.check) {
+        c.check(*chart, parser);
+    }
+}
+
+const auto NoCheck = [](const BmsData&, ParserObject&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseChart,
+    ::testing::Values(
+        ParseCase{"LinesOfNoKind",
+                  " \t\n*comment\n# comment\n#\n",
+                  {},
+                  [](const BmsData&, ParserObject& p) {
+                      ASSERT_EQ(p.work_data->lines.size(), 4u);
+                      for (const auto& line : p.work_data->lines) {
+                          EXPECT_EQ(line->kind, 4);
+                          EXPECT_EQ(line->name, "");
+                      }
+                      EXPECT_TRUE(p.work_data->root_block.statements.empty());
+                  }},
+        ParseCase{"ChannelUpperCase", "#WAV01 a\n#0011A:0101\n", {},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(Objects(c, 1, "1A"), "0101");
+                      EXPECT_EQ(p.work_data->lines[1]->kind, 2);
+                      EXPECT_EQ(p.work_data->lines[1]->name, "0011A");
+                      EXPECT_EQ(p.work_data->lines[1]->value, "0101");
+                  }},
+        ParseCase{"ChannelLowerCase", "#WAV01 a\n#0011a:0101\n", {},
+                  [](const BmsData& c, ParserObject&) { EXPECT_EQ(Objects(c, 1, "1A"), "0101"); }},
+        ParseCase{"DigitWithoutChannelSyntax",
+                  "#001:01\n#0011A01\n#12345:00\n",
+                  {"InvalidChannelOrHeaderSyntaxException@1", "InvalidChannelOrHeaderSyntaxException@2"},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(Objects(c, 123, "45"), "00");
+                      const auto line = p.work_data->errors[0]->GetRawLine();
+                      EXPECT_EQ(line.kind, 0);
+                      EXPECT_EQ(line.name, "");
+                      EXPECT_EQ(line.value, "");
+                      EXPECT_EQ(line.text, "#001:01\n");
+                      EXPECT_EQ(p.work_data->lines[0]->kind, 4);
+                  }},
+        ParseCase{"HeaderNameAndValue", "#TITLE  My Song \n#GENRE\t\tx y\n#EMPTY\n", {},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(p.work_data->lines[0]->name, "TITLE");
+                      EXPECT_EQ(p.work_data->lines[0]->value, "My Song");
+                      EXPECT_EQ(p.work_data->lines[0]->text, "#TITLE  My Song \n");
+                      EXPECT_EQ(c.headers.at("TITLE"), "My Song");
+                      EXPECT_EQ(c.headers.at("GENRE"), "x y");
+                      EXPECT_EQ(c.headers.at("EMPTY"), "");
+                  }},
+        ParseCase{"WindowsLineEnds", "#TITLE x\r\n#00111:01\r\n#WAV01 a.wav\r\n", {},
+                  [](const BmsData& c, ParserObject&) {
+                      EXPECT_EQ(c.headers.at("TITLE"), "x");
+                      EXPECT_EQ(Objects(c, 1, "11"), "01");
+                  }},
+        ParseCase{"BadObjectLists",
+                  "#00111:\n#00111:010\n#00111:01 02\n#00111:0!\n",
+                  {"InvalidObjectExpressionException@1", "InvalidObjectExpressionException@2",
+                   "InvalidObjectExpressionException@3", "InvalidObjectExpressionException@4"},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(Objects(c, 1, "11"), "none");
+                      EXPECT_TRUE(p.work_data->root_block.statements.empty());
+                  }},
+        ParseCase{"BarLength", "#00102:0.75\n", {},
+                  [](const BmsData& c, ParserObject&) { EXPECT_EQ(c.bars[1].GetLengthRatio(), 0.75); }},
+        ParseCase{"BadBarLengths",
+                  "#00102:0\n#00102:-1\n#00102:0.75x\n#00102:\n",
+                  {"InvalidBarLengthChangeValueException@1", "InvalidBarLengthChangeValueException@2",
+                   "InvalidBarLengthChangeValueException@3", "InvalidBarLengthChangeValueException@4"},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(c.bars[1].GetLengthRatio(), 1.0);
+                      EXPECT_TRUE(p.work_data->root_block.statements.empty());
+                  }},
+        ParseCase{"BarLengthTwice", "#00102:0.5\n#00102:0.25\n", {"BarLengthChangeCollisionException@2"},
+                  [](const BmsData& c, ParserObject&) { EXPECT_EQ(c.bars[1].GetLengthRatio(), 0.25); }},
+        ParseCase{"LoneEndIf", "#ENDIF\n", {"CorrespondingIfIsNotingException@1"}, NoCheck},
+        ParseCase{"EndRandomWithoutRandom", "#ENDRANDOM\n", {"NoBeginningEndRandomException@1"},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(p.work_data->random_stack, std::vector<uint32_t>{0});
+                      EXPECT_EQ(c.most_serious_error_level, 4);
+                  }},
+        ParseCase{"OpenIfAtTheEnd", "#IF 1\n#TITLE x\n\n", {"CorrespondingEndIfIsNotingException@1"},
+                  [](const BmsData&, ParserObject& p) {
+                      auto block = std::dynamic_pointer_cast<VELKARO::BL::Parser::IfBlock>(
+                          p.work_data->root_block.statements.at(0));
+                      ASSERT_TRUE(block);
+                      EXPECT_EQ(block->end_line->number, 3);
+                  }},
+        ParseCase{"BadRandomValues",
+                  "#RANDOM x\n#IF 1\n#TITLE one\n#ENDIF\n#ENDRANDOM\n#SETRANDOM x\n#IF 0\n#GENRE zero\n#ENDIF\n"
+                  "#ENDRANDOM\n#SETRANDOM 1\n#IF y\n#ARTIST one\n#ENDIF\n",
+                  {"InvalidRandomStatementValueException@1", "InvalidRandomStatementValueException@6",
+                   "InvalidRandomStatementValueException@12"},
+                  [](const BmsData& c, ParserObject&) {
+                      EXPECT_EQ(c.headers.at("TITLE"), "one");
+                      EXPECT_EQ(c.headers.at("GENRE"), "zero");
+                      EXPECT_EQ(c.headers.at("ARTIST"), "one");
+                      EXPECT_EQ(c.most_serious_error_level, 2);
+                  }},
+        ParseCase{"SetRandomPicksItsBlock",
+                  "#SETRANDOM 2\n#IF 1\n#TITLE one\n#ENDIF\n#IF 2\n#TITLE two\n#ENDIF\n#ENDRANDOM\n",
+                  {},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(c.headers.at("TITLE"), "two");
+                      EXPECT_TRUE(c.has_random_statement);
+                      EXPECT_EQ(p.work_data->random_stack, std::vector<uint32_t>{0});
+                      for (const auto& line : p.work_data->lines) {
+                          EXPECT_EQ(line->kind, line->name == "TITLE" ? 1 : 3);
+                      }
+                  }},
+        ParseCase{"ChoicesOfTheStatementsBuiltCallback",
+                  "#SETRANDOM 2\n#IF 1\n#TITLE one\n#ENDIF\n#IF 2\n#TITLE two\n#ENDIF\n#ENDRANDOM\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) { EXPECT_EQ(c.headers.at("TITLE"), "one"); },
+                  [](ParserObject& p) {
+                      p.callbacks.statements_built_callback = [](ParserObject& parser) {
+                          int index = 0;
+                          for (const auto& statement : parser.work_data->root_block.statements) {
+                              if (auto block = std::dynamic_pointer_cast<VELKARO::BL::Parser::IfBlock>(statement)) {
+                                  block->evaluation_type = index++ == 0 ? VELKARO::BL::Parser::IfBlock::Always
+                                                                        : VELKARO::BL::Parser::IfBlock::Never;
+                              }
+                          }
+                      };
+                  }},
+        ParseCase{"IfOutsideRandomComparesWithZero",
+                  "#IF 1\n#TITLE one\n#ENDIF\n#IF 0\n#GENRE zero\n#ENDIF\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) {
+                      EXPECT_EQ(c.headers.count("TITLE"), 0u);
+                      EXPECT_EQ(c.headers.at("GENRE"), "zero");
+                      EXPECT_TRUE(c.has_random_statement);
+                  }},
+        ParseCase{"NoRandomStatement", "#TITLE x\n", {},
+                  [](const BmsData& c, ParserObject&) { EXPECT_FALSE(c.has_random_statement); }},
+        ParseCase{"ControlWordsInLowerCase",
+                  "#setrandom 1\n#if 1\n#title one\n#endif\n#endrandom\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) { EXPECT_EQ(c.headers.at("TITLE"), "one"); }},
+        ParseCase{"IfDoesNotNestByDefault",
+                  "#IF 1\n#IF 2\n#ENDIF\n",
+                  {},
+                  [](const BmsData&, ParserObject& p) {
+                      const auto& top = p.work_data->root_block.statements;
+                      ASSERT_EQ(top.size(), 2u);
+                      auto first = std::dynamic_pointer_cast<VELKARO::BL::Parser::IfBlock>(top[0]);
+                      auto second = std::dynamic_pointer_cast<VELKARO::BL::Parser::IfBlock>(top[1]);
+                      ASSERT_TRUE(first && second);
+                      EXPECT_EQ(first->end_line->number, 2);
+                      EXPECT_EQ(second->end_line->number, 3);
+                      EXPECT_EQ(second->parent, &p.work_data->root_block);
+                  }},
+        ParseCase{"IfNestsWhenAsked",
+                  "#IF 1\n#IF 2\n#ENDIF\n",
+                  {"CorrespondingEndIfIsNotingException@1"},
+                  [](const BmsData&, ParserObject& p) {
+                      const auto& top = p.work_data->root_block.statements;
+                      ASSERT_EQ(top.size(), 1u);
+                      auto first = std::dynamic_pointer_cast<VELKARO::BL::Parser::IfBlock>(top[0]);
+                      ASSERT_TRUE(first);
+                      ASSERT_EQ(first->statements.size(), 1u);
+                      EXPECT_EQ(first->end_line->number, 3);
+                  },
+                  [](ParserObject& p) { p.not_nesting_if_statement = false; }},
+        ParseCase{"NestedRandomRestoresTheOuterValue",
+                  "#SETRANDOM 1\n#IF 1\n#SETRANDOM 2\n#IF 2\n#TITLE inner\n#ENDIF\n#ENDRANDOM\n#ENDIF\n#IF 1\n#GENRE "
+                  "outer\n#ENDIF\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) {
+                      EXPECT_EQ(c.headers.at("TITLE"), "inner");
+                      EXPECT_EQ(c.headers.at("GENRE"), "outer");
+                  },
+                  [](ParserObject& p) { p.not_nesting_if_statement = false; }},
+        ParseCase{"RandomZeroTakesNoBranch",
+                  "#RANDOM 0\n#IF 1\n#TITLE one\n#ENDIF\n#ENDRANDOM\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) { EXPECT_EQ(c.headers.count("TITLE"), 0u); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Evaluation, ParseChart,
+    ::testing::Values(
+        ParseCase{"LinesOfOneBarShareItsResolution",
+                  "#WAV01 a\n#WAV02 b\n#00111:01\n#00111:0002\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) {
+                      EXPECT_EQ(c.bars[1].GetResolution(), 2u);
+                      EXPECT_EQ(Objects(c, 1, "11"), "0102");
+                  }},
+        ParseCase{"LaterObjectWins",
+                  "#WAV01 a\n#WAV02 b\n#00111:01\n#00111:02\n",
+                  {"ObjectCollisionException@4"},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(Objects(c, 1, "11"), "02");
+                      auto collision =
+                          std::dynamic_pointer_cast<VELKARO::BL::Parser::ObjectCollisionException>(p.work_data->errors[0]);
+                      ASSERT_TRUE(collision);
+                      EXPECT_EQ(collision->GetExistingObject(), Word("01"));
+                      EXPECT_EQ(collision->GetNewObject(), Word("02"));
+                      EXPECT_EQ(collision->GetChannel().bar_number, 1u);
+                  }},
+        ParseCase{"EveryBackgroundLineHasItsChannel",
+                  "#WAV01 a\n#00101:01\n#00101:01\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) {
+                      ASSERT_EQ(c.bars[1].GetBgmChannels().size(), 2u);
+                      EXPECT_EQ(c.GetObjectCount(), 2u);
+                  }},
+        ParseCase{"LeastCommonMultiple",
+                  "#WAV01 a\n#00111:010101\n#00112:01010101\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) {
+                      EXPECT_EQ(c.bars[1].GetResolution(), 12u);
+                      EXPECT_EQ(Objects(c, 1, "11"), "010000000100000001000000");
+                      EXPECT_EQ(Objects(c, 1, "12"), "010000010000010000010000");
+                  }},
+        ParseCase{"HeaderCollisionKeepsTheFirst",
+                  "#WAV01 a.wav\n#wav01 b.wav\n#00111:01\n",
+                  {"HeaderCollisionException@2"},
+                  [](const BmsData& c, ParserObject&) {
+                      EXPECT_EQ(c.wav.Get(Word("01")), "a.wav");
+                      EXPECT_EQ(c.headers.at("WAV01"), "a.wav");
+                  }},
+        ParseCase{"LongNoteEndNeedsNoSound",
+                  "#LNOBJ 0Z\n#WAV01 a\n#00111:010Z\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) { EXPECT_EQ(Objects(c, 1, "11"), "010Z"); }},
+        ParseCase{"LongNoteEndStillASoundElsewhere",
+                  "#LNOBJ 0Z\n#00101:0Z\n#00131:0Z\n",
+                  {"UndefinedObjectUsedException@2", "UndefinedObjectUsedException@3"},
+                  NoCheck},
+        ParseCase{"TablesAreFilledBeforePlacement",
+                  "#00111:0101\n#WAV01 a\n#00104:02\n#BMP02 b\n",
+                  {},
+                  NoCheck},
+        ParseCase{"UndefinedAndUnusedEntries",
+                  "#WAV00 silent\n#wav03 x.wav\n#BMP01 p.bmp\n#00111:0202\n",
+                  {"UndefinedObjectUsedException@4", "UndefinedObjectUsedException@4",
+                   "DefinedObjectNotUsedException@2", "DefinedObjectNotUsedException@3"},
+                  [](const BmsData&, ParserObject& p) {
+                      auto unused = std::dynamic_pointer_cast<VELKARO::BL::Parser::DefinedObjectNotUsedException>(
+                          p.work_data->errors[2]);
+                      ASSERT_TRUE(unused);
+                      EXPECT_EQ(unused->GetHeader().name, "wav03");
+                      auto undefined = std::dynamic_pointer_cast<VELKARO::BL::Parser::UndefinedObjectUsedException>(
+                          p.work_data->errors[0]);
+                      ASSERT_TRUE(undefined);
+                      EXPECT_EQ(undefined->GetObject(), Word("02"));
+                  }},
+        ParseCase{"TempoAndStopReferences",
+                  "#BPM01 150\n#STOP01 48\n#00108:01\n#00109:0102\n#00103:FF\n",
+                  {"UndefinedObjectUsedException@4"},
+                  NoCheck},
+        ParseCase{"InvalidHeaders",
+                  "#BPM 0\n#BPM01 x\n#STOP01 1.5\n#LNOBJ 00\n#00108:01\n#00109:01\n",
+                  {"InvalidBpmException@1", "InvalidExtendedBpmException@2", "InvalidStopSequenceException@3",
+                   "InvalidLnobjException@4"},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(c.headers.at("BPM"), "0");
+                      EXPECT_EQ(c.bpm.Get(Word("01")), "x");
+                      EXPECT_EQ(c.stop.Get(Word("01")), "1.5");
+                      EXPECT_EQ(p.work_data->lnobj, NullWord);
+                  }},
+        ParseCase{"LongNoteValues",
+                  "#LNOBJ 0Z1\n",
+                  {"InvalidLnobjException@1"},
+                  [](const BmsData&, ParserObject& p) { EXPECT_EQ(p.work_data->lnobj, Word("0Z")); }},
+        ParseCase{"LongNoteNotAWord",
+                  "#LNOBJ !!\n",
+                  {"InvalidLnobjException@1"},
+                  [](const BmsData&, ParserObject& p) { EXPECT_EQ(p.work_data->lnobj, NullWord); }},
+        ParseCase{"AbortLevelEndsAtTheFirstSuchError",
+                  "#TITLE a\n#00111:01\n#TITLE b\n#GENRE g\n#TITLE c\n",
+                  {"HeaderCollisionException@3"},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(c.most_serious_error_level, 3);
+                      EXPECT_EQ(c.headers.at("TITLE"), "a");
+                      EXPECT_EQ(c.headers.count("GENRE"), 0u);
+                      // Placement comes after evaluation, so the abort left bar 1 empty.
+                      EXPECT_FALSE(c.bars[1].HasObject());
+                      EXPECT_TRUE(p.work_data->abort_flag);
+                  },
+                  [](ParserObject& p) { p.abort_error_level = 3; }},
+        ParseCase{"SyntaxErrorsCanAbortReading",
+                  "#001:01\n#TITLE x\n",
+                  {"InvalidChannelOrHeaderSyntaxException@1"},
+                  [](const BmsData& c, ParserObject& p) {
+                      EXPECT_EQ(p.work_data->lines.size(), 1u);
+                      EXPECT_TRUE(c.headers.empty());
+                  },
+                  [](ParserObject& p) { p.abort_error_level = 6; }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Parser, RandomPicksExactlyOneBlock)
+{
+    const std::string path = ChartTest::WriteChart(
+        "#RANDOM 2\n#IF 1\n#TITLE one\n#ENDIF\n#IF 2\n#TITLE two\n#ENDIF\n#ENDRANDOM\n");
+    std::set<std::string> seen;
+    for (int i = 0; i < 64; ++i) {
+        ParserObject parser;
+        const auto chart = parser.Parse(path);
+        ASSERT_EQ(chart->headers.count("TITLE"), 1u);
+        seen.insert(chart->headers.at("TITLE"));
+        EXPECT_TRUE(chart->has_random_statement);
+        EXPECT_TRUE(parser.work_data->errors.empty());
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"one", "two"}));
+}
+
+TEST(Parser, RandomValuesStayInRange)
+{
+    for (uint32_t n : {1u, 2u, 7u, 4294967295u}) {
+        const VELKARO::BL::Parser::GenerateRandom random(nullptr, n);
+        for (int i = 0; i < 100; ++i) {
+            const uint32_t value = random.GetValue();
+            EXPECT_GE(value, 1u);
+            EXPECT_LE(value, n);
+        }
+    }
+    EXPECT_EQ(VELKARO::BL::Parser::GenerateRandom(nullptr, 0).GetValue(), 0u);
+}
+
+TEST(Parser, ResolutionLimit)
+{
+    std::string line = "#WAV01 a\n#00111:";
+    line.reserve(line.size() + 2 * 1048577 + 1);
+    for (int i = 0; i < 1048577; ++i) {
+        line += "01";
+    }
+    line += "\n#TITLE after\n#00211:01\n";
+    const std::string path = ChartTest::WriteChart(line);
+
+    ParserObject parser;
+    int aborted = 0;
+    parser.callbacks.aborted_callback = [&](ParserObject&) { ++aborted; };
+    const auto chart = parser.Parse(path);
+    EXPECT_EQ(aborted, 1);
+    ASSERT_EQ(Errors(parser), std::vector<std::string>{"ResolutionExceededLimitException@2"});
+    auto error = std::dynamic_pointer_cast<VELKARO::BL::Parser::ResolutionExceededLimitException>(
+        parser.work_data->errors[0]);
+    EXPECT_EQ(error->GetResolution(), 1048577u);
+    EXPECT_EQ(error->GetErrorLevel(), 1);
+    EXPECT_EQ(chart->most_serious_error_level, 1);
+    EXPECT_EQ(chart->bars[1].GetResolution(), 1u);
+    EXPECT_EQ(chart->headers.at("TITLE"), "after");
+
+    // The limit itself is allowed; a limit of 0 is the default.
+    ParserObject wide;
+    wide.resolution_limit = 1048577;
+    EXPECT_EQ(wide.Parse(path)->bars[1].GetResolution(), 1048577u);
+    EXPECT_TRUE(wide.work_data->errors.empty());
+    ParserObject zero;
+    zero.resolution_limit = 0;
+    zero.Parse(path);
+    EXPECT_EQ(Errors(zero), std::vector<std::string>{"ResolutionExceededLimitException@2"});
+}
+
+TEST(Parser, ResolutionLimitEndsTheParseWhateverTheAbortLevel)
+{
+    const std::string path = ChartTest::WriteChart("#WAV01 a\n#00111:010101\n#00111:0101\n#00211:01\n");
+    ParserObject parser;
+    parser.resolution_limit = 4;
+    parser.abort_error_level = 0;
+    const auto chart = parser.Parse(path);
+    EXPECT_EQ(Errors(parser), std::vector<std::string>{"ResolutionExceededLimitException@3"});
+    auto error = std::dynamic_pointer_cast<VELKARO::BL::Parser::ResolutionExceededLimitException>(
+        parser.work_data->errors[0]);
+    EXPECT_EQ(error->GetResolution(), 6u);
+    EXPECT_FALSE(chart->bars[2].HasObject());
+}
+
+TEST(Parser, HugeCommonMultipleDoesNotOverflow)
+{
+    // 65536 and 65535 positions need 4294901760; a third length pushes past 32 bits.
+    std::string text = "#WAV01 a\n#00111:";
+    for (int i = 0; i < 65536; ++i) {
+        text += "00";
+    }
+    text += "\n#00112:";
+    for (int i = 0; i < 65535; ++i) {
+        text += "00";
+    }
+    text += "\n";
+    const std::string path = ChartTest::WriteChart(text);
+    ParserObject parser;
+    parser.resolution_limit = 65536 * 3;
+    parser.Parse(path);
+    ASSERT_EQ(Errors(parser), std::vector<std::string>{"ResolutionExceededLimitException@3"});
+    auto error = std::dynamic_pointer_cast<VELKARO::BL::Parser::ResolutionExceededLimitException>(
+        parser.work_data->errors[0]);
+    EXPECT_EQ(error->GetResolution(), 4294901760u);
+}
+
+TEST(Parser, MemoryGuardCanEndTheParse)
+{
+    const std::string path = ChartTest::WriteChart("#WAV01 a\n#00111:01\n#00211:01\n");
+    ParserObject parser;
+    std::vector<uint32_t> resolutions;
+    parser.callbacks.channel_expanding_callback = [&](ParserObject& p, VELKARO::BL::Parser::Channel& statement,
+                                                      uint32_t resolution) {
+        resolutions.push_back(resolution);
+        statement.objects.Clear(); // a copy: the placement keeps its objects
+        if (statement.bar_number == 2) {
+            p.ReportException(std::make_shared<VELKARO::BL::Parser::BmsDescriptionCustomMessageException>(
+                *statement.line, 1, "too much memory"));
+        }
+    };
+    const auto chart = parser.Parse(path);
+    EXPECT_EQ(resolutions, (std::vector<uint32_t>{1, 1}));
+    EXPECT_EQ(Objects(*chart, 1, "11"), "01");
+    EXPECT_FALSE(chart->bars[2].HasObject());
+    ASSERT_EQ(parser.work_data->errors.size(), 1u);
+    EXPECT_EQ(parser.work_data->errors[0]->GetMessage(), "too much memory");
+    EXPECT_EQ(parser.work_data->errors[0]->GetRawLine().number, 3);
+    EXPECT_EQ(chart->most_serious_error_level, 1);
+}
+
+TEST(Parser, CallbacksInTheirOrder)
+{
+    const std::string path = ChartTest::WriteChart("#TITLE a\n#TITLE b\n#00111:01\n");
+    ParserObject parser;
+    std::vector<std::string> log;
+    auto& c = parser.callbacks;
+    c.aborted_callback = [&](ParserObject&) { log.push_back("aborted"); };
+    c.channel_expanding_callback = [&](ParserObject&, VELKARO::BL::Parser::Channel&, uint32_t r) {
+        log.push_back("expanding " + std::to_string(r));
+    };
+    c.header_found_callback = [&](ParserObject&, const std::string& name) { log.push_back("header " + name); };
+    c.channel_found_callback = [&](ParserObject&, Word number) { log.push_back("channel " + number.ToString()); };
+    c.statements_built_callback = [&](ParserObject&) { log.push_back("built"); };
+    c.first_error_callback = [&](ParserObject&, const ParserObject::ErrorPointer& e) {
+        log.push_back("first " + Describe(*e));
+    };
+    c.second_error_callback = [&](ParserObject&, const ParserObject::ErrorPointer&) { log.push_back("second"); };
+    c.header_collision_callback = [&](ParserObject&, const ParserObject::ErrorPointer&) { log.push_back("collision"); };
+    c.undefined_object_used_callback = [&](ParserObject&, const ParserObject::ErrorPointer& e) {
+        log.push_back("undefined");
+        e->SetErrorLevel(1); // read after the callbacks: this ends the parse
+    };
+    const auto chart = parser.Parse(path);
+    EXPECT_EQ(log, (std::vector<std::string>{"header TITLE", "header TITLE", "channel 11", "built",
+                                             "first HeaderCollisionException@2", "second", "collision",
+                                             "expanding 1", "first UndefinedObjectUsedException@3", "second",
+                                             "undefined", "aborted"}));
+    EXPECT_EQ(chart->most_serious_error_level, 1);
+}
+
+TEST(Parser, CallbacksMaySkipLines)
+{
+    const std::string path = ChartTest::WriteChart("#BMP01 a.bmp\n#WAV01 a.wav\n#00104:01\n#00111:01\n");
+    ParserObject parser;
+    parser.callbacks.header_found_callback = [](ParserObject& p, const std::string& name) {
+        p.work_data->skip_line = p.work_data->chart.bmp.IsMatch(name);
+    };
+    parser.callbacks.channel_found_callback = [](ParserObject& p, Word number) {
+        p.work_data->skip_line = Channel::IsBgaChannel(number);
+    };
+    const auto chart = parser.Parse(path);
+    EXPECT_TRUE(parser.work_data->errors.empty());
+    EXPECT_EQ(chart->bmp.GetDefinedCount(), 0u);
+    EXPECT_EQ(chart->headers.count("BMP01"), 0u);
+    EXPECT_EQ(Objects(*chart, 1, "04"), "none");
+    EXPECT_EQ(Objects(*chart, 1, "11"), "01");
+}
+
+TEST(Parser, CallbackExceptionsLeaveParse)
+{
+    const std::string path = ChartTest::WriteChart("#TITLE a\n");
+    ParserObject parser;
+    parser.callbacks.header_found_callback = [](ParserObject&, const std::string&) { throw std::runtime_error("x"); };
+    EXPECT_THROW(parser.Parse(path), std::runtime_error);
+}
+
+TEST(Parser, FileThatCannotBeRead)
+{
+    ParserObject parser;
+    const std::string path = ChartTest::PathForThisTest(".missing.bms");
+    try {
+        parser.Parse(path);
+        FAIL();
+    } catch (const VELKARO::BL::Parser::FileAccessException& e) {
+        EXPECT_EQ(e.GetFilePath(), path);
+        EXPECT_EQ(e.GetErrorNumber(), 2);
+    }
+    ASSERT_TRUE(parser.work_data);
+    EXPECT_EQ(parser.work_data->chart.path, path);
+    EXPECT_TRUE(parser.work_data->lines.empty());
+}
+
+TEST(Parser, SecondParseReplacesTheWorkData)
+{
+    ParserObject parser;
+    parser.Parse(ChartTest::WriteChart("#TITLE a\n#TITLE b\n"));
+    EXPECT_EQ(parser.work_data->errors.size(), 1u);
+    const auto chart = parser.Parse(ChartTest::WriteChart("#GENRE g\n", ".second.bms"));
+    EXPECT_TRUE(parser.work_data->errors.empty());
+    EXPECT_EQ(chart->headers.count("TITLE"), 0u);
+    EXPECT_EQ(chart->most_serious_error_level, 6);
+}
+
+TEST(Parser, ReturnsACopySharingTheChannels)
+{
+    ParserObject parser;
+    const std::string path = ChartTest::WriteChart("#WAV01 a\n#00111:01\n");
+    const auto chart = parser.Parse(path);
+    EXPECT_EQ(chart->path, path);
+    EXPECT_NE(chart.get(), &parser.work_data->chart);
+    EXPECT_EQ(chart->bars[1].GetChannels().at(Word("11")), parser.work_data->chart.bars[1].GetChannels().at(Word("11")));
+}
+
+TEST(Parser, Utf8ChartsAreConvertedToTheAnsiCodePage)
+{
+    const std::string title = "caf\xC3\xA9";
+    const std::string expected = VyString::Utf8ToAnsi(title);
+    ASSERT_NE(expected, title);
+
+    ParserObject parser;
+    auto chart = parser.Parse(ChartTest::WriteChart("\xEF\xBB\xBF#TITLE " + title + "\n#GENRE " + title + "\n"));
+    EXPECT_EQ(chart->headers.at("TITLE"), expected);
+    EXPECT_EQ(chart->headers.at("GENRE"), expected);
+    EXPECT_TRUE(parser.work_data->errors.empty());
+
+    chart = parser.Parse(ChartTest::WriteChart("#TITLE " + title + "\n", ".plain.bms"));
+    EXPECT_EQ(chart->headers.at("TITLE"), title);
+
+    parser.read_as_utf8 = true;
+    chart = parser.Parse(ChartTest::WriteChart("#TITLE " + title + "\n", ".setting.bms"));
+    EXPECT_EQ(chart->headers.at("TITLE"), expected);
+    chart = parser.Parse(ChartTest::WriteChart("\xEF\xBB\xBF#TITLE " + title + "\n", ".both.bms"));
+    EXPECT_EQ(chart->headers.at("TITLE"), expected);
+}
+
+TEST(Parser, ShiftJisChartsAreReadAsBytes)
+{
+    // The second byte of the first character is a backslash; the lead bytes are neither
+    // letters nor digits, so they cannot form channel syntax.
+    const std::string title = "\x83\x5C\x83\x74\x83\x67";
+    ParserObject parser;
+    const auto chart =
+        parser.Parse(ChartTest::WriteChart("#TITLE " + title + "\r\n#WAV01 " + title + ".wav\r\n#001\x83\x41:01\r\n"));
+    EXPECT_EQ(chart->headers.at("TITLE"), title);
+    EXPECT_EQ(chart->wav.Get(Word("01")), title + ".wav");
+    EXPECT_EQ(Errors(parser), (std::vector<std::string>{"InvalidChannelOrHeaderSyntaxException@3",
+                                                        "DefinedObjectNotUsedException@2"}));
+}
+
+TEST(Parser, InternalErrorOfTheBaseStatement)
+{
+    VELKARO::BL::Parser::Statement statement(nullptr);
+    ParserObject parser;
+    try {
+        statement.EvaluateBy(parser);
+        FAIL();
+    } catch (const VELKARO::InternalException& e) {
+        EXPECT_STREQ(e.GetFileName(), "base\\parser");
+        EXPECT_EQ(e.GetLine(), 36u);
+    }
+}
+
+// Every object with its bar and its time inside the bar, as a reduced fraction.
+std::multiset<std::string> TimedObjects(const BmsData& chart)
+{
+    std::multiset<std::string> objects;
+    for (unsigned number = 0; number < BmsData::BarCount; ++number) {
+        const Bar& bar = chart.bars[number];
+        for (const Channel& channel : bar) {
+            for (uint32_t i = 0; i < channel.GetResolution(); ++i) {
+                if (channel.GetObjects()[i] != NullWord) {
+                    const uint32_t divisor = std::gcd(i, channel.GetResolution());
+                    objects.insert(std::to_string(number) + ":" + channel.GetChannelNumber().ToString() + ":" +
+                                   std::to_string(i / divisor) + "/" + std::to_string(channel.GetResolution() / divisor) +
+                                   "=" + channel.GetObjects()[i].ToString());
+                }
+            }
+        }
+    }
+    return objects;
+}
+
+TEST(Parser, WrittenTextParsesToTheSameChart)
+{
+    const std::string text =
+        "#PLAYER 1\n#TITLE Round\n#BPM 150\n#SUBTITLE trip\n#LNOBJ ZZ\n"
+        "#WAV01 a.wav\n#WAV02 b.wav\n#BMP01 p.bmp\n#BPM01 75.5\n#STOP01 96\n"
+        "#00002:0.75\n#00001:0100000001\n#00001:02\n#00011:01020000\n#0001a:0000ZZ00\n#00003:78\n"
+        "#00102:1.5\n#00108:0001\n#00109:01\n#00104:01\n"
+        "#00302:0.5\n"
+        "#99921:010101\n#99922:0101\n";
+    ParserObject parser;
+    const auto first = parser.Parse(ChartTest::WriteChart(text));
+    ASSERT_EQ(Errors(parser), std::vector<std::string>{});
+    const std::string written = first->ToString();
+    const auto second = parser.Parse(ChartTest::WriteChart(written, ".written.bms"));
+    ASSERT_EQ(Errors(parser), std::vector<std::string>{}) << written;
+
+    EXPECT_EQ(TimedObjects(*second), TimedObjects(*first));
+    EXPECT_EQ(second->headers, first->headers);
+    for (unsigned number = 0; number < BmsData::BarCount; ++number) {
+        EXPECT_EQ(second->bars[number].GetLengthRatio(), first->bars[number].GetLengthRatio()) << number;
+    }
+    EXPECT_DOUBLE_EQ(second->CalculatePlayTime(), first->CalculatePlayTime());
+    EXPECT_EQ(second->bars[3].GetLengthRatio(), 0.5);
+    // Written again, the text holds the same lines (channels may come in another order).
+    auto sortedLines = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) {
+            lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(sortedLines(second->ToString()), sortedLines(written));
+}
+
+} // namespace
