@@ -129,6 +129,10 @@ double BmsData::CalculatePlayTime() const
         for (uint32_t position = 0; position < resolution; ++position) {
             int stopLength = 0;
             for (const Channel& channel : bar) {
+                // Charts built in code may hold a channel shorter than its bar; it has nothing here.
+                if (position >= channel.GetResolution()) {
+                    continue;
+                }
                 const Word object = channel.GetObjects()[position];
                 if (object == NullWord) {
                     continue;

@@ -161,6 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
                          Place(c, 0, "11", "0101");
                      },
                      1.0},
+        PlayTimeCase{"ChannelShorterThanItsBar",
+                     [](BmsData& c) {
+                         c.bars[0].MultiplyResolution(4);
+                         Channel& tempo = c.bars[0].GetChannel(Word("03"));
+                         tempo.SetResolution(1);
+                         tempo.At(0) = Word("3C"); // 60 BPM from the start
+                     },
+                     4.0},
         PlayTimeCase{"BarsAfterTheLastObjectAddNothing",
                      [](BmsData& c) {
                          Place(c, 2, "11", "01");
