@@ -267,10 +267,9 @@ void Parser::ReadLines()
     }
     // The reader converts a file that starts with the UTF-8 mark; the setting converts
     // every other file too.
-    const bool convertHere = read_as_utf8 && !reader->HasUtf8Bom();
-    const bool utf8 = read_as_utf8 || reader->HasUtf8Bom();
+    const bool convertHere = read_as_utf8 && !reader->IsUtf8();
     // The mark opens the first line; its converted form would hide a header there.
-    const std::string convertedMark = utf8 ? VyString::Utf8ToAnsi("\xEF\xBB\xBF") : std::string();
+    const std::string convertedMark = reader->IsUtf8() ? VyString::Utf8ToAnsi("\xEF\xBB\xBF") : std::string();
 
     for (int number = 1;; ++number) {
         std::optional<std::string> read;
