@@ -11,12 +11,12 @@ using VELKARO::BL::Word;
 
 namespace {
 
-class WithEnglish : public ::testing::Environment {
-public:
+// Other tests of this program may load another library; every message test loads its own.
+template <typename Base>
+class WithEnglish : public Base {
+protected:
     void SetUp() override { StringTable::LoadLanguageDll("english.dll"); }
 };
-
-[[maybe_unused]] const auto* const English = ::testing::AddGlobalTestEnvironment(new WithEnglish);
 
 ObjectWithLocation At(int bar, const char* channel, const char* object)
 {
@@ -33,7 +33,7 @@ struct ErrorCase {
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
 
-class ChartConversionError : public ::testing::TestWithParam<ErrorCase> {};
+class ChartConversionError : public WithEnglish<::testing::TestWithParam<ErrorCase>> {};
 
 TEST_P(ChartConversionError, LevelAndMessage)
 {

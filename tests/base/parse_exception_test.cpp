@@ -15,12 +15,14 @@ namespace Message = VELKARO::StringTable::Message::Parser;
 
 namespace {
 
-class WithEnglish : public ::testing::Environment {
-public:
+// Other tests of this program may load another library; every message test loads its own.
+template <typename Base>
+class WithEnglish : public Base {
+protected:
     void SetUp() override { VELKARO::StringTable::LoadLanguageDll("english.dll"); }
 };
 
-[[maybe_unused]] const auto* const English = ::testing::AddGlobalTestEnvironment(new WithEnglish);
+class Messages : public WithEnglish<::testing::Test> {};
 
 std::shared_ptr<RawLine> Line(int number, const std::string& name = "", const std::string& value = "", int kind = 1)
 {
@@ -55,7 +57,7 @@ struct KindCase {
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.label; }
 
-class DescriptionErrorKind : public ::testing::TestWithParam<KindCase> {};
+class DescriptionErrorKind : public WithEnglish<::testing::TestWithParam<KindCase>> {};
 
 TEST_P(DescriptionErrorKind, LevelLineAndMessage)
 {
@@ -177,14 +179,14 @@ TEST(DescriptionErrors, MixinsKeepTheirStatements)
     EXPECT_EQ(length.GetStatement().ratio, 0.25);
 }
 
-TEST(DescriptionErrors, LongHeaderNamesDoNotOverflowTheMessage)
+TEST_F(Messages, LongHeaderNamesDoNotOverflowTheMessage)
 {
     const std::string name(5000, 'A');
     const DefinedObjectNotUsedException error(MakeHeader(1, name));
     EXPECT_LE(error.GetMessage().size(), 1023u);
 }
 
-TEST(FileAccessException, NamesThePathAndTheSystemText)
+TEST_F(Messages, FileAccessNamesThePathAndTheSystemText)
 {
     const FileAccessException error(VyFileAccessException("Z:\\charts\\a.bms", 2));
     EXPECT_EQ(error.GetFilePath(), "Z:\\charts\\a.bms");
@@ -194,7 +196,7 @@ TEST(FileAccessException, NamesThePathAndTheSystemText)
     EXPECT_NE(error.GetMessage().find(VyUtility::GetErrnoMessage(2)), std::string::npos);
 }
 
-TEST(BaseLibraryExceptions, MessagesNameTheirValues)
+TEST_F(Messages, BaseLibraryExceptionsNameTheirValues)
 {
     EXPECT_NE(InvalidCharUsedAsWordException('#', '1').GetMessage().find("#1"), std::string::npos);
     EXPECT_NE(InvalidWordValueUsedException(-1).GetMessage().find("-1"), std::string::npos);

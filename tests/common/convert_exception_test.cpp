@@ -11,12 +11,14 @@ using namespace VELKARO;
 
 namespace {
 
-class WithEnglish : public ::testing::Environment {
-public:
+// Other tests of this program may load another library; every message test loads its own.
+template <typename Base>
+class WithEnglish : public Base {
+protected:
     void SetUp() override { StringTable::LoadLanguageDll("english.dll"); }
 };
 
-[[maybe_unused]] const auto* const English = ::testing::AddGlobalTestEnvironment(new WithEnglish);
+class Messages : public WithEnglish<::testing::Test> {};
 
 struct ErrorCase {
     const char* label;
@@ -29,7 +31,7 @@ struct ErrorCase {
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
 
-class ConversionError : public ::testing::TestWithParam<ErrorCase> {};
+class ConversionError : public WithEnglish<::testing::TestWithParam<ErrorCase>> {};
 
 TEST_P(ConversionError, LevelAndMessage)
 {
@@ -101,7 +103,7 @@ TEST(MessageOnlyException, TheStoredTextIsTheMessage)
     EXPECT_EQ(MessageOnlyException("50% done").GetMessage(), "50% done");
 }
 
-TEST(OutputFileAccessException, TakesTheOpenErrorsPathAndNumber)
+TEST_F(Messages, OutputFileAccessTakesTheOpenErrorsPathAndNumber)
 {
     const AudioFileOpenException open("Z:\\out\\x.wav", 13);
     const OutputFileAccessException error(open);
