@@ -7,6 +7,8 @@
 #include "vyl/vy_exception.h"
 #include "vyl/vy_string.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -680,6 +682,28 @@ TEST(Parser, WrittenTextParsesToTheSameChart)
         return lines;
     };
     EXPECT_EQ(sortedLines(second->ToString()), sortedLines(written));
+}
+
+} // namespace
+
+namespace {
+
+// Run by ctest under the Japanese user locale (code page 932).
+TEST(ParserJapaneseLocale, Utf8BecomesShiftJisAndShiftJisStaysAsItIs)
+{
+    ParserObject parser;
+    // "あ" in UTF-8 after the mark, then the same title already in Shift-JIS in another file.
+    auto chart = parser.Parse(ChartTest::WriteChart("\xEF\xBB\xBF#TITLE \xE3\x81\x82\n#00111:01\n#WAV01 a\n"));
+    EXPECT_EQ(chart->headers.at("TITLE"), VyString::Utf8ToAnsi("\xE3\x81\x82"));
+    if (GetACP() == 932) {
+        EXPECT_EQ(chart->headers.at("TITLE"), "\x82\xA0");
+    }
+    EXPECT_TRUE(parser.work_data->errors.empty());
+
+    chart = parser.Parse(ChartTest::WriteChart("#TITLE \x82\xA0\x83\x5C\n#WAV01 \x83\x5C.wav\n#00111:01\n", ".sjis.bms"));
+    EXPECT_EQ(chart->headers.at("TITLE"), "\x82\xA0\x83\x5C");
+    EXPECT_EQ(chart->wav.Get(Word("01")), "\x83\x5C.wav");
+    EXPECT_TRUE(parser.work_data->errors.empty());
 }
 
 } // namespace
