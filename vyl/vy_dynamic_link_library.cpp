@@ -52,12 +52,7 @@ VyDynamicLinkLibrary::VyDynamicLinkLibrary(const std::string& fileName)
 }
 
 VyDynamicLinkLibrary::VyDynamicLinkLibrary(HINSTANCE module, bool owned, std::vector<std::string> exportNames)
-    : module_(module, [owned](HINSTANCE handle) {
-          if (owned) {
-              ::FreeLibrary(handle);
-          }
-      }),
-      exportNames_(std::move(exportNames))
+    : WindowsHandleHolder([module] { ::FreeLibrary(module); }, module, owned), exportNames_(std::move(exportNames))
 {
 }
 

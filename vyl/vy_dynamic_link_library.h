@@ -3,12 +3,13 @@
 
 #include <windows.h>
 
+#include "vyl/vy_windows_handle_holder.h"
+
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-class VyDynamicLinkLibrary {
+class VyDynamicLinkLibrary : public VyUtility::WindowsHandleHolder<HINSTANCE> {
 public:
     // Loads the module; a failure raises VyWindowsSystemCallException ("::LoadLibrary").
     explicit VyDynamicLinkLibrary(const std::string& fileName);
@@ -16,7 +17,6 @@ public:
     VyDynamicLinkLibrary(HINSTANCE module, bool owned, std::vector<std::string> exportNames);
     virtual ~VyDynamicLinkLibrary() = default;
 
-    HINSTANCE GetHandle() const { return module_.get(); }
     // The text of a string resource; an empty or missing one raises ("::LoadString").
     std::string LoadString(uint32_t stringId) const;
     // Raises ("::GetProcAddress") when the module exports no such name.
@@ -24,6 +24,5 @@ public:
     const std::vector<std::string>& GetExportNames() const { return exportNames_; }
 
 private:
-    std::shared_ptr<std::remove_pointer_t<HINSTANCE>> module_;
     std::vector<std::string> exportNames_;
 };
