@@ -1,8 +1,19 @@
 #include "core/wave.h"
+#include "common/convert_exception.h"
 #include "common/exception.h"
+#include "common/utility.h"
+#include "vyl/vy_exception.h"
+#include "vyl/vy_file.h"
+
+#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <new>
 #include <queue>
@@ -14,6 +25,8 @@ namespace {
 
 // The name that error logs show for this unit.
 const char* const SourceName = "core\\wave";
+// The Ogg writer names its source file in the stream's comment header.
+const char* const SourceFileName = "core\\wave.cpp";
 
 [[noreturn]] void RaiseInternal(uint32_t line)
 {
@@ -295,6 +308,254 @@ void Wave::Clear()
 {
     std::vector<Sample>().swap(negative_);
     std::vector<Sample>().swap(positive_);
+}
+
+// ---- writing ----
+
+namespace {
+
+// Writes through one stream and closes it on every path; any short write, failed flush or
+// failed close is the file's write error.
+class OutputStream {
+public:
+    explicit OutputStream(const std::string& path) : path_(path)
+    {
+        const int error = VyFile::OpenStream(&file_, path, "wb");
+        if (error != 0 || file_ == nullptr) {
+            throw AudioFileOpenException(path, error);
+        }
+    }
+    ~OutputStream()
+    {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+
+    void Write(const void* data, size_t size)
+    {
+        errno = 0;
+        if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+            throw WavFileWriteException(path_, errno);
+        }
+    }
+    // A full disk often shows only when the buffers go out.
+    void Close()
+    {
+        FILE* file = file_;
+        file_ = nullptr;
+        errno = 0;
+        const bool flushed = std::fflush(file) == 0;
+        const int flushError = errno;
+        errno = 0;
+        if (std::fclose(file) != 0 || !flushed) {
+            throw WavFileWriteException(path_, flushed ? errno : flushError);
+        }
+    }
+
+private:
+    const std::string& path_;
+    FILE* file_ = nullptr;
+};
+
+void PutUInt32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+void PutUInt16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutInt16(uint8_t* p, int16_t v)
+{
+    PutUInt16(p, static_cast<uint16_t>(v));
+}
+
+// Visits every sample from the first index to the last in runs of at most `most` samples.
+template <class Visit>
+void ForEachRunInOrder(const std::vector<Sample>& negative, const std::vector<Sample>& positive, size_t most,
+                       Visit visit)
+{
+    std::vector<Sample> reversed;
+    for (size_t end = negative.size(); end > 0;) {
+        const size_t count = std::min(most, end);
+        reversed.assign(negative.rend() - end, negative.rend() - end + count);
+        visit(reversed.data(), count);
+        end -= count;
+    }
+    for (size_t begin = 0; begin < positive.size(); begin += most) {
+        visit(positive.data() + begin, std::min(most, positive.size() - begin));
+    }
+}
+
+} // namespace
+
+void Wave::WriteToFile(const std::string& path) const
+{
+    if (!Utility::CreateDirectories(path)) {
+        throw AudioFileOpenException(path, 2);
+    }
+    // The RIFF sizes are 32-bit fields; a longer wave cannot be described by them. Refused
+    // before the file is opened, so that an existing file is left as it was.
+    const uint64_t dataSize = 4 * static_cast<uint64_t>(GetLength());
+    if (dataSize + 36 > UINT32_MAX) {
+        throw WavFileWriteException(path, EFBIG);
+    }
+    OutputStream out(path);
+
+    uint8_t header[44];
+    std::memcpy(header, "RIFF", 4);
+    PutUInt32(header + 4, static_cast<uint32_t>(36 + dataSize));
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutUInt32(header + 16, 16);
+    PutUInt16(header + 20, 1);
+    PutUInt16(header + 22, 2);
+    PutUInt32(header + 24, 44100);
+    PutUInt32(header + 28, 176400);
+    PutUInt16(header + 32, 4);
+    PutUInt16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    PutUInt32(header + 40, static_cast<uint32_t>(dataSize));
+    out.Write(header, sizeof header);
+
+    constexpr size_t BlockSamples = 16384;
+    std::vector<uint8_t> block(4 * BlockSamples);
+    ForEachRunInOrder(negative_, positive_, BlockSamples, [&](const Sample* samples, size_t count) {
+        uint8_t* p = block.data();
+        for (size_t i = 0; i < count; ++i, p += 4) {
+            PutInt16(p, SampleArithmetic::ToInt16(samples[i].left));
+            PutInt16(p + 2, SampleArithmetic::ToInt16(samples[i].right));
+        }
+        out.Write(block.data(), 4 * count);
+    });
+    out.Close();
+}
+
+namespace {
+
+// The encoder's state, cleared in the order the library wants whatever way the writer ends.
+struct VorbisEncoder {
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    ogg_stream_state stream;
+    bool dspReady = false;
+    bool blockReady = false;
+    bool commentReady = false;
+    bool streamReady = false;
+
+    VorbisEncoder() { vorbis_info_init(&info); }
+    ~VorbisEncoder()
+    {
+        if (blockReady) {
+            vorbis_block_clear(&block);
+        }
+        if (commentReady) {
+            vorbis_comment_clear(&comment);
+        }
+        if (streamReady) {
+            ogg_stream_clear(&stream);
+        }
+        if (dspReady) {
+            vorbis_dsp_clear(&dsp);
+        }
+        vorbis_info_clear(&info);
+    }
+    VorbisEncoder(const VorbisEncoder&) = delete;
+    VorbisEncoder& operator=(const VorbisEncoder&) = delete;
+};
+
+// Encodes the samples from the first index on into the stream; the encoder's state is cleared
+// before the caller closes the file.
+void EncodeOgg(OutputStream& out, const std::vector<Sample>& negative, const std::vector<Sample>& positive,
+               float quality)
+{
+    VorbisEncoder encoder;
+    if (vorbis_encode_init_vbr(&encoder.info, 2, 44100, quality) != 0) {
+        throw VySystemCallException("vorbis_encode_init_vbr", 0, SourceName, __LINE__);
+    }
+    vorbis_analysis_init(&encoder.dsp, &encoder.info);
+    encoder.dspReady = true;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    ogg_stream_init(&encoder.stream, std::rand());
+    encoder.streamReady = true;
+    vorbis_comment_init(&encoder.comment);
+    encoder.commentReady = true;
+    vorbis_comment_add_tag(&encoder.comment, "ENCODER", SourceFileName);
+
+    ogg_page page;
+    auto writePage = [&] {
+        out.Write(page.header, static_cast<size_t>(page.header_len));
+        out.Write(page.body, static_cast<size_t>(page.body_len));
+    };
+    {
+        ogg_packet identification, comments, codebooks;
+        vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &identification, &comments, &codebooks);
+        ogg_stream_packetin(&encoder.stream, &identification);
+        ogg_stream_packetin(&encoder.stream, &comments);
+        ogg_stream_packetin(&encoder.stream, &codebooks);
+        while (ogg_stream_flush(&encoder.stream, &page) != 0) {
+            writePage();
+        }
+    }
+
+    vorbis_block_init(&encoder.dsp, &encoder.block);
+    encoder.blockReady = true;
+    bool ended = false;
+    // Each packet is followed by a forced flush, so pages carry what came since the last one.
+    auto drain = [&] {
+        ogg_packet packet;
+        while (vorbis_analysis_blockout(&encoder.dsp, &encoder.block) == 1) {
+            vorbis_analysis(&encoder.block, nullptr);
+            vorbis_bitrate_addblock(&encoder.block);
+            while (vorbis_bitrate_flushpacket(&encoder.dsp, &packet) != 0) {
+                ogg_stream_packetin(&encoder.stream, &packet);
+                while (!ended && ogg_stream_flush(&encoder.stream, &page) != 0) {
+                    writePage();
+                    if (ogg_page_eos(&page)) {
+                        ended = true;
+                    }
+                }
+            }
+        }
+    };
+
+    // Full scale 2^31 is 1.0 for the encoder; nothing is clamped.
+    constexpr size_t ChunkSamples = 4140;
+    auto feed = [&](const Sample* samples, size_t count) {
+        float** buffer = vorbis_analysis_buffer(&encoder.dsp, static_cast<int>(count));
+        for (size_t i = 0; i < count; ++i) {
+            buffer[0][i] = static_cast<float>(samples[i].left) * 4.656613e-10f;
+            buffer[1][i] = static_cast<float>(samples[i].right) * 4.656613e-10f;
+        }
+        vorbis_analysis_wrote(&encoder.dsp, static_cast<int>(count));
+        drain();
+    };
+    ForEachRunInOrder(negative, positive, ChunkSamples, feed);
+    // The empty chunk marks the end of the stream; after it every packet and the end page are out.
+    vorbis_analysis_wrote(&encoder.dsp, 0);
+    drain();
+    if (!ended) {
+        RaiseInternal(__LINE__);
+    }
+}
+
+} // namespace
+
+void Wave::WriteToFileAsOgg(std::string path, float quality) const
+{
+    OutputStream out(path);
+    EncodeOgg(out, negative_, positive_, quality);
+    out.Close();
 }
 
 } // namespace Core

@@ -1,8 +1,14 @@
 #include "core/wave_maker.h"
+#include "common/convert_exception.h"
 #include "common/exception.h"
+#include "vyl/vy_file.h"
+#include "vyl/vy_path.h"
+#include "vyl/vy_string.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace VELKARO {
 namespace Core {
@@ -369,6 +375,315 @@ std::shared_ptr<ChannelReader> WaveMaker::MakeWavChannelReader(uint32_t channels
                                                                std::shared_ptr<const std::vector<uint8_t>> data)
 {
     return MakeChannelReader(channels, MakeWavDataHolder(bitsPerSample, std::move(data)));
+}
+
+// ---- Ogg Vorbis files ----
+
+OggFile::OggFile(const std::string& path) : path_(path), file_(nullptr)
+{
+    const int error = VyFile::OpenStream(&file_, path, "rb");
+    if (error != 0 || file_ == nullptr) {
+        throw AudioFileOpenException(path, error);
+    }
+    const int result = ov_open(file_, &decoder_, nullptr, 0);
+    if (result < 0) {
+        // On failure the stream is still ours to close.
+        std::fclose(file_);
+        throw OggFileOpenException(path, result);
+    }
+}
+
+OggFile::~OggFile()
+{
+    // ov_clear closes the stream that ov_open took over.
+    ov_clear(&decoder_);
+}
+
+SixteenBitOggDataHolder::SixteenBitOggDataHolder(std::shared_ptr<OggFile> file)
+    : file_(std::move(file)), buffer_(BufferSize, 0)
+{
+    const vorbis_info* info = ov_info(file_->GetDecoder(), -1);
+    if (info == nullptr) {
+        throw OggFileReadException(file_->GetPath());
+    }
+    channels_ = info->channels;
+    rate_ = info->rate;
+    Refill();
+}
+
+void SixteenBitOggDataHolder::Refill()
+{
+    position_ = 0;
+    count_ = 0;
+    for (;;) {
+        int bitstream = 0;
+        lastResult_ = ov_read(file_->GetDecoder(), buffer_.data(), BufferSize, 0, 2, 1, &bitstream);
+        if (lastResult_ == OV_HOLE) {
+            // A gap in the stream (a lost page): go on with what follows it.
+            continue;
+        }
+        if (lastResult_ < 0) {
+            throw OggFileReadException(file_->GetPath());
+        }
+        if (lastResult_ > 0 && bitstream != bitstream_) {
+            // A chained file may change its format at a link; the values would be read with
+            // the wrong channel count or rate.
+            const vorbis_info* info = ov_info(file_->GetDecoder(), bitstream);
+            if (info == nullptr || info->channels != channels_ || info->rate != rate_) {
+                throw OggFileReadException(file_->GetPath());
+            }
+            bitstream_ = bitstream;
+        }
+        count_ = static_cast<size_t>(lastResult_);
+        return;
+    }
+}
+
+int64_t SixteenBitOggDataHolder::Read()
+{
+    if (position_ >= count_) {
+        RaiseInternal(__LINE__);
+    }
+    const uint8_t low = static_cast<uint8_t>(buffer_[position_]);
+    uint8_t high;
+    if (position_ + 1 == count_) {
+        // The value is split between two decoded blocks.
+        Refill();
+        if (count_ == 0) {
+            throw OggFileReadException(file_->GetPath());
+        }
+        high = static_cast<uint8_t>(buffer_[0]);
+        position_ = 1;
+    } else {
+        high = static_cast<uint8_t>(buffer_[position_ + 1]);
+        position_ += 2;
+    }
+    if (position_ >= count_) {
+        Refill();
+    }
+    const int16_t s = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+    return static_cast<int64_t>(s) * 65536;
+}
+
+size_t SixteenBitOggDataHolder::ReadValues(int64_t* out, size_t count)
+{
+    size_t n = 0;
+    while (n < count && HasData()) {
+        const size_t whole = std::min((count_ - position_) / 2, count - n);
+        if (whole == 0) {
+            // A value split between two blocks, or an empty block.
+            out[n++] = Read();
+            continue;
+        }
+        const char* b = buffer_.data() + position_;
+        for (size_t i = 0; i < whole; ++i, b += 2) {
+            out[n + i] = DecodeSixteenBit(reinterpret_cast<const uint8_t*>(b));
+        }
+        n += whole;
+        position_ += 2 * whole;
+        if (position_ >= count_) {
+            Refill();
+        }
+    }
+    return n;
+}
+
+// ---- reading files ----
+
+namespace {
+
+// Every read of a WAV file: a short read or a failed seek is the file's read error.
+class WavFileReader {
+public:
+    WavFileReader(FILE* file, const std::string& path) : file_(file), path_(path) {}
+
+    void Read(void* buffer, size_t size)
+    {
+        errno = 0;
+        if (std::fread(buffer, 1, size, file_) != size) {
+            throw WavFileReadException(path_, errno);
+        }
+    }
+    uint32_t ReadUInt32()
+    {
+        uint8_t b[4];
+        Read(b, 4);
+        return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+               (static_cast<uint32_t>(b[3]) << 24);
+    }
+    uint16_t ReadUInt16()
+    {
+        uint8_t b[2];
+        Read(b, 2);
+        return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    }
+    bool ReadTagIs(const char* tag)
+    {
+        char b[4];
+        Read(b, 4);
+        return std::memcmp(b, tag, 4) == 0;
+    }
+    // Chunk sizes are unsigned: the walk only ever moves forward, so a broken size ends it at
+    // the end of the file instead of looping.
+    void Skip(uint32_t size)
+    {
+        errno = 0;
+        if (std::fseek(file_, static_cast<long>(size), SEEK_CUR) != 0) {
+            throw WavFileReadException(path_, errno);
+        }
+    }
+    // Tags and sizes until the chunk with the tag; its size is not read.
+    void SkipChunksUntil(const char* tag)
+    {
+        while (!ReadTagIs(tag)) {
+            Skip(ReadUInt32());
+        }
+    }
+    // The bytes from here to the end of the file.
+    uint64_t GetRemainingSize()
+    {
+        errno = 0;
+        const long here = std::ftell(file_);
+        if (here < 0 || std::fseek(file_, 0, SEEK_END) != 0) {
+            throw WavFileReadException(path_, errno);
+        }
+        const long end = std::ftell(file_);
+        if (end < 0 || std::fseek(file_, here, SEEK_SET) != 0) {
+            throw WavFileReadException(path_, errno);
+        }
+        return end > here ? static_cast<uint64_t>(end - here) : 0;
+    }
+
+private:
+    FILE* file_;
+    const std::string& path_;
+};
+
+struct StreamCloser {
+    FILE* file;
+    ~StreamCloser() { std::fclose(file); }
+};
+
+} // namespace
+
+std::shared_ptr<Wave> WaveMaker::MakeFromFile(const std::string& path) const
+{
+    if (VyString::EndsWith(VyString::ToLower(path), ".ogg")) {
+        return MakeFromOggFile(path);
+    }
+    if (VyPath::FileExists(path)) {
+        return MakeFromWavFile(path);
+    }
+    return MakeFromOggFile(VyPath::ChangeExtension(path, "ogg"));
+}
+
+std::shared_ptr<Wave> WaveMaker::MakeFromWavFile(const std::string& path) const
+{
+    FILE* file = nullptr;
+    const int openError = VyFile::OpenStream(&file, path, "rb");
+    if (openError != 0 || file == nullptr) {
+        throw AudioFileOpenException(path, openError);
+    }
+    StreamCloser closer{file};
+    WavFileReader in(file, path);
+
+    if (!in.ReadTagIs("RIFF") && !lenient_) {
+        throw InvalidWavFileFormatException(path, "RIFF header");
+    }
+    in.ReadUInt32();
+    if (!in.ReadTagIs("WAVE") && !lenient_) {
+        throw InvalidWavFileFormatException(path, "WAVE header");
+    }
+
+    in.SkipChunksUntil("fmt ");
+    const uint32_t formatSize = in.ReadUInt32();
+    const uint16_t formatTag = in.ReadUInt16();
+    const uint16_t channels = in.ReadUInt16();
+    const uint32_t rate = in.ReadUInt32();
+    const uint32_t bytesPerSecond = in.ReadUInt32();
+    const uint16_t blockSize = in.ReadUInt16();
+    const uint16_t bits = in.ReadUInt16();
+    if (formatTag != 1) {
+        throw InvalidWavFileFormatException(path, "fmt id");
+    }
+    if (channels != 1 && channels != 2) {
+        throw UnsupportedWavFileFormatException(path, "channel count is " + std::to_string(static_cast<int16_t>(channels)));
+    }
+    if (bits != 8 && bits != 16 && bits != 24) {
+        throw UnsupportedWavFileFormatException(path, "bit rate is " + std::to_string(bits));
+    }
+    // A rate of 0 leaves nothing to convert from.
+    if (rate == 0) {
+        throw InvalidWavFileFormatException(path, "frequency is 0");
+    }
+    const uint32_t bytes = bits / 8;
+    const uint32_t frame = channels * bytes;
+    if (!lenient_) {
+        if (blockSize != frame) {
+            throw InvalidWavFileFormatException(path, "block size, bit rate, and channel count");
+        }
+        if (bytesPerSecond != static_cast<uint32_t>(blockSize) * rate) {
+            throw InvalidWavFileFormatException(path, "byte per second, frequency, and block size");
+        }
+    }
+    if (formatSize > 16) {
+        in.Skip(formatSize - 16);
+    }
+
+    in.SkipChunksUntil("data");
+    // Taken unsigned: a size with the top bit set is no smaller than the file it claims.
+    uint32_t dataSize = in.ReadUInt32();
+    if (dataSize % frame != 0) {
+        if (!lenient_) {
+            throw InvalidWavFileFormatException(path, "data size can not be divided by block size");
+        }
+        dataSize -= dataSize % frame;
+    }
+    // A data chunk longer than the file fails as its read would, before the memory is taken.
+    if (dataSize > in.GetRemainingSize()) {
+        throw WavFileReadException(path, 0);
+    }
+    const double expected = static_cast<double>(dataSize / channels / bytes) * (44100.0 / static_cast<double>(rate));
+    if (expected >= static_cast<double>(Wave::MaxHalfLength)) {
+        // The resampled sound would not fit in a wave.
+        throw UnsupportedWavFileFormatException(path, "frequency is " + std::to_string(rate));
+    }
+
+    auto wave = std::make_shared<Wave>();
+    // Interpolation may give one frame more than the estimate; growing for it would copy the
+    // whole sound.
+    wave->Reserve(static_cast<uint32_t>(expected) + (expected + 1 < static_cast<double>(Wave::MaxHalfLength) ? 1 : 0));
+    auto data = std::make_shared<std::vector<uint8_t>>(dataSize);
+    if (dataSize > 0) {
+        in.Read(data->data(), dataSize);
+    }
+    Resample(wave->GetPositiveHalf(), MakeWavChannelReader(channels, bits, std::move(data)), rate);
+    return wave;
+}
+
+std::shared_ptr<Wave> WaveMaker::MakeFromOggFile(const std::string& path) const
+{
+    auto file = std::make_shared<OggFile>(path);
+    const vorbis_info* info = ov_info(file->GetDecoder(), -1);
+    if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0 ||
+        info->rate > static_cast<long>(UINT32_MAX)) {
+        throw OggFileReadException(path);
+    }
+    const uint32_t channels = static_cast<uint32_t>(info->channels);
+    const uint32_t rate = static_cast<uint32_t>(info->rate);
+    auto wave = std::make_shared<Wave>();
+    // The stream's own length, when it tells one, saves growing the wave while decoding. A
+    // damaged stream may claim any length, so no more is reserved than the file could hold
+    // (no Vorbis stream packs 64 frames into one byte).
+    const ogg_int64_t frames = ov_pcm_total(file->GetDecoder(), -1);
+    const ogg_int64_t bytes = ov_raw_total(file->GetDecoder(), -1);
+    if (frames > 0 && bytes > 0) {
+        const double expected = static_cast<double>(frames) * (44100.0 / rate) + 4.0;
+        const double most = std::min(static_cast<double>(bytes) * 64.0, static_cast<double>(Wave::MaxHalfLength));
+        wave->Reserve(static_cast<uint32_t>(std::min(expected, most)));
+    }
+    Resample(wave->GetPositiveHalf(), MakeChannelReader(channels, std::make_shared<SixteenBitOggDataHolder>(file)), rate);
+    return wave;
 }
 
 } // namespace Core

@@ -1,0 +1,343 @@
+// Audio core benchmark: key-sound reading and Ogg Vorbis writing against the plain use of
+// the same libraries, measured side by side in one run on generated files.
+//
+//   audio_bench.exe [rounds]
+//
+// Reading: the floor reads each WAV file's samples into memory (fread and the integer
+// conversion) and decodes each Ogg file with ov_read; ours is WaveMaker::MakeFromFile, which
+// also resamples to 44100 Hz. Writing: the floor is a plain vorbisenc loop over the same
+// samples; ours is Wave::WriteToFileAsOgg (and the same for WAV with fwrite).
+// It also times the over-normalisation ratio on a three-minute wave.
+
+#include "core/wave.h"
+#include "core/wave_maker.h"
+#include "vyl/vy_file.h"
+
+#include <vorbis/vorbisenc.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace VELKARO::Core;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& work, int rounds)
+{
+    // The best of the rounds: the least disturbed measurement of the same work.
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+FILE* Open(const std::string& path, const char* mode)
+{
+    FILE* file = nullptr;
+    if (VyFile::OpenStream(&file, path, mode) != 0) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        std::exit(1);
+    }
+    return file;
+}
+
+void Put(std::vector<uint8_t>& to, uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        to.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+// A two-tone signal with a little noise, as a key sound might be.
+double Signal(size_t i, int channel, uint32_t rate)
+{
+    const double t = static_cast<double>(i) / rate;
+    return 0.4 * std::sin(2 * 3.141592653589793 * (220.0 + 110.0 * channel) * t) +
+           0.2 * std::sin(2 * 3.141592653589793 * 1870.0 * t) * std::exp(-3.0 * t) +
+           0.01 * (std::rand() / static_cast<double>(RAND_MAX) - 0.5);
+}
+
+void WriteWav(const std::string& path, uint16_t channels, uint32_t rate, uint16_t bits, size_t frames)
+{
+    const uint32_t block = channels * bits / 8;
+    std::vector<uint8_t> data;
+    for (size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            const double full = static_cast<double>((int64_t(1) << (bits - 1)) - 1);
+            Put(data, static_cast<uint64_t>(static_cast<int64_t>(Signal(i, c, rate) * full)), bits / 8);
+        }
+    }
+    std::vector<uint8_t> file{'R', 'I', 'F', 'F'};
+    Put(file, 36 + data.size(), 4);
+    for (char c : std::string("WAVEfmt ")) {
+        file.push_back(static_cast<uint8_t>(c));
+    }
+    Put(file, 16, 4);
+    Put(file, 1, 2);
+    Put(file, channels, 2);
+    Put(file, rate, 4);
+    Put(file, block * rate, 4);
+    Put(file, block, 2);
+    Put(file, bits, 2);
+    for (char c : std::string("data")) {
+        file.push_back(static_cast<uint8_t>(c));
+    }
+    Put(file, data.size(), 4);
+    file.insert(file.end(), data.begin(), data.end());
+    FILE* out = Open(path, "wb");
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+}
+
+// The plain vorbisenc loop: the floor of writing, and the way the Ogg key sounds are made.
+void EncodeOgg(const std::string& path, int channels, long rate, const std::vector<std::vector<float>>& planes)
+{
+    FILE* out = Open(path, "wb");
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, channels, rate, 0.5f);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+    ogg_page page;
+    auto put = [&] {
+        std::fwrite(page.header, 1, page.header_len, out);
+        std::fwrite(page.body, 1, page.body_len, out);
+    };
+    ogg_packet h1, h2, h3;
+    vorbis_analysis_headerout(&dsp, &comment, &h1, &h2, &h3);
+    ogg_stream_packetin(&stream, &h1);
+    ogg_stream_packetin(&stream, &h2);
+    ogg_stream_packetin(&stream, &h3);
+    while (ogg_stream_flush(&stream, &page)) {
+        put();
+    }
+    const size_t frames = planes[0].size();
+    for (size_t done = 0;;) {
+        const size_t n = std::min<size_t>(4096, frames - done);
+        float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+        for (int c = 0; c < channels; ++c) {
+            std::memcpy(buffer[c], planes[c].data() + done, n * sizeof(float));
+        }
+        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+        done += n;
+        ogg_packet packet;
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page)) {
+                    put();
+                }
+            }
+        }
+        if (n == 0) {
+            break;
+        }
+    }
+    while (ogg_stream_flush(&stream, &page)) {
+        put();
+    }
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    std::fclose(out);
+}
+
+struct KeySound {
+    std::string path;
+    std::string kind;
+    bool ogg;
+    uint16_t bits;
+};
+
+// The floor of reading a WAV file: its samples into memory as 32-bit full-scale values.
+size_t PlainWavRead(const std::string& path, uint16_t bits)
+{
+    FILE* in = Open(path, "rb");
+    uint8_t header[44];
+    std::fread(header, 1, 44, in);
+    uint32_t size;
+    std::memcpy(&size, header + 40, 4);
+    std::vector<uint8_t> data(size);
+    std::fread(data.data(), 1, size, in);
+    std::fclose(in);
+    const size_t bytes = bits / 8;
+    std::vector<int64_t> values(size / bytes);
+    for (size_t i = 0, p = 0; i < values.size(); ++i, p += bytes) {
+        int64_t v = 0;
+        if (bytes == 2) {
+            v = static_cast<int16_t>(data[p] | (data[p + 1] << 8)) * int64_t(65536);
+        } else {
+            v = static_cast<int32_t>((uint32_t(data[p]) << 8) | (uint32_t(data[p + 1]) << 16) | (uint32_t(data[p + 2]) << 24));
+        }
+        values[i] = v;
+    }
+    return values.size();
+}
+
+size_t PlainOggRead(const std::string& path)
+{
+    FILE* in = Open(path, "rb");
+    OggVorbis_File vf;
+    ov_open(in, &vf, nullptr, 0);
+    std::vector<char> all;
+    char buffer[16384];
+    int bitstream = 0;
+    long n;
+    while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &bitstream)) > 0) {
+        all.insert(all.end(), buffer, buffer + n);
+    }
+    ov_clear(&vf);
+    return all.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "velkaro-audio-bench";
+    CreateDirectoryA(folder.c_str(), nullptr);
+
+    // The key sounds: 1.5 s each at mixed rates, depths and channel counts, and Ogg files.
+    std::vector<KeySound> sounds;
+    for (uint32_t rate : {11025u, 22050u, 44100u, 48000u}) {
+        for (uint16_t bits : {16, 24}) {
+            for (uint16_t channels : {1, 2}) {
+                for (int copy = 0; copy < 3; ++copy) {
+                    const std::string kind = "wav " + std::to_string(rate) + " Hz";
+                    const std::string path = folder + "\\" + std::to_string(rate) + "-" + std::to_string(bits) + "-" +
+                                             std::to_string(channels) + "-" + std::to_string(copy) + ".wav";
+                    WriteWav(path, channels, rate, bits, rate * 3 / 2);
+                    sounds.push_back({path, kind, false, bits});
+                }
+            }
+        }
+    }
+    for (long rate : {44100L, 22050L}) {
+        for (int channels : {1, 2}) {
+            for (int copy = 0; copy < 3; ++copy) {
+                std::vector<std::vector<float>> planes(channels);
+                for (int c = 0; c < channels; ++c) {
+                    for (size_t i = 0; i < static_cast<size_t>(rate) * 3 / 2; ++i) {
+                        planes[c].push_back(static_cast<float>(Signal(i, c, static_cast<uint32_t>(rate))));
+                    }
+                }
+                const std::string path = folder + "\\" + std::to_string(rate) + "-" + std::to_string(channels) + "-" +
+                                         std::to_string(copy) + ".ogg";
+                EncodeOgg(path, channels, rate, planes);
+                sounds.push_back({path, "ogg " + std::to_string(rate) + " Hz", true, 16});
+            }
+        }
+    }
+
+    std::printf("Reading %zu generated key sounds (best of %d rounds)\n", sounds.size(), rounds);
+    std::printf("%-16s %12s %12s %8s\n", "kind", "floor ms", "ours ms", "ratio");
+    std::map<std::string, std::vector<const KeySound*>> byKind;
+    for (const KeySound& s : sounds) {
+        byKind[s.kind].push_back(&s);
+    }
+    const WaveMaker maker(true);
+    double floorTotal = 0, oursTotal = 0, floorWav = 0, oursWav = 0;
+    size_t sink = 0;
+    for (const auto& [kind, list] : byKind) {
+        const double floor = Seconds([&] {
+            for (const KeySound* s : list) {
+                sink += s->ogg ? PlainOggRead(s->path) : PlainWavRead(s->path, s->bits);
+            }
+        }, rounds);
+        const double ours = Seconds([&] {
+            for (const KeySound* s : list) {
+                sink += maker.MakeFromFile(s->path)->GetLength();
+            }
+        }, rounds);
+        std::printf("%-16s %12.2f %12.2f %8.2f\n", kind.c_str(), floor * 1e3, ours * 1e3, ours / floor);
+        floorTotal += floor;
+        oursTotal += ours;
+        if (kind.compare(0, 3, "wav") == 0) {
+            floorWav += floor;
+            oursWav += ours;
+        }
+    }
+    std::printf("%-16s %12.2f %12.2f %8.2f\n", "all wav", floorWav * 1e3, oursWav * 1e3, oursWav / floorWav);
+    std::printf("%-16s %12.2f %12.2f %8.2f   (goal <= 1.2)\n", "all", floorTotal * 1e3, oursTotal * 1e3,
+                oursTotal / floorTotal);
+
+    // Writing: 20 seconds of stereo.
+    Wave wave;
+    std::vector<std::vector<float>> planes(2);
+    for (size_t i = 0; i < 44100 * 20; ++i) {
+        const Sample s(static_cast<int64_t>(Signal(i, 0, 44100) * 2147483647.0),
+                       static_cast<int64_t>(Signal(i, 1, 44100) * 2147483647.0));
+        wave.GetPositiveHalf().push_back(s);
+        planes[0].push_back(static_cast<float>(s.left) * 4.656613e-10f);
+        planes[1].push_back(static_cast<float>(s.right) * 4.656613e-10f);
+    }
+    const std::string oggOut = folder + "\\out.ogg";
+    const std::string wavOut = folder + "\\out.wav";
+    const int writeRounds = std::max(1, rounds / 2);
+    const double plainOgg = Seconds([&] { EncodeOgg(oggOut, 2, 44100, planes); }, writeRounds);
+    const double oursOgg = Seconds([&] { wave.WriteToFileAsOgg(oggOut, 0.5f); }, writeRounds);
+    const double plainWav = Seconds([&] {
+        std::vector<int16_t> pcm;
+        pcm.reserve(2 * wave.GetLength());
+        for (const Sample& s : wave.GetPositiveHalf()) {
+            pcm.push_back(SampleArithmetic::ToInt16(s.left));
+            pcm.push_back(SampleArithmetic::ToInt16(s.right));
+        }
+        FILE* out = Open(wavOut, "wb");
+        uint8_t header[44] = {};
+        std::fwrite(header, 1, 44, out);
+        std::fwrite(pcm.data(), 2, pcm.size(), out);
+        std::fclose(out);
+    }, rounds);
+    const double oursWavWrite = Seconds([&] { wave.WriteToFile(wavOut); }, rounds);
+    std::printf("\nWriting 20 s of stereo\n");
+    std::printf("%-16s %12s %12s %8s\n", "format", "plain ms", "ours ms", "ratio");
+    std::printf("%-16s %12.2f %12.2f %8.2f   (goal <= 1.1)\n", "ogg", plainOgg * 1e3, oursOgg * 1e3, oursOgg / plainOgg);
+    std::printf("%-16s %12.2f %12.2f %8.2f\n", "wav", plainWav * 1e3, oursWavWrite * 1e3, oursWavWrite / plainWav);
+
+    // Over-normalisation of three minutes at 100 ppm (k = 1588).
+    Wave track;
+    for (size_t i = 0; i < 44100 * 180; ++i) {
+        track.GetPositiveHalf().push_back(Sample(static_cast<int64_t>(Signal(i, 0, 44100) * 2147483647.0),
+                                                 static_cast<int64_t>(Signal(i, 1, 44100) * 2147483647.0)));
+    }
+    double ratio = 0;
+    const double over = Seconds([&] { ratio = track.GetOverNormalizeRatio(0.0001); }, rounds);
+    const double peak = Seconds([&] {
+        uint64_t p = 0;
+        for (const Sample& s : track.GetPositiveHalf()) {
+            p = std::max({p, SampleArithmetic::Magnitude(s.left), SampleArithmetic::Magnitude(s.right)});
+        }
+        sink += p;
+    }, rounds);
+    std::printf("\nOver-normalisation ratio of 180 s at 100 ppm: %.2f ms (one peak scan %.2f ms), ratio %.4f\n",
+                over * 1e3, peak * 1e3, ratio);
+    return sink == 0 ? 1 : 0;
+}

@@ -1,0 +1,589 @@
+#include "vy_gtest.h"
+#include "audio_test_util.h"
+#include "common/convert_exception.h"
+#include "common/exception.h"
+#include "core/wave_maker.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace VELKARO;
+using namespace VELKARO::Core;
+using namespace AudioTest;
+
+namespace {
+
+// Values handed out from memory: the expected result of a file is the resampling of the
+// values that the test put into it.
+class ListHolder final : public DataHolder {
+public:
+    explicit ListHolder(std::vector<int64_t> values) : values_(std::move(values)) {}
+    bool HasData() override { return next_ < values_.size(); }
+    int64_t Read() override { return values_.at(next_++); }
+
+private:
+    std::vector<int64_t> values_;
+    size_t next_ = 0;
+};
+
+std::vector<Sample> Expected(const std::vector<int64_t>& fullScaleValues, uint32_t channels, uint32_t rate)
+{
+    std::vector<Sample> out;
+    WaveMaker::Resample(out, WaveMaker::MakeChannelReader(channels, std::make_shared<ListHolder>(fullScaleValues)),
+                        rate);
+    return out;
+}
+
+int64_t FullScale(int64_t value, uint16_t bits)
+{
+    return value * (bits == 8 ? 16777216 : bits == 16 ? 65536 : 256);
+}
+
+// Values that reach both ends of the depth's range and its middle.
+std::vector<int64_t> TestValues(uint16_t bits, size_t count)
+{
+    const int64_t top = (int64_t(1) << (bits - 1)) - 1;
+    std::vector<int64_t> values{0, top, -top - 1, 1, -1};
+    for (size_t i = values.size(); i < count; ++i) {
+        values.push_back(static_cast<int64_t>(std::lround(std::sin(i * 0.05) * top * 0.9)));
+    }
+    values.resize(count);
+    return values;
+}
+
+std::vector<Sample> Frames(const Wave& wave)
+{
+    return wave.GetPositiveHalf();
+}
+
+// ---- every depth, channel count and rate ----
+
+struct FormatCase {
+    uint16_t bits;
+    uint16_t channels;
+    uint32_t rate;
+};
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.bits << "bit_" << c.channels << "ch_" << c.rate; }
+
+class WavFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(WavFormatTest, ReadsKnownValuesAt44100Stereo)
+{
+    const FormatCase& c = GetParam();
+    const std::vector<int64_t> values = TestValues(c.bits, 301 * c.channels);
+    Format format;
+    format.bits = c.bits;
+    format.channels = c.channels;
+    format.rate = c.rate;
+    const std::string path = TempPath(".wav");
+    WriteBytes(path, SimpleWav(format, values));
+
+    std::vector<int64_t> fullScale;
+    for (int64_t v : values) {
+        fullScale.push_back(FullScale(v, c.bits));
+    }
+    const auto wave = WaveMaker(true).MakeFromWavFile(path);
+    EXPECT_EQ(wave->GetNegativeLength(), 0u);
+    EXPECT_EQ(Frames(*wave), Expected(fullScale, c.channels, c.rate));
+    EXPECT_EQ(Frames(*WaveMaker(false).MakeFromWavFile(path)), Frames(*wave));
+    if (c.rate == 44100) {
+        // Unfiltered: the values themselves.
+        ASSERT_EQ(wave->GetLength(), 301u);
+        EXPECT_EQ(wave->At(1).left, FullScale(values[c.channels], c.bits));
+        EXPECT_EQ(wave->At(1).right, FullScale(values[c.channels == 2 ? 3 : 1], c.bits));
+    }
+    const size_t expectedLength = c.rate == 44100 ? 301 : c.rate == 22050 ? 602 : c.rate == 11025 ? 1204 : 1 + 300 * 44100 / 48000;
+    EXPECT_EQ(wave->GetLength(), expectedLength);
+}
+
+std::vector<FormatCase> AllFormats()
+{
+    std::vector<FormatCase> cases;
+    for (uint16_t bits : {8, 16, 24}) {
+        for (uint16_t channels : {1, 2}) {
+            for (uint32_t rate : {11025u, 22050u, 44100u, 48000u}) {
+                cases.push_back({bits, channels, rate});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WavFormatTest, ::testing::ValuesIn(AllFormats()), [](const auto& info) {
+    return std::to_string(info.param.bits) + "bit_" + std::to_string(info.param.channels) + "ch_" +
+           std::to_string(info.param.rate) + "Hz";
+});
+
+struct ValueCase {
+    const char* label;
+    uint16_t bits;
+    uint16_t channels;
+    std::vector<int64_t> stored;
+    std::vector<Sample> expected;
+};
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.label; }
+
+class WavValueTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(WavValueTest, ConvertsToTheFullScale)
+{
+    const ValueCase& c = GetParam();
+    Format format;
+    format.bits = c.bits;
+    format.channels = c.channels;
+    const std::string path = TempPath(".wav");
+    Bytes data;
+    for (int64_t v : c.stored) {
+        AppendUInt(data, static_cast<uint64_t>(v), c.bits / 8);
+    }
+    WriteBytes(path, Riff({FormatChunk(format), Chunk("data", data)}));
+    EXPECT_EQ(Frames(*WaveMaker(true).MakeFromWavFile(path)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, WavValueTest,
+    ::testing::Values(
+        // 8-bit data is unsigned: 128 is silence.
+        ValueCase{"EightBitOffset", 8, 1, {128, 0, 255}, {Sample(0), Sample(-2147483648LL), Sample(2130706432)}},
+        ValueCase{"TwentyFourBitSignExtension", 24, 1, {0x800000, 0x7FFFFF, 0xFFFFFF},
+                  {Sample(-2147483648LL), Sample(2147483392), Sample(-256)}},
+        ValueCase{"SixteenBitStereo", 16, 2, {0x8000, 0x7FFF, 0x0001, 0xFFFF},
+                  {Sample(-2147483648LL, 2147418112), Sample(65536, -65536)}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(WaveMaker, AnEmptyDataChunkGivesAnEmptyWaveAtEveryRate)
+{
+    for (uint32_t rate : {11025u, 22050u, 44100u, 48000u, 8000u}) {
+        Format format;
+        format.rate = rate;
+        const std::string path = TempPath(".wav");
+        WriteBytes(path, SimpleWav(format, {}));
+        EXPECT_EQ(WaveMaker(true).MakeFromWavFile(path)->GetLength(), 0u) << rate;
+    }
+}
+
+TEST(WaveMaker, OneSecondAndOneFrameAt48000StaysOneSecondAndOneFrame)
+{
+    Format format;
+    format.channels = 1;
+    format.rate = 48000;
+    const std::string path = TempPath(".wav");
+    WriteBytes(path, SimpleWav(format, TestValues(16, 48001)));
+    EXPECT_EQ(WaveMaker(true).MakeFromWavFile(path)->GetLength(), 44101u);
+}
+
+// ---- the chunk walk ----
+
+TEST(WaveMaker, OtherChunksBeforeAndAfterTheFormatAreSkipped)
+{
+    Format format;
+    format.channels = 1;
+    format.extra = {0, 0}; // an 18-byte format chunk with its cbSize
+    const std::string path = TempPath(".wav");
+    WriteBytes(path, Riff({Chunk("LIST", Bytes(10, 'x')), FormatChunk(format), Chunk("fact", Bytes(4, 0)),
+                           Chunk("junk", Bytes(3, 'y')), Chunk("data", EncodePcm({100, -200}, 16))}));
+    EXPECT_EQ(Frames(*WaveMaker(true).MakeFromWavFile(path)),
+              (std::vector<Sample>{Sample(100 * 65536), Sample(-200 * 65536)}));
+}
+
+TEST(WaveMaker, ChunkSizesAreNotRoundedUpToEven)
+{
+    Format format;
+    format.channels = 1;
+    const std::string path = TempPath(".wav");
+    // With a pad byte behind the odd chunk the next tag is read one byte early.
+    Bytes padded = Chunk("junk", Bytes(3, 'y'));
+    padded.push_back(0);
+    WriteBytes(path, Riff({FormatChunk(format), padded, Chunk("data", EncodePcm({1}, 16))}));
+    EXPECT_THROW(WaveMaker(true).MakeFromWavFile(path), WavFileReadException);
+}
+
+TEST(WaveMaker, InLenientModeTheHeaderTagsAndSizeFieldsAreIgnored)
+{
+    Format format;
+    format.channels = 2;
+    format.blockSize = 3;
+    format.bytesPerSecond = 12345;
+    const std::string path = TempPath(".wav");
+    // Five bytes of 16-bit stereo: the odd byte is dropped.
+    Bytes data = EncodePcm({10, 20}, 16);
+    data.push_back(7);
+    WriteBytes(path, Riff({FormatChunk(format), Chunk("data", data)}, "RIFX", "WAVX"));
+    EXPECT_EQ(Frames(*WaveMaker(true).MakeFromWavFile(path)), (std::vector<Sample>{Sample(10 * 65536, 20 * 65536)}));
+}
+
+struct BrokenCase {
+    const char* label;
+    std::function<Bytes()> file;
+    bool lenient;
+    std::function<void(const std::string& path)> check; // runs the read and checks the error
+};
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.label; }
+
+template <class E>
+std::function<void(const std::string&)> Raises(std::function<void(const E&)> more = nullptr)
+{
+    return [more](const std::string& path) {
+        try {
+            WaveMaker(false).MakeFromWavFile(path);
+            ADD_FAILURE() << "nothing raised (strict)";
+        } catch (const E& e) {
+            EXPECT_EQ(e.GetFilePath(), path);
+            if (more) {
+                more(e);
+            }
+        }
+    };
+}
+
+template <class E>
+std::function<void(const std::string&)> RaisesLeniently(std::function<void(const E&)> more = nullptr)
+{
+    return [more](const std::string& path) {
+        try {
+            WaveMaker(true).MakeFromWavFile(path);
+            ADD_FAILURE() << "nothing raised (lenient)";
+        } catch (const E& e) {
+            EXPECT_EQ(e.GetFilePath(), path);
+            if (more) {
+                more(e);
+            }
+        }
+    };
+}
+
+template <class E>
+std::function<void(const E&)> Detail(std::string text)
+{
+    return [text](const E& e) { EXPECT_EQ(e.GetDetail(), text); };
+}
+
+Format Mono16()
+{
+    Format f;
+    f.channels = 1;
+    return f;
+}
+
+Format With(std::function<void(Format&)> change)
+{
+    Format f = Mono16();
+    change(f);
+    return f;
+}
+
+class BrokenWavTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenWavTest, RaisesTheFilesError)
+{
+    const std::string path = TempPath(".wav");
+    WriteBytes(path, GetParam().file());
+    GetParam().check(path);
+}
+
+using Invalid = InvalidWavFileFormatException;
+using Unsupported = UnsupportedWavFileFormatException;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenWavTest,
+    ::testing::Values(
+        BrokenCase{"NotRiff", [] { return Riff({FormatChunk(Mono16()), Chunk("data", {})}, "RIFX"); }, false,
+                   Raises<Invalid>(Detail<Invalid>("RIFF header"))},
+        BrokenCase{"NotWave", [] { return Riff({FormatChunk(Mono16()), Chunk("data", {})}, "RIFF", "AVI "); }, false,
+                   Raises<Invalid>(Detail<Invalid>("WAVE header"))},
+        BrokenCase{"FloatFormat", [] { return SimpleWav(With([](Format& f) { f.tag = 3; }), {}); }, true,
+                   RaisesLeniently<Invalid>(Detail<Invalid>("fmt id"))},
+        BrokenCase{"ThreeChannels", [] { return SimpleWav(With([](Format& f) { f.channels = 3; }), {}); }, true,
+                   RaisesLeniently<Unsupported>(Detail<Unsupported>("channel count is 3"))},
+        BrokenCase{"NoChannels", [] { return SimpleWav(With([](Format& f) { f.channels = 0; }), {}); }, true,
+                   RaisesLeniently<Unsupported>(Detail<Unsupported>("channel count is 0"))},
+        BrokenCase{"ChannelsAsSigned", [] { return SimpleWav(With([](Format& f) { f.channels = 0xFFFF; }), {}); }, true,
+                   RaisesLeniently<Unsupported>(Detail<Unsupported>("channel count is -1"))},
+        BrokenCase{"ThirtyTwoBits", [] { return SimpleWav(With([](Format& f) { f.bits = 32; }), {}); }, true,
+                   RaisesLeniently<Unsupported>(Detail<Unsupported>("bit rate is 32"))},
+        BrokenCase{"BlockSize", [] { return SimpleWav(With([](Format& f) { f.blockSize = 4; }), {}); }, false,
+                   Raises<Invalid>(Detail<Invalid>("block size, bit rate, and channel count"))},
+        BrokenCase{"BytesPerSecond", [] { return SimpleWav(With([](Format& f) { f.bytesPerSecond = 1; }), {}); }, false,
+                   Raises<Invalid>(Detail<Invalid>("byte per second, frequency, and block size"))},
+        BrokenCase{"OddDataSize", [] { return Riff({FormatChunk(Mono16()), Chunk("data", Bytes(3, 0))}); }, false,
+                   Raises<Invalid>(Detail<Invalid>("data size can not be divided by block size"))},
+        BrokenCase{"RateZero", [] { return SimpleWav(With([](Format& f) { f.rate = 0; }), {1, 2}); }, true,
+                   RaisesLeniently<Invalid>(Detail<Invalid>("frequency is 0"))},
+        // 100000 frames at 1 Hz would be 4.41e9 frames at 44100 Hz.
+        BrokenCase{"RateTooLowToHold",
+                   [] { return SimpleWav(With([](Format& f) { f.rate = 1; f.bits = 8; }), std::vector<int64_t>(100000, 0)); },
+                   true, RaisesLeniently<Unsupported>(Detail<Unsupported>("frequency is 1"))},
+        BrokenCase{"EndsBeforeTheFormat", [] { return Riff({Chunk("LIST", Bytes(4, 0))}); }, true,
+                   RaisesLeniently<WavFileReadException>()},
+        BrokenCase{"DataBeforeTheFormat", [] { return Riff({Chunk("data", Bytes(4, 0)), FormatChunk(Mono16())}); },
+                   true, RaisesLeniently<WavFileReadException>()},
+        BrokenCase{"ShortFormat", [] { return Riff({Chunk("fmt ", Bytes(6, 1))}); }, true,
+                   RaisesLeniently<WavFileReadException>()},
+        BrokenCase{"DataLongerThanTheFile",
+                   [] { return Riff({FormatChunk(Mono16()), Chunk("data", EncodePcm({1, 2}, 16), 400)}); }, true,
+                   RaisesLeniently<WavFileReadException>()},
+        // Sizes with the top bit set: neither a backward seek nor a 2 GB allocation.
+        BrokenCase{"NegativeDataSize",
+                   [] { return Riff({FormatChunk(Mono16()), Chunk("data", EncodePcm({1, 2}, 16), 0x80000000LL)}); },
+                   true, RaisesLeniently<WavFileReadException>()},
+        BrokenCase{"HugeDataSize",
+                   [] { return Riff({FormatChunk(Mono16()), Chunk("data", EncodePcm({1, 2}, 16), 0xFFFFFFFELL)}); },
+                   true, RaisesLeniently<WavFileReadException>()},
+        BrokenCase{"NegativeChunkSize",
+                   [] { return Riff({Chunk("junk", {}, 0xFFFFFFF8LL), FormatChunk(Mono16()), Chunk("data", {})}); },
+                   true, RaisesLeniently<WavFileReadException>()},
+        BrokenCase{"Empty", [] { return Bytes(); }, true, RaisesLeniently<WavFileReadException>()}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(WaveMaker, AMissingWavFileIsAnOpenError)
+{
+    const std::string path = TempPath("-missing.wav");
+    try {
+        WaveMaker(true).MakeFromWavFile(path);
+        FAIL();
+    } catch (const AudioFileOpenException& e) {
+        EXPECT_EQ(e.GetFilePath(), path);
+        EXPECT_EQ(e.GetErrorNumber(), 2);
+        EXPECT_EQ(e.GetErrorLevel(), 3);
+    }
+}
+
+TEST(WaveMaker, ReadErrorsAreAudioFileErrorsOfTheKeySoundLevel)
+{
+    const std::string path = TempPath(".wav");
+    WriteBytes(path, Bytes{'R', 'I'});
+    try {
+        WaveMaker(true).MakeFromWavFile(path);
+        FAIL();
+    } catch (const AudioFileError& e) {
+        EXPECT_EQ(e.GetErrorLevel(), 3);
+        EXPECT_NE(dynamic_cast<WavFileReadException*>(e.Clone().get()), nullptr);
+    }
+}
+
+TEST(WaveMaker, EveryReadClosesItsFile)
+{
+    const std::string path = TempPath(".wav");
+    const std::string ogg = TempPath(".ogg");
+    WriteBytes(ogg, SimpleWav(Mono16(), {1, 2, 3}));
+    const int before = OpenDescriptorCount();
+    for (const Bytes& bytes : {SimpleWav(Mono16(), {1, 2, 3}), Bytes{'R', 'I'}, SimpleWav(With([](Format& f) { f.bits = 12; }), {})}) {
+        WriteBytes(path, bytes);
+        try {
+            WaveMaker(true).MakeFromWavFile(path);
+        } catch (const AudioFileError&) {
+        }
+    }
+    EXPECT_THROW(WaveMaker(true).MakeFromOggFile(ogg), OggFileOpenException);
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+// ---- Ogg Vorbis ----
+
+// An Ogg Vorbis file of any channel count and rate, encoded here with the library itself.
+void WriteOggFixture(const std::string& path, int channels, long rate, const std::vector<float>& interleaved)
+{
+    vorbis_info info;
+    vorbis_info_init(&info);
+    ASSERT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.4f), 0);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+    Bytes out;
+    ogg_page page;
+    auto put = [&] {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    };
+    ogg_packet h1, h2, h3;
+    vorbis_analysis_headerout(&dsp, &comment, &h1, &h2, &h3);
+    ogg_stream_packetin(&stream, &h1);
+    ogg_stream_packetin(&stream, &h2);
+    ogg_stream_packetin(&stream, &h3);
+    while (ogg_stream_flush(&stream, &page)) {
+        put();
+    }
+    const size_t frames = interleaved.size() / channels;
+    for (size_t done = 0;;) {
+        const size_t n = std::min<size_t>(1024, frames - done);
+        float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+        for (size_t i = 0; i < n; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                buffer[c][i] = interleaved[(done + i) * channels + c];
+            }
+        }
+        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+        done += n;
+        ogg_packet packet;
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page)) {
+                    put();
+                }
+            }
+        }
+        if (n == 0) {
+            break;
+        }
+    }
+    while (ogg_stream_flush(&stream, &page)) {
+        put();
+    }
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    WriteBytes(path, out);
+}
+
+std::vector<float> Tone(size_t frames, int channels, long rate)
+{
+    std::vector<float> v;
+    for (size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            v.push_back(0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * (440.0 + 110.0 * c) * i / rate)));
+        }
+    }
+    return v;
+}
+
+struct OggCase {
+    int channels;
+    long rate;
+    size_t frames;
+    size_t expectedLength;
+};
+void PrintTo(const OggCase& c, std::ostream* os) { *os << c.channels << "ch_" << c.rate; }
+
+class OggFormatTest : public ::testing::TestWithParam<OggCase> {};
+
+TEST_P(OggFormatTest, DecodesAndResamples)
+{
+    const OggCase& c = GetParam();
+    const std::string path = TempPath(".ogg");
+    WriteOggFixture(path, c.channels, c.rate, Tone(c.frames, c.channels, c.rate));
+    const auto wave = WaveMaker(true).MakeFromOggFile(path);
+    EXPECT_EQ(wave->GetNegativeLength(), 0u);
+    EXPECT_EQ(wave->GetLength(), c.expectedLength);
+    // The tone comes out at 44100 Hz: compare with the same tone made at that rate.
+    double dot = 0, a2 = 0, b2 = 0;
+    for (size_t i = 1000; i < wave->GetLength() - 1000; ++i) {
+        const double a = static_cast<double>(wave->At(i).left) / 2147483648.0;
+        const double b = 0.5 * std::sin(2 * 3.14159265358979 * 440.0 * i / 44100.0);
+        dot += a * b;
+        a2 += a * a;
+        b2 += b * b;
+    }
+    // The low-pass filter shifts the phase a little: a high but not perfect match.
+    EXPECT_GT(dot / std::sqrt(a2 * b2), 0.9);
+    if (c.channels == 1) {
+        EXPECT_EQ(wave->At(500).left, wave->At(500).right);
+    } else {
+        EXPECT_NE(wave->At(500).left, wave->At(500).right);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OggFormatTest,
+                         ::testing::Values(OggCase{1, 44100, 20000, 20000}, OggCase{2, 44100, 20000, 20000},
+                                           OggCase{1, 22050, 10000, 20000}, OggCase{2, 22050, 10000, 20000},
+                                           OggCase{1, 11025, 5000, 20000}, OggCase{2, 11025, 5000, 20000},
+                                           OggCase{2, 48000, 48001, 44101}, OggCase{1, 48000, 48001, 44101}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.channels) + "ch_" + std::to_string(info.param.rate) + "Hz";
+                         });
+
+TEST(WaveMaker, AnOggFileWithSixChannelsIsAReadError)
+{
+    const std::string path = TempPath(".ogg");
+    WriteOggFixture(path, 6, 44100, Tone(2000, 6, 44100));
+    try {
+        WaveMaker(true).MakeFromOggFile(path);
+        FAIL();
+    } catch (const OggFileReadException& e) {
+        EXPECT_EQ(e.GetFilePath(), path);
+    }
+}
+
+TEST(WaveMaker, AFileThatIsNoOggIsAnOggOpenErrorWithTheLibrarysCode)
+{
+    const std::string path = TempPath(".ogg");
+    WriteBytes(path, SimpleWav(Mono16(), {1, 2, 3}));
+    try {
+        WaveMaker(true).MakeFromOggFile(path);
+        FAIL();
+    } catch (const OggFileOpenException& e) {
+        EXPECT_EQ(e.GetFilePath(), path);
+        EXPECT_EQ(e.GetErrorNumber(), OV_ENOTVORBIS);
+    }
+}
+
+TEST(WaveMaker, AMissingOggFileIsAnOpenError)
+{
+    const std::string path = TempPath("-missing.ogg");
+    try {
+        WaveMaker(true).MakeFromOggFile(path);
+        FAIL();
+    } catch (const AudioFileOpenException& e) {
+        EXPECT_EQ(e.GetFilePath(), path);
+        EXPECT_EQ(e.GetErrorNumber(), 2);
+    }
+}
+
+TEST(WaveMaker, ADamagedOggStreamEndsInAnErrorOrKeepsWhatDecoded)
+{
+    const std::string path = TempPath(".ogg");
+    WriteOggFixture(path, 2, 44100, Tone(5 * 44100, 2, 44100));
+    const Bytes good = ReadBytes(path);
+    // Cut short, and with garbage in the middle of the audio pages (well behind the headers).
+    std::vector<Bytes> damaged{Bytes(good.begin(), good.begin() + good.size() / 2), good, good};
+    for (size_t i = good.size() / 2; i < good.size() / 2 + 2000; ++i) {
+        damaged[1][i] ^= 0x5A;
+    }
+    for (size_t i = good.size() / 2; i < good.size(); i += 97) {
+        damaged[2][i] ^= 0xFF;
+    }
+    for (const Bytes& bytes : damaged) {
+        WriteBytes(path, bytes);
+        try {
+            const auto wave = WaveMaker(true).MakeFromOggFile(path);
+            EXPECT_LE(wave->GetLength(), 5u * 44100u);
+        } catch (const OggFileReadException&) {
+        }
+    }
+}
+
+// ---- choosing the reader ----
+
+TEST(WaveMaker, MakeFromFileChoosesByTheExtension)
+{
+    const std::string base = TempPath("");
+    WriteBytes(base + ".wav", SimpleWav(Mono16(), {1, 2, 3}));
+    WriteOggFixture(base + "-only.ogg", 1, 44100, Tone(500, 1, 44100));
+    WriteOggFixture(base + ".OGG", 1, 44100, Tone(700, 1, 44100));
+    const WaveMaker maker(true);
+    EXPECT_EQ(maker.MakeFromFile(base + ".wav")->GetLength(), 3u);
+    EXPECT_EQ(maker.MakeFromFile(base + ".OGG")->GetLength(), 700u);
+    // A missing x.wav is looked for as x.ogg.
+    EXPECT_EQ(maker.MakeFromFile(base + "-only.wav")->GetLength(), 500u);
+    try {
+        maker.MakeFromFile(base + "-none.wav");
+        FAIL();
+    } catch (const AudioFileOpenException& e) {
+        EXPECT_EQ(e.GetFilePath(), base + "-none.ogg");
+    }
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+#include "vy_gtest.h"
+#include "audio_test_util.h"
+#include "common/convert_exception.h"
+#include "core/wave.h"
+#include "core/wave_maker.h"
+
+#include <cerrno>
+#include <cmath>
+#include <vector>
+
+using namespace VELKARO;
+using namespace VELKARO::Core;
+using namespace AudioTest;
+
+namespace {
+
+Wave Stereo(int64_t first, const std::vector<Sample>& samples)
+{
+    Wave w;
+    w.InsertFrontSilence(-first);
+    for (size_t j = 0; j < samples.size(); ++j) {
+        const int64_t i = first + static_cast<int64_t>(j);
+        if (i >= 0) {
+            w.GetPositiveHalf().push_back(samples[j]);
+        } else {
+            w.At(i) = samples[j];
+        }
+    }
+    return w;
+}
+
+// ---- WAV ----
+
+TEST(WaveWriteToFile, AnEmptyWaveIsTheHeaderAlone)
+{
+    const std::string path = TempPath(".wav");
+    Wave().WriteToFile(path);
+    const Bytes file = ReadBytes(path);
+    ASSERT_EQ(file.size(), 44u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+    EXPECT_EQ(GetUInt(file, 4, 4), 36u);
+    EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(GetUInt(file, 16, 4), 16u);
+    EXPECT_EQ(GetUInt(file, 20, 2), 1u);
+    EXPECT_EQ(GetUInt(file, 22, 2), 2u);
+    EXPECT_EQ(GetUInt(file, 24, 4), 44100u);
+    EXPECT_EQ(GetUInt(file, 28, 4), 176400u);
+    EXPECT_EQ(GetUInt(file, 32, 2), 4u);
+    EXPECT_EQ(GetUInt(file, 34, 2), 16u);
+    EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
+    EXPECT_EQ(GetUInt(file, 40, 4), 0u);
+}
+
+TEST(WaveWriteToFile, ClampsAndKeepsTheHighSixteenBits)
+{
+    const std::vector<std::pair<int64_t, int16_t>> cases{
+        {2147483647, 32767}, {-2147483648LL, -32768}, {65535, 0}, {65536, 1}, {-1, -1},
+        {-65537, -2},        {3000000000LL, 32767},   {-3000000000LL, -32768}, {INT64_MIN, -32768}};
+    std::vector<Sample> samples;
+    for (const auto& c : cases) {
+        samples.push_back(Sample(c.first, -c.first / 2));
+    }
+    const std::string path = TempPath(".wav");
+    Stereo(0, samples).WriteToFile(path);
+    const Bytes file = ReadBytes(path);
+    ASSERT_EQ(file.size(), 44 + 4 * cases.size());
+    EXPECT_EQ(GetUInt(file, 4, 4), 36 + 4 * cases.size());
+    EXPECT_EQ(GetUInt(file, 40, 4), 4 * cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(static_cast<int16_t>(GetUInt(file, 44 + 4 * i, 2)), cases[i].second) << cases[i].first;
+        EXPECT_EQ(static_cast<int16_t>(GetUInt(file, 46 + 4 * i, 2)), SampleArithmetic::ToInt16(-cases[i].first / 2));
+    }
+}
+
+TEST(WaveWriteToFile, WritesTheNegativeHalfFirst)
+{
+    std::vector<Sample> samples;
+    for (int64_t v = 1; v <= 15; ++v) {
+        samples.push_back(Sample(v * 65536, -v * 65536));
+    }
+    const std::string path = TempPath(".wav");
+    Stereo(-10, samples).WriteToFile(path);
+    const Bytes file = ReadBytes(path);
+    ASSERT_EQ(file.size(), 44u + 60u);
+    for (int64_t v = 1; v <= 15; ++v) {
+        EXPECT_EQ(static_cast<int16_t>(GetUInt(file, 44 + 4 * (v - 1), 2)), v);
+        EXPECT_EQ(static_cast<int16_t>(GetUInt(file, 46 + 4 * (v - 1), 2)), -v);
+    }
+}
+
+TEST(WaveWriteToFile, ALongWaveReadsBackAsWritten)
+{
+    // More than one write block, and a negative half longer than one block too.
+    std::vector<Sample> samples;
+    for (int64_t i = 0; i < 70000; ++i) {
+        samples.push_back(Sample((i % 65536 - 32768) * 65536, (32767 - i % 65536) * 65536));
+    }
+    const std::string path = TempPath(".wav");
+    const Wave wave = Stereo(-20000, samples);
+    wave.WriteToFile(path);
+    const auto back = WaveMaker(false).MakeFromWavFile(path);
+    EXPECT_EQ(back->GetPositiveHalf(), samples);
+}
+
+TEST(WaveWriteToFile, CreatesTheMissingFolders)
+{
+    const std::string path = TempPath("-folder") + "\\a\\b\\out.wav";
+    Stereo(0, {Sample(65536)}).WriteToFile(path);
+    EXPECT_EQ(ReadBytes(path).size(), 48u);
+}
+
+TEST(WaveWriteToFile, AFileThatCannotBeOpenedIsAnOpenError)
+{
+    // The path names a folder.
+    const std::string folder = TempPath("-folder");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    try {
+        Wave().WriteToFile(folder);
+        FAIL();
+    } catch (const AudioFileOpenException& e) {
+        EXPECT_EQ(e.GetFilePath(), folder);
+        EXPECT_NE(e.GetErrorNumber(), 0);
+    }
+}
+
+TEST(WaveWriteToFile, AFolderThatCannotBeCreatedIsAnOpenErrorWithNumber2)
+{
+    // A file stands where the folder should be.
+    const std::string blocker = TempPath("-blocker");
+    WriteBytes(blocker, {1});
+    const std::string path = blocker + "\\out.wav";
+    try {
+        Wave().WriteToFile(path);
+        FAIL();
+    } catch (const AudioFileOpenException& e) {
+        EXPECT_EQ(e.GetFilePath(), path);
+        EXPECT_EQ(e.GetErrorNumber(), 2);
+    }
+}
+
+// Writes that the disk refuses surface as write errors, not as a truncated file.
+TEST(WaveWriteToFile, AFullDiskIsAWriteError)
+{
+    const std::string full = "/dev/full";
+    for (bool ogg : {false, true}) {
+        try {
+            if (ogg) {
+                Stereo(0, std::vector<Sample>(1000, Sample(1 << 30))).WriteToFileAsOgg(full, 0.5f);
+            } else {
+                Stereo(0, std::vector<Sample>(1000, Sample(1 << 30))).WriteToFile(full);
+            }
+            ADD_FAILURE() << (ogg ? "ogg" : "wav");
+        } catch (const WavFileWriteException& e) {
+            EXPECT_EQ(e.GetFilePath(), full);
+            EXPECT_EQ(e.GetErrorNumber(), ENOSPC);
+            EXPECT_EQ(e.GetErrorLevel(), 2);
+        }
+    }
+}
+
+// ---- Ogg Vorbis ----
+
+struct OggDecoded {
+    int channels = 0;
+    long rate = 0;
+    std::vector<std::string> comments;
+    std::vector<int16_t> left, right;
+};
+
+OggDecoded DecodeOgg(const std::string& path)
+{
+    OggDecoded d;
+    OggFile file(path);
+    const vorbis_info* info = ov_info(file.GetDecoder(), -1);
+    d.channels = info->channels;
+    d.rate = info->rate;
+    const vorbis_comment* comment = ov_comment(file.GetDecoder(), -1);
+    for (int i = 0; i < comment->comments; ++i) {
+        d.comments.emplace_back(comment->user_comments[i], comment->comment_lengths[i]);
+    }
+    char buffer[4096];
+    int bitstream = 0;
+    std::vector<int16_t> values;
+    long n;
+    while ((n = ov_read(file.GetDecoder(), buffer, sizeof buffer, 0, 2, 1, &bitstream)) > 0) {
+        for (long i = 0; i + 1 < n; i += 2) {
+            values.push_back(static_cast<int16_t>(static_cast<uint8_t>(buffer[i]) | (static_cast<uint8_t>(buffer[i + 1]) << 8)));
+        }
+    }
+    EXPECT_EQ(n, 0);
+    for (size_t i = 0; i + 1 < values.size(); i += 2) {
+        d.left.push_back(values[i]);
+        d.right.push_back(values[i + 1]);
+    }
+    return d;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double dot = 0, a2 = 0, b2 = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        dot += a[i] * b[i];
+        a2 += a[i] * a[i];
+        b2 += b[i] * b[i];
+    }
+    return dot / std::sqrt(a2 * b2);
+}
+
+TEST(WaveWriteToFileAsOgg, DecodesBackToItsSource)
+{
+    // Two different tones, part of them before index 0.
+    std::vector<Sample> samples;
+    for (int64_t i = 0; i < 30000; ++i) {
+        samples.push_back(Sample(static_cast<int64_t>(0.6 * 2147483647.0 * std::sin(i * 0.03)),
+                                 static_cast<int64_t>(0.3 * 2147483647.0 * std::sin(i * 0.11))));
+    }
+    const std::string path = TempPath(".ogg");
+    Stereo(-4141, samples).WriteToFileAsOgg(path, 0.5f);
+
+    const OggDecoded d = DecodeOgg(path);
+    EXPECT_EQ(d.channels, 2);
+    EXPECT_EQ(d.rate, 44100);
+    EXPECT_EQ(d.comments, std::vector<std::string>{"ENCODER=core\\wave.cpp"});
+    ASSERT_EQ(d.left.size(), samples.size());
+    std::vector<double> left, right, sourceLeft, sourceRight;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        left.push_back(d.left[i]);
+        right.push_back(d.right[i]);
+        sourceLeft.push_back(static_cast<double>(samples[i].left));
+        sourceRight.push_back(static_cast<double>(samples[i].right));
+    }
+    EXPECT_GT(Correlation(left, sourceLeft), 0.99);
+    EXPECT_GT(Correlation(right, sourceRight), 0.99);
+    EXPECT_LT(std::abs(Correlation(left, sourceRight)), 0.1);
+}
+
+TEST(WaveWriteToFileAsOgg, ReadsBackThroughTheKeySoundReader)
+{
+    std::vector<Sample> samples;
+    for (int64_t i = 0; i < 4141; ++i) {
+        samples.push_back(Sample(static_cast<int64_t>(0.5 * 2147483647.0 * std::sin(i * 0.05))));
+    }
+    const std::string path = TempPath(".ogg");
+    Stereo(0, samples).WriteToFileAsOgg(path, 0.3f);
+    const auto back = WaveMaker(true).MakeFromFile(path);
+    ASSERT_EQ(back->GetLength(), 4141u);
+    std::vector<double> a, b;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        a.push_back(static_cast<double>(back->At(i).left));
+        b.push_back(static_cast<double>(samples[i].left));
+    }
+    EXPECT_GT(Correlation(a, b), 0.99);
+}
+
+TEST(WaveWriteToFileAsOgg, AnEmptyWaveIsAValidStreamWithoutAudio)
+{
+    const std::string path = TempPath(".ogg");
+    Wave().WriteToFileAsOgg(path, 0.5f);
+    const OggDecoded d = DecodeOgg(path);
+    EXPECT_EQ(d.channels, 2);
+    EXPECT_TRUE(d.left.empty());
+    EXPECT_EQ(WaveMaker(true).MakeFromOggFile(path)->GetLength(), 0u);
+}
+
+TEST(WaveWriteToFileAsOgg, ValuesBeyondFullScaleReachTheEncoderUnclamped)
+{
+    // Twice full scale decodes as a clipped square, not as a wrapped value.
+    std::vector<Sample> samples;
+    for (int64_t i = 0; i < 8000; ++i) {
+        samples.push_back(Sample(((i / 50) % 2 ? 1 : -1) * 4294967294LL));
+    }
+    const std::string path = TempPath(".ogg");
+    Stereo(0, samples).WriteToFileAsOgg(path, 0.5f);
+    const OggDecoded d = DecodeOgg(path);
+    ASSERT_EQ(d.left.size(), samples.size());
+    EXPECT_EQ(d.left[125], -32768);
+    EXPECT_EQ(d.left[175], 32767);
+}
+
+TEST(WaveWriteToFileAsOgg, AQualityTheEncoderRefusesIsASystemCallError)
+{
+    const std::string path = TempPath(".ogg");
+    try {
+        Wave().WriteToFileAsOgg(path, -1.0f);
+        FAIL();
+    } catch (const VySystemCallException& e) {
+        EXPECT_STREQ(e.GetFunctionName(), "vorbis_encode_init_vbr");
+        EXPECT_EQ(e.GetErrorNumber(), 0);
+        EXPECT_STREQ(e.GetFileName(), "core\\wave");
+    }
+    // The file was opened first and stays, empty.
+    EXPECT_EQ(ReadBytes(path).size(), 0u);
+}
+
+TEST(WaveWriteToFileAsOgg, AMissingFolderIsNotCreated)
+{
+    const std::string path = TempPath("-nofolder") + "\\x\\out.ogg";
+    EXPECT_THROW(Wave().WriteToFileAsOgg(path, 0.5f), AudioFileOpenException);
+}
+
+} // namespace
