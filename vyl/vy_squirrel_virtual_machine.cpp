@@ -1,5 +1,6 @@
 #include "vyl/vy_squirrel_virtual_machine.h"
 #include "vyl/vy_critical_section.h"
+#include "vyl/vy_window.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -130,7 +131,8 @@ VirtualMachine& VirtualMachine::FromHandle(HSQUIRRELVM handle)
 
 VyWindow* VirtualMachine::GetParentWindow() const
 {
-    return parentWindow_;
+    // Without an owner, dialogs of scripts open owned by no window.
+    return parentWindow_ ? parentWindow_ : &VyWindow::GetNullOwner();
 }
 
 void VirtualMachine::RegisterErrorHandler(NativeFunction handler)

@@ -1,5 +1,6 @@
 #include "vy_gtest.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
+#include "vyl/vy_window.h"
 
 #include <functional>
 #include <memory>
@@ -360,6 +361,18 @@ TEST_F(MachineTest, UserErrorHandlerRunsAfterTheCapture)
     });
     EXPECT_THROW(vm.DoBufferAtRoot("fail();", false, "h"), RuntimeException);
     EXPECT_EQ(handled, 1);
+}
+
+TEST_F(MachineTest, ParentWindowFallsBackToTheNullOwner)
+{
+    VyWindow* fallback = vm.GetParentWindow();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback, &VyWindow::GetNullOwner());
+    VyExtraordinarilyWindow owner(nullptr);
+    vm.SetParentWindow(&owner);
+    EXPECT_EQ(vm.GetParentWindow(), &owner);
+    vm.SetParentWindow(nullptr);
+    EXPECT_EQ(vm.GetParentWindow(), fallback);
 }
 
 TEST_F(MachineTest, FromHandleFindsTheMachine)
