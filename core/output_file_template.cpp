@@ -1,5 +1,9 @@
 #include "core/output_file_template.h"
 
+#include "base/bms_data.h"
+#include "vyl/vy_path.h"
+#include "vyl/vy_string.h"
+
 namespace VELKARO::Core {
 
 namespace OutputFileTemplate {
@@ -181,5 +185,35 @@ void Parser::SkipBlanks()
 bool Parser::Peek(char c) const { return position_ < text_->size() && (*text_)[position_] == c; }
 
 } // namespace OutputFileTemplate
+
+std::string TranslateTemplatePath(const std::string& templateText, const std::string& inputBmsPath, bool outputAsOgg,
+                                  const BL::BmsData* bmsData)
+{
+    using OutputFileTemplate::Function;
+    const std::string extension = outputAsOgg ? "ogg" : "wav";
+    OutputFileTemplate::FunctionTable table;
+    table["input_bms_path"] = [&](Function&) { return inputBmsPath; };
+    table["input"] = table["input_bms_path"];
+    table["auto_extension"] = [&](Function&) { return extension; };
+    table["velkaro_directory"] = [](Function&) { return VyPath::GetExecutingDirectory(); };
+    table["header"] = [bmsData](Function& f) {
+        if (!f.string_argument) {
+            return f.AsWritten();
+        }
+        std::string name = VyString::ToUpper(*f.string_argument);
+        if (!bmsData) {
+            return "VALUE_" + name;
+        }
+        auto found = bmsData->headers.find(name);
+        return found == bmsData->headers.end() ? std::string() : found->second;
+    };
+    table["basename"] = [](Function& f) { return VyPath::GetFileName(f.body, ""); };
+    table["dirname"] = [](Function& f) { return VyPath::GetDirectoryPart(f.body); };
+    table["remove_extension"] = [](Function& f) { return VyPath::RemoveExtension(f.body); };
+    table["change_auto_extension"] = [&](Function& f) { return VyPath::ChangeExtension(f.body, extension); };
+
+    OutputFileTemplate::Parser parser;
+    return parser.Parse(templateText)->Evaluate(table);
+}
 
 } // namespace VELKARO::Core

@@ -1,6 +1,9 @@
 #include "vy_gtest.h"
 #include "core/output_file_template.h"
 
+#include "base/bms_data.h"
+#include "vyl/vy_path.h"
+
 #include <ostream>
 
 using namespace VELKARO::Core::OutputFileTemplate;
@@ -123,6 +126,57 @@ TEST(TemplateTree, DoubleByteTrailBackslashStartsAnEscape)
     auto& f = dynamic_cast<Function&>(*root->children[1]);
     ASSERT_TRUE(f.string_argument.has_value());
     EXPECT_EQ(*f.string_argument, "\x95\"");
+}
+
+struct TranslateCase {
+    const char* label;
+    std::string text;
+    bool ogg;
+    bool withChart;
+    std::string expected;
+};
+
+void PrintTo(const TranslateCase& c, std::ostream* os) { *os << c.label; }
+
+class TranslateTemplatePathTest : public ::testing::TestWithParam<TranslateCase> {};
+
+TEST_P(TranslateTemplatePathTest, Expands)
+{
+    VELKARO::BL::BmsData chart;
+    chart.headers["TITLE"] = "Foo";
+    const auto& c = GetParam();
+    EXPECT_EQ(VELKARO::Core::TranslateTemplatePath(c.text, "C:\\bms\\song.bme", c.ogg, c.withChart ? &chart : nullptr),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, TranslateTemplatePathTest,
+    ::testing::Values(
+        TranslateCase{"Empty", "", false, true, ""},
+        TranslateCase{"InputBmsPath", "%input_bms_path%", false, true, "C:\\bms\\song.bme"},
+        TranslateCase{"UsualTemplate",
+                      "%dirname%{%input%}%\\%basename%{%remove_extension%{%input%}%}%.%auto_extension%", false, true,
+                      "C:\\bms\\song.wav"},
+        TranslateCase{"ChangeAutoExtension", "%change_auto_extension%{%input%}%", true, true, "C:\\bms\\song.ogg"},
+        TranslateCase{"Header", "%header%(\"title\")", false, true, "Foo"},
+        TranslateCase{"MissingHeader", "%header%(\"artist\")", false, true, ""},
+        TranslateCase{"HeaderWithoutChart", "%header%( \"title\" )", false, false, "VALUE_TITLE"},
+        TranslateCase{"HeaderWithoutStringArgument", "%header%", false, true, "%header%"},
+        TranslateCase{"HeaderWithNumber", "%header%(12)", false, true, "%header%(12)"},
+        TranslateCase{"HeaderWithBodyOnly", "%header% {x}%", false, true, "%header% {x}%"},
+        TranslateCase{"BasenameKeepsExtension", "%basename%{%input%}%", false, true, "song.bme"},
+        TranslateCase{"VariablesIgnoreArguments", "%input%(7){y}%", false, true, "C:\\bms\\song.bme"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(TranslateTemplatePath, ProgramDirectory)
+{
+    EXPECT_EQ(VELKARO::Core::TranslateTemplatePath("%velkaro_directory%\\out", "", false, nullptr),
+              VyPath::GetExecutingDirectory() + "\\out");
+}
+
+TEST(TranslateTemplatePath, MalformedTemplateRaises)
+{
+    EXPECT_THROW(VELKARO::Core::TranslateTemplatePath("100% done", "", false, nullptr), Parser::IllegalFunction);
 }
 
 } // namespace

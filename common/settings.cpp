@@ -1,0 +1,106 @@
+#include "common/settings.h"
+
+#include "vyl/vy_date_time.h"
+#include "vyl/vy_exception.h"
+#include "vyl/vy_ini_file.h"
+#include "vyl/vy_path.h"
+#include "vyl/vy_utility.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace VELKARO {
+
+namespace {
+
+constexpr uint32_t kBufferSize = 0x10000;
+constexpr const char* kMainSection = "VELKARO";
+constexpr const char* kErrorLogSection = "ErrorLog";
+constexpr const char* kPlacementKey = "Placement";
+
+static_assert(sizeof(WINDOWPLACEMENT) == 44, "the stored placement is the 44-byte record");
+
+std::string& SettingsFilePathOverride()
+{
+    static std::string path;
+    return path;
+}
+
+} // namespace
+
+std::string GetSettingsFilePath()
+{
+    const std::string& path = SettingsFilePathOverride();
+    return path.empty() ? VyPath::GetExecutingFilePathWithExtension("ini") : path;
+}
+
+void SetSettingsFilePath(const std::string& path) { SettingsFilePathOverride() = path; }
+
+void SavePlacement(const WINDOWPLACEMENT& placement)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&placement);
+    std::string text;
+    char pair[3];
+    for (size_t i = 0; i < sizeof(placement); ++i) {
+        std::snprintf(pair, sizeof(pair), "%02x", bytes[i]);
+        text += pair;
+    }
+    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    file.GetSection(kMainSection).SetString(kPlacementKey, text);
+}
+
+bool LoadPlacement(WINDOWPLACEMENT& placement)
+{
+    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    VyIniSection section = file.GetSection(kMainSection);
+    auto keys = section.GetKeyNames();
+    if (std::find(keys.begin(), keys.end(), kPlacementKey) == keys.end()) {
+        return false;
+    }
+    return ParsePlacementHex(section.GetString(kPlacementKey, ""), placement);
+}
+
+bool ParsePlacementHex(const std::string& text, WINDOWPLACEMENT& placement)
+{
+    constexpr size_t size = sizeof(WINDOWPLACEMENT);
+    if (text.size() != size * 2 && text.size() != size * 2 + 1) {
+        return false;
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(&placement);
+    for (size_t i = 0; i < size; ++i) {
+        uint32_t value = 0;
+        if (!VyUtility::StringToUnsignedInteger(text.substr(2 * i, 2), value, 16)) {
+            return false;
+        }
+        bytes[i] = static_cast<unsigned char>(value & 0xFF);
+    }
+    return true;
+}
+
+void SetAutoDisplayCells(bool value)
+{
+    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    file.GetSection(kMainSection).SetBoolean("AutoDisplayCells", value);
+}
+
+bool GetAutoDisplayCells()
+{
+    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    return file.GetSection(kMainSection).GetBoolean("AutoDisplayCells", true);
+}
+
+bool IsTestMode()
+{
+    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    return file.GetSection(kMainSection).GetBoolean("TestMode", false);
+}
+
+void WriteErrorLog(const VyException& exception)
+{
+    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    VyIniSection section = file.GetSection(kErrorLogSection);
+    section.SetString("Time", VyDateTime().ToString());
+    section.SetString("Dump", exception.Dump());
+}
+
+} // namespace VELKARO

@@ -1,0 +1,204 @@
+#include "core/converter.h"
+
+#include "base/bms_data.h"
+#include "base/convert_exception.h"
+#include "common/convert_exception.h"
+#include "common/string_table.h"
+#include "common/utility.h"
+#include "core/wave.h"
+
+namespace VELKARO::Core {
+
+Converter::Converter(const ConvertParameter& parameter) : parameter_(parameter) {}
+
+Converter::~Converter() = default;
+
+void Converter::CheckAbortRequest()
+{
+    if (!abort_checks_off_ && abort_requested_.load()) {
+        throw AbortController{};
+    }
+}
+
+void Converter::CheckDelayedAbort()
+{
+    if (delayed_abort_.load()) {
+        throw AbortController{};
+    }
+}
+
+bool Converter::Convert()
+{
+    // A request made while idle belongs to no run; requests from now on count.
+    abort_requested_.exchange(false);
+    try {
+        try {
+            Notify(callbacks.before_initialize_callback);
+            Initialize();
+            Notify(callbacks.after_initialize_callback);
+            CheckDelayedAbort();
+
+            Notify(callbacks.before_parse_callback);
+            BmsFileParse();
+            CheckHeaders();
+            Notify(callbacks.after_parse_callback);
+            CheckDelayedAbort();
+
+            Notify(callbacks.before_read_audio_files_callback);
+            ReadAudioFiles();
+            Notify(callbacks.after_read_audio_files_callback);
+            CheckDelayedAbort();
+
+            Notify(callbacks.before_mixin_waves_callback);
+            MixinWaves();
+            Notify(callbacks.after_mixin_waves_callback);
+            CheckDelayedAbort();
+
+            Notify(callbacks.before_affect_wave_callback);
+            AffectWave();
+            Notify(callbacks.after_affect_wave_callback);
+            CheckDelayedAbort();
+
+            Notify(callbacks.before_output_to_file_callback);
+            OutputToFile();
+            Notify(callbacks.after_output_to_file_callback);
+            CheckDelayedAbort();
+
+            Notify(callbacks.after_process_callback);
+            Finalize();
+            return true;
+        } catch (const AbortController& abort) {
+            // With the checks off nothing below can throw another AbortController.
+            abort_checks_off_ = true;
+            report_ = abort.message;
+            if (callbacks.aborted_callback) {
+                callbacks.aborted_callback(*this);
+            }
+            Finalize();
+            return false;
+        }
+    } catch (...) {
+        running_.exchange(false);
+        throw;
+    }
+}
+
+void Converter::Initialize()
+{
+    bms_data_.reset();
+    current_bpm_ = 120.0;
+    extended_bpm_table_.clear();
+    stop_table_.clear();
+    long_note_end_word_ = BL::NullWord;
+    sound_table_.clear();
+    wave_.reset();
+    reported_errors_.clear();
+    most_serious_error_level_ = 6;
+    start_time_ = VyDateTime();
+    excluded_seconds_ = 0.0;
+    abort_requested_.exchange(false);
+    delayed_abort_.exchange(false);
+    running_.exchange(true);
+    abort_checks_off_ = false;
+}
+
+void Converter::Finalize()
+{
+    Notify(callbacks.before_finalize_callback);
+    running_.exchange(false);
+    Notify(callbacks.after_finalize_callback);
+}
+
+void Converter::OutputToFile()
+{
+    if (output_file_path_.empty()) {
+        return;
+    }
+    try {
+        if (parameter_.output_as_ogg) {
+            wave_->WriteToFileAsOgg(output_file_path_, static_cast<float>(parameter_.ogg_base_quality));
+        } else {
+            wave_->WriteToFile(output_file_path_);
+        }
+    } catch (const AudioFileOpenException& error) {
+        ReportOutputFileAccessError(error);
+        // A file that cannot be opened ends the conversion whatever the abort levels say.
+        throw AbortController{error.GetMessage()};
+    }
+}
+
+double Converter::GetElapsedSeconds() const { return VyDateTime().SecondsSince(start_time_) - excluded_seconds_; }
+
+void Converter::ReportError(const std::shared_ptr<ConvertException>& error, ErrorCallback kindCallback)
+{
+    reported_errors_.push_back(error);
+    most_serious_error_level_ = std::min(most_serious_error_level_, error->GetErrorLevel());
+    if (callbacks.exception_occurred_callback) {
+        callbacks.exception_occurred_callback(*this, *error);
+    }
+    if (kindCallback) {
+        kindCallback(*this, *error);
+    }
+    // The callbacks may have changed the level; the decision takes it as it is now.
+    int level = error->GetErrorLevel();
+    if (parameter_.immediately_abort_error_level >= level) {
+        abort_requested_.exchange(true);
+    }
+    if (parameter_.delay_abort_error_level >= level) {
+        delayed_abort_.exchange(true);
+    }
+    if (abort_requested_.load()) {
+        throw AbortController{error->GetMessage()};
+    }
+}
+
+void Converter::ReportMessage(const std::string& message)
+{
+    ReportError(std::make_shared<MessageOnlyException>(message), callbacks.message_only_exception_callback);
+}
+
+void Converter::ReportFormattedMessage(const StringTable::ID& format, uint32_t number)
+{
+    ReportMessage(Utility::Format(format.GetString(), number));
+}
+
+void Converter::ReportFormattedMessage(const StringTable::ID& format, uint32_t number, const std::string& text)
+{
+    ReportMessage(Utility::Format(format.GetString(), number, text));
+}
+
+void Converter::ReportFormattedMessage(const StringTable::ID& format, const std::string& text)
+{
+    ReportMessage(Utility::Format(format.GetString(), text));
+}
+
+void Converter::NotifyNormalizeRatio(double ratio) { Notify(callbacks.complete_normalize_callback, ratio); }
+
+void Converter::ReportBadAllocation(const std::bad_alloc& error)
+{
+    ReportError(std::make_shared<BadAllocationException>(error), callbacks.bad_allocation_exception_callback);
+}
+
+void Converter::ReportBmsFileAccessError(const std::string& path, int32_t errorNumber)
+{
+    ReportError(std::make_shared<BmsFileAccessException>(path, errorNumber), callbacks.bms_file_access_exception_callback);
+}
+
+void Converter::ReportEntriedAudioFileNotFound(BL::Word slot, const std::string& path)
+{
+    ReportError(std::make_shared<EntriedAudioFileNotFoundException>(slot, path),
+                callbacks.entried_audio_file_not_found_exception_callback);
+}
+
+void Converter::ReportOutputFileIsInputFilePath(BL::Word slot, const std::string& path)
+{
+    ReportError(std::make_shared<OutputFileIsInputFilePathException>(slot, path),
+                callbacks.output_file_is_input_file_path_exception_callback);
+}
+
+void Converter::ReportOutputFileAccessError(const AudioFileOpenException& error)
+{
+    ReportError(std::make_shared<OutputFileAccessException>(error), callbacks.output_file_access_exception_callback);
+}
+
+} // namespace VELKARO::Core

@@ -1,0 +1,175 @@
+// The parse, header-check and key-sound stages of a conversion.
+#include "core/converter.h"
+
+#include "base/bms_data.h"
+#include "base/convert_exception.h"
+#include "base/parse_exception.h"
+#include "base/parser.h"
+#include "common/convert_exception.h"
+#include "common/error_level.h"
+#include "common/string_table.h"
+#include "common/utility.h"
+#include "core/wave.h"
+#include "core/wave_maker.h"
+#include "vyl/vy_path.h"
+#include "vyl/vy_string.h"
+#include "vyl/vy_utility.h"
+
+namespace VELKARO::Core {
+
+namespace ConverterMessage = StringTable::Message::Converter;
+
+void Converter::BmsFileParse()
+{
+    BL::Parser::Parser parser;
+    parser.read_as_utf8 = parameter_.read_as_utf8;
+    parser.not_nesting_if_statement = parameter_.not_nesting_if_statement;
+    parser.abort_error_level = parameter_.immediately_abort_error_level;
+    parser.resolution_limit = static_cast<uint32_t>(parameter_.bar_resolution_max);
+
+    parser.callbacks.channel_expanding_callback = [this](BL::Parser::Parser& p, BL::Parser::Channel& statement,
+                                                         uint32_t resolution) {
+        if (parameter_.usable_memory_mega_byte_size == 0) {
+            return;
+        }
+        uint64_t size = Utility::GetWorkingSetSize() / 1000000;
+        if (size > static_cast<uint64_t>(static_cast<uint32_t>(parameter_.usable_memory_mega_byte_size))) {
+            std::string text = Utility::Format(ConverterMessage::UsedMemoryExceededLimit.GetString(),
+                                               static_cast<uint32_t>(size), resolution);
+            p.ReportException(std::make_shared<BL::Parser::BmsDescriptionCustomMessageException>(
+                *statement.line, ErrorLevel::ImmediatelyAbort, text));
+        }
+    };
+    parser.callbacks.first_error_callback = [this](BL::Parser::Parser&,
+                                                   const BL::Parser::Parser::ErrorPointer& error) {
+        ReportError(std::make_shared<ConvertBmsDescriptionException>(*error),
+                    callbacks.convert_bms_description_exception_callback);
+    };
+
+    Notify(callbacks.parser_prepared_callback, parser);
+
+    const std::string& path = parameter_.input_file_path;
+    try {
+        if (IsBmsonPath(path)) {
+            bms_data_ = ReadBmsonChart(path);
+        } else {
+            bms_data_ = parser.Parse(path);
+        }
+    } catch (const BL::Parser::FileAccessException& error) {
+        ReportBmsFileAccessError(error.GetFilePath(), error.GetErrorNumber());
+        throw AbortController{error.GetMessage()};
+    } catch (const std::bad_alloc& error) {
+        ReportBadAllocation(error);
+        throw AbortController{StringTable::Convert::MBErrorMemoryCaption.GetString()};
+    }
+    most_serious_error_level_ = std::min(most_serious_error_level_, bms_data_->most_serious_error_level);
+    if (abort_requested_.load()) {
+        throw AbortController{};
+    }
+    Notify(callbacks.chart_parsed_callback, parser);
+}
+
+bool Converter::IsBmsonPath(const std::string& path)
+{
+    // The extension alone, ".bmson", names no bmson file: it is a hidden BMS file.
+    std::string lower = VyString::ToLower(path);
+    return lower.size() > 6 && VyString::EndsWith(lower, ".bmson");
+}
+
+void Converter::CheckHeaders()
+{
+    const auto& headers = bms_data_->headers;
+    auto bpm = headers.find("BPM");
+    if (bpm == headers.end()) {
+        ReportMessage(ConverterMessage::UseDefaultBPMNoSpecified.GetString());
+        current_bpm_ = 120.0;
+    } else if (!VyUtility::StringToDouble(bpm->second, current_bpm_) || current_bpm_ == 0.0) {
+        ReportError(std::make_shared<InvalidFormatAsBpmHeaderException>(),
+                    callbacks.invalid_format_as_bpm_header_exception_callback);
+        ReportMessage(ConverterMessage::UseDefaultBPM.GetString());
+        current_bpm_ = 120.0;
+    }
+
+    for (BL::Word w; w.GetValue() < BL::Word::Count; ++w) {
+        if (bms_data_->bpm.IsDefined(w)) {
+            double value = 0.0;
+            if (VyUtility::StringToDouble(bms_data_->bpm.Get(w), value) && value != 0.0) {
+                extended_bpm_table_[w] = value;
+            } else {
+                ReportError(std::make_shared<InvalidFormatAsExtendedBpmChangeValueException>(w),
+                            callbacks.invalid_format_as_extended_bpm_change_value_exception_callback);
+                ReportFormattedMessage(ConverterMessage::TreatExtendedBPMAsNotSpecified, w.ToCharPointer());
+            }
+        }
+        if (bms_data_->stop.IsDefined(w)) {
+            const std::string text = bms_data_->stop.Get(w);
+            uint32_t integer = 0;
+            if (VyUtility::StringToUnsignedInteger(text, integer, 10)) {
+                stop_table_[w] = static_cast<double>(static_cast<int32_t>(integer));
+            } else {
+                ReportError(std::make_shared<InvalidFormatAsStopSequenceException>(w),
+                            callbacks.invalid_format_as_stop_sequence_exception_callback);
+                double decimal = 0.0;
+                if (VyUtility::StringToDouble(text, decimal)) {
+                    ReportFormattedMessage(ConverterMessage::DecimalIsSpecifiedAsStopSequence, w.ToCharPointer());
+                    stop_table_[w] = decimal;
+                } else {
+                    ReportFormattedMessage(ConverterMessage::TreatStopSequenceAsNotSpecified, w.ToCharPointer());
+                }
+            }
+        }
+    }
+
+    auto lnobj = headers.find("LNOBJ");
+    if (lnobj != headers.end()) {
+        const std::string& text = lnobj->second;
+        if (text.size() == 2 && BL::Word::IsWord(text) && BL::Word(text) != BL::NullWord) {
+            long_note_end_word_ = BL::Word(text);
+        } else {
+            ReportError(std::make_shared<InvalidFormatAsLongNoteObjectHeaderException>(),
+                        callbacks.invalid_format_as_long_note_object_header_exception_callback);
+            ReportMessage(ConverterMessage::TreatLNOBJAsNotSpecified.GetString());
+        }
+    }
+
+    Notify(callbacks.decide_output_file_path_callback);
+}
+
+void Converter::ReadAudioFiles()
+{
+    WaveMaker maker(true);
+    for (BL::Word w; w.GetValue() < BL::Word::Count; ++w) {
+        if (!bms_data_->wav.IsDefined(w)) {
+            continue;
+        }
+        Notify(callbacks.audio_file_progress_callback);
+        Notify(callbacks.decide_audio_file_path_callback, bms_data_->wav.Get(w));
+        // The callee sets the path for every slot; it is not cleared in between.
+        const std::string path = audio_file_path_;
+        if (!VyPath::FileExists(path)) {
+            ReportEntriedAudioFileNotFound(w, path);
+            ReportFormattedMessage(ConverterMessage::TreatWavAsNotSpecified, w.ToCharPointer());
+            continue;
+        }
+        if (VyPath::IsSamePath(path, output_file_path_)) {
+            ReportOutputFileIsInputFilePath(w, path);
+            ReportFormattedMessage(ConverterMessage::TreatWavAsNotSpecified, w.ToCharPointer());
+            continue;
+        }
+        try {
+            Notify(callbacks.audio_file_read_start_callback, w, path);
+            if (VyString::EndsWith(VyString::ToLower(path), ".ogg")) {
+                sound_table_[w] = maker.MakeFromOggFile(path);
+            } else {
+                sound_table_[w] = maker.MakeFromWavFile(path);
+            }
+            Notify(callbacks.audio_file_read_end_callback, w, path);
+        } catch (const AudioFileError& error) {
+            ReportError(error.Clone(), callbacks.audio_file_error_callback);
+            ReportFormattedMessage(ConverterMessage::TreatEmptyFileAsSpecifiedAsWav, w.ToCharPointer());
+            sound_table_[w] = std::make_shared<Wave>();
+        }
+    }
+}
+
+} // namespace VELKARO::Core

@@ -1,0 +1,229 @@
+// The mix and affect stages: key sounds placed on the time line, then post-processing.
+#include "core/converter.h"
+
+#include "base/bms_data.h"
+#include "base/channel.h"
+#include "base/convert_exception.h"
+#include "common/convert_exception.h"
+#include "common/string_table.h"
+#include "core/wave.h"
+#include "vyl/vy_utility.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+
+namespace VELKARO::Core {
+
+namespace ConverterMessage = StringTable::Message::Converter;
+
+namespace {
+
+// The most samples a 16-bit stereo WAV file can hold: its RIFF size 36 + 4 x n is 32 bits.
+constexpr int64_t kMaxTrackSamples = (0xFFFFFFFFll - 36) / 4;
+
+// Samples of one beat at this tempo: 44100 samples a second, 60 seconds a minute.
+double SamplesPerBeat(double bpm) { return 2646000.0 / bpm; }
+
+} // namespace
+
+double Converter::PositionLength(double bpm, uint32_t resolution, double lengthRatio)
+{
+    // This order of operations fixes where every object lands; do not regroup it.
+    return SamplesPerBeat(bpm) / (static_cast<double>(resolution) * 0.25) * lengthRatio;
+}
+
+double Converter::StopLength(double bpm, double stop)
+{
+    // A stop counts in 192nds of a four-beat bar at the tempo in force, whatever the bar length.
+    return stop / 192.0 * 4.0 * SamplesPerBeat(bpm);
+}
+
+void Converter::CheckTimeLine(double time)
+{
+    if (std::isfinite(time) && time >= -static_cast<double>(kMaxTrackSamples) &&
+        time <= static_cast<double>(kMaxTrackSamples)) {
+        return;
+    }
+    // The track could be neither addressed nor written; treat it as the allocation it would be.
+    ReportBadAllocation(std::bad_array_new_length());
+    throw AbortController{StringTable::Convert::MBErrorMemoryCaption.GetString()};
+}
+
+void Converter::CheckTrackLength(const Wave& track, int64_t position, const Wave& sound)
+{
+    int64_t positive = std::max<int64_t>(track.GetPositiveLength(), position + sound.GetPositiveLength());
+    int64_t negative = std::max<int64_t>(track.GetNegativeLength(), position < 0 ? -position : 0);
+    if (positive + negative > kMaxTrackSamples) {
+        ReportBadAllocation(std::bad_array_new_length());
+        throw AbortController{StringTable::Convert::MBErrorMemoryCaption.GetString()};
+    }
+}
+
+void Converter::MixinWaves()
+{
+    wave_ = std::make_shared<Wave>();
+    Wave& track = *wave_;
+
+    double time = 0.0;
+    std::array<int64_t, BL::Word::Count> lastStart{};
+    for (const auto& [word, sound] : sound_table_) {
+        lastStart[word.GetValue()] = -static_cast<int64_t>(sound->GetPositiveLength());
+    }
+    std::map<BL::Word, ObjectWithLocation> openLongNotes;
+    uint32_t trimingStart = 0xFFFFFFFFu;
+    uint32_t trimingEnd = 0xFFFFFFFFu;
+
+    const uint32_t firstBar = static_cast<uint32_t>(parameter_.convert_start_bar_number);
+    const uint32_t lastBar = std::min(static_cast<uint32_t>(parameter_.convert_end_bar_number),
+                                      static_cast<uint32_t>(bms_data_->GetLastBarNumber()));
+    const uint32_t trimingStartBar = static_cast<uint32_t>(parameter_.triming_start_bar_number);
+    const uint32_t trimingEndBar = static_cast<uint32_t>(parameter_.triming_end_bar_number);
+
+    for (uint32_t i = 0; i <= lastBar && i < bms_data_->bars.size(); ++i) {
+        const BL::Bar& bar = bms_data_->bars[i];
+        if (i == trimingStartBar) {
+            trimingStart = static_cast<uint32_t>(static_cast<int64_t>(time));
+        }
+        if (i >= firstBar) {
+            const uint32_t resolution = bar.GetResolution();
+            for (uint32_t j = 0; j < resolution; ++j) {
+                const int32_t p = static_cast<int32_t>(time);
+                double stop = 0.0;
+                for (const BL::Channel& channel : bar) {
+                    BL::Word w = channel.At(j);
+                    if (w == BL::NullWord) {
+                        continue;
+                    }
+                    MixinObject(track, i, channel.GetChannelNumber(), w, p, stop, lastStart, openLongNotes);
+                }
+                time += PositionLength(current_bpm_, resolution, bar.GetLengthRatio());
+                if (stop != 0.0) {
+                    time += StopLength(current_bpm_, stop);
+                }
+                CheckTimeLine(time);
+            }
+        }
+        if (i == trimingEndBar) {
+            trimingEnd = static_cast<uint32_t>(static_cast<int64_t>(time));
+        }
+    }
+
+    for (const auto& [channel, start] : openLongNotes) {
+        ReportError(std::make_shared<LongNoteObjectNotEnclosedException>(start),
+                    callbacks.long_note_object_not_enclosed_exception_callback);
+    }
+
+    if (parameter_.do_triming) {
+        uint32_t length = track.GetPositiveLength();
+        uint32_t s = std::min(trimingStart, length);
+        uint32_t e = std::min(trimingEnd, length);
+        if (s < e) {
+            track.Trim(s, e);
+        }
+    }
+}
+
+void Converter::MixinObject(Wave& track, uint32_t barNumber, BL::Word channel, BL::Word w, int32_t p, double& stop,
+                            std::array<int64_t, BL::Word::Count>& lastStart,
+                            std::map<BL::Word, ObjectWithLocation>& openLongNotes)
+{
+    using BL::Channel;
+    if (Channel::IsAudibleObjectChannel(channel)) {
+        ObjectWithLocation location{static_cast<int>(barNumber), channel, w};
+        if (Channel::IsLongNoteChannel(channel)) {
+            auto open = openLongNotes.find(channel);
+            if (open != openLongNotes.end()) {
+                ObjectWithLocation start = open->second;
+                openLongNotes.erase(open);
+                if (start.object != w) {
+                    ReportError(std::make_shared<LongNoteObjectInvalidEncloseException>(start, location),
+                                callbacks.long_note_object_invalid_enclose_exception_callback);
+                }
+                return;
+            }
+            openLongNotes.emplace(channel, location);
+        }
+        if (Channel::IsPlayerObjectChannel(channel) && w == long_note_end_word_) {
+            return;
+        }
+        auto found = sound_table_.find(w);
+        if (found == sound_table_.end()) {
+            ReportError(std::make_shared<NotEntriedWavWasUsedException>(location),
+                        callbacks.not_entried_wav_was_used_exception_callback);
+            return;
+        }
+        const Wave& sound = *found->second;
+        int64_t& last = lastStart[w.GetValue()];
+        if (parameter_.cancel_at_resounding) {
+            // 32-bit distance, compared unsigned: a start after p is never "still sounding".
+            uint32_t d = static_cast<uint32_t>(static_cast<int64_t>(p) - last);
+            if (d < sound.GetPositiveLength()) {
+                track.MixoutAt(p, sound, d);
+            }
+        }
+        CheckTrackLength(track, p, sound);
+        track.MixinAt(p, sound, 0);
+        last = p;
+    } else if (Channel::IsBpmChangeChannel(channel)) {
+        uint32_t value = 0;
+        if (VyUtility::StringToUnsignedInteger(w.ToCharPointer(), value, 16)) {
+            current_bpm_ = static_cast<double>(value);
+        } else {
+            ReportError(std::make_shared<InvalidFormatAsBpmChangeValueException>(barNumber, w),
+                        callbacks.invalid_format_as_bpm_change_value_exception_callback);
+            ReportFormattedMessage(ConverterMessage::TreatBPMAsNotChangedWithNumber, barNumber);
+        }
+    } else if (Channel::IsExtendedBpmChangeChannel(channel)) {
+        auto found = extended_bpm_table_.find(w);
+        if (found != extended_bpm_table_.end()) {
+            current_bpm_ = found->second;
+        } else {
+            ReportError(std::make_shared<ExtendedBpmChangeEntryNotExistException>(barNumber, w),
+                        callbacks.extended_bpm_change_entry_not_exist_exception_callback);
+            ReportFormattedMessage(ConverterMessage::TreatBPMAsNotChangedWithNumberObject, barNumber,
+                                   w.ToCharPointer());
+        }
+    } else if (Channel::IsStopSequenceChannel(channel)) {
+        auto found = stop_table_.find(w);
+        if (found != stop_table_.end()) {
+            stop = found->second;
+        } else {
+            ReportError(std::make_shared<StopSequenceEntryNotExistException>(barNumber, w),
+                        callbacks.stop_sequence_entry_not_exist_exception_callback);
+            ReportFormattedMessage(ConverterMessage::TreatStopSequenceAsNothing, barNumber, w.ToCharPointer());
+        }
+    }
+}
+
+void Converter::AffectWave()
+{
+    Wave& track = *wave_;
+    if (parameter_.remove_front_silence) {
+        track.TrimFrontSilence();
+    }
+    if (parameter_.insert_front_silence) {
+        track.InsertFrontSilenceBySecond(parameter_.insert_front_silence_second);
+    }
+    switch (parameter_.normalize_kind) {
+    case NormalizeKind::Default:
+    case NormalizeKind::Over:
+        NotifyNormalizeRatio(
+            track.OverNormalize(static_cast<double>(static_cast<uint32_t>(parameter_.normalize_over_ppm)) * 1e-6));
+        break;
+    case NormalizeKind::Peak:
+        NotifyNormalizeRatio(track.PeakNormalize());
+        break;
+    case NormalizeKind::Average:
+        NotifyNormalizeRatio(track.AverageNormalize());
+        break;
+    default:
+        break;
+    }
+    if (parameter_.volume != 100) {
+        track.ChangeVolume(parameter_.volume / 100.0);
+    }
+}
+
+} // namespace VELKARO::Core

@@ -1,0 +1,291 @@
+// Generated charts with click key sounds, converted to WAV: every click must sound at the
+// sample that the tempo, stop and bar-length arithmetic predicts.
+#include "vy_gtest.h"
+#include "chart_conversion.h"
+
+#include "core/wave.h"
+#include "core/wave_maker.h"
+
+#include <functional>
+#include <ostream>
+
+using VELKARO::Core::ConvertParameter;
+using VELKARO::Core::NormalizeKind;
+using VyTest::ChartConversion;
+
+namespace {
+
+std::string TestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "-" + info->name();
+}
+
+struct MixCase {
+    const char* label;
+    std::string chart;
+    std::vector<size_t> onsets;
+    std::vector<std::string> errors;
+    std::function<void(ConvertParameter&)> adjust;
+};
+
+void PrintTo(const MixCase& c, std::ostream* os) { *os << c.label; }
+
+class MixinTest : public ::testing::TestWithParam<MixCase> {};
+
+TEST_P(MixinTest, ClicksSoundAtPredictedSamples)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.AddFile("b.wav", VyTest::MakeClickWav(100, 2000));
+    if (GetParam().adjust) {
+        GetParam().adjust(conversion.parameter);
+    }
+    ASSERT_TRUE(conversion.Run(GetParam().chart));
+    EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), GetParam().onsets);
+    EXPECT_EQ(conversion.track.left, conversion.track.right);
+    EXPECT_EQ(conversion.errors, GetParam().errors);
+}
+
+const std::string kHeader = "#BPM 120\n#WAV01 a.wav\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    TimeLine, MixinTest,
+    ::testing::Values(
+        MixCase{"FourBeatsAndNextBar", kHeader + "#00011:01010101\n#00111:01\n", {0, 22050, 44100, 66150, 88200}, {}},
+        MixCase{"ResolutionKeepsBarLength", kHeader + "#00011:01000000000000000000000000000000\n#00111:01\n", {0, 88200}, {}},
+        MixCase{"EmptyBarsAddTime", kHeader + "#00311:01\n", {264600}, {}},
+        MixCase{"TempoChangeMidBar", kHeader + "#00111:0101\n#00103:00F0\n#00211:01\n", {88200, 132300, 154350}, {}},
+        MixCase{"TempoChangeGovernsItsOwnPosition", kHeader + "#00003:F0\n#00011:01\n#00111:01\n", {0, 44100}, {}},
+        MixCase{"ExtendedTempo", kHeader + "#BPM01 60\n#00108:01\n#00111:01\n#00211:01\n", {88200, 264600}, {}},
+        MixCase{"ExtendedTempoDecimal", kHeader + "#BPM01 90.5\n#00108:01\n#00111:01\n#00211:01\n", {88200, 205150}, {}},
+        MixCase{"Stop", kHeader + "#STOP01 48\n#00009:01\n#00011:01\n#00111:01\n", {0, 110250}, {}},
+        MixCase{"StopIsNotScaledByBarLength", kHeader + "#STOP01 48\n#00002:0.5\n#00009:01\n#00111:01\n", {66150}, {}},
+        MixCase{"StopAtTheNewTempo", kHeader + "#STOP01 48\n#00003:F0\n#00009:01\n#00111:01\n", {55125}, {}},
+        MixCase{"DecimalStop", kHeader + "#STOP01 24.5\n#00009:01\n#00111:01\n", {99454},
+                {"ConvertBmsDescriptionException", "InvalidFormatAsStopSequenceException"}},
+        MixCase{"BarLength", kHeader + "#00102:0.75\n#00111:01\n#00211:01\n", {88200, 154350}, {}},
+        MixCase{"NegativeTempoRunsBackwards", "#BPM -120\n#WAV01 a.wav\n#00011:01\n#00111:01\n", {0, 88200}, {}},
+        MixCase{"LongNotePairEndIsSilent", kHeader + "#00051:01000100\n#00211:01\n", {0, 176400}, {}},
+        MixCase{"LongNoteInvalidEnclose", kHeader + "#WAV02 b.wav\n#00051:01000200\n", {0},
+                {"LongNoteObjectInvalidEncloseException"}},
+        MixCase{"LongNoteNotEnclosed", kHeader + "#00051:01\n", {0}, {"LongNoteObjectNotEnclosedException"}},
+        MixCase{"LnobjEndMarkerIsSilentOnPlayerChannels", kHeader + "#WAV02 b.wav\n#LNOBJ 02\n#00011:0102\n#00101:02\n",
+                {0, 88200}, {}},
+        MixCase{"MissingKeySound", kHeader + "#WAV03 missing.wav\n#00011:0103\n", {0},
+                {"EntriedAudioFileNotFoundException", "NotEntriedWavWasUsedException"}},
+        MixCase{"BadTempoChangeKeepsTempo", kHeader + "#00103:0Z\n#00111:01\n", {88200},
+                {"InvalidFormatAsBpmChangeValueException"}},
+        MixCase{"MissingExtendedTempoKeepsTempo", kHeader + "#00108:05\n#00111:01\n", {88200},
+                {"ConvertBmsDescriptionException", "ExtendedBpmChangeEntryNotExistException"}},
+        MixCase{"MissingStopIsNothing", kHeader + "#00009:05\n#00111:01\n", {88200},
+                {"ConvertBmsDescriptionException", "StopSequenceEntryNotExistException"}},
+        MixCase{"StartBarBeginsAtZero", kHeader + "#00011:01\n#00111:01\n#00211:01\n", {0, 88200}, {},
+                [](ConvertParameter& p) { p.convert_start_bar_number = 1; }},
+        MixCase{"BarsBeforeStartHaveNoTempoEffect", kHeader + "#00003:F0\n#00111:01\n#00211:01\n", {0, 88200}, {},
+                [](ConvertParameter& p) { p.convert_start_bar_number = 1; }},
+        MixCase{"EndBarLimitsTheMix", kHeader + "#00011:01\n#00111:01\n#00211:01\n", {0, 88200}, {},
+                [](ConvertParameter& p) { p.convert_end_bar_number = 1; }},
+        MixCase{"NegativeEndBarNeverLimits", kHeader + "#00011:01\n#00211:01\n", {0, 176400}, {},
+                [](ConvertParameter& p) { p.convert_end_bar_number = -1; }},
+        MixCase{"TrimmingKeepsItsBars", kHeader + "#00011:01\n#00111:0101\n#00211:01\n#00311:01\n", {0, 44100, 88200},
+                {},
+                [](ConvertParameter& p) {
+                    p.do_triming = true;
+                    p.triming_start_bar_number = 1;
+                    p.triming_end_bar_number = 1;
+                }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Mixin, TrimmingCutsAtTheWaveLength)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.parameter.do_triming = true;
+    conversion.parameter.triming_start_bar_number = 1;
+    conversion.parameter.triming_end_bar_number = 5;
+    ASSERT_TRUE(conversion.Run(kHeader + "#00011:01\n#00111:01\n"));
+    // The end bar is never met, so the cut is Trim(88200, 88300): the last click and one more index.
+    EXPECT_EQ(conversion.track.left.size(), 101u);
+    EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), std::vector<size_t>{0});
+}
+
+struct ResoundCase {
+    const char* label;
+    std::string objects;
+    bool cancel;
+    size_t length;
+    // Sample index and the value expected there.
+    std::vector<std::pair<size_t, int16_t>> values;
+};
+
+void PrintTo(const ResoundCase& c, std::ostream* os) { *os << c.label; }
+
+class ResoundTest : public ::testing::TestWithParam<ResoundCase> {};
+
+TEST_P(ResoundTest, SoundPlayedAgain)
+{
+    ChartConversion conversion(TestName());
+    // 50000 equal samples, so overlaps show as doubled values.
+    conversion.AddFile("long.wav", VyTest::MakeWav(std::vector<int32_t>(50000, 1000), 1, 44100, 16));
+    conversion.parameter.cancel_at_resounding = GetParam().cancel;
+    ASSERT_TRUE(conversion.Run("#BPM 120\n#WAV01 long.wav\n" + GetParam().objects));
+    const auto& left = conversion.track.left;
+    ASSERT_EQ(left.size(), GetParam().length);
+    for (const auto& [index, value] : GetParam().values) {
+        EXPECT_EQ(left[index], value) << "at " << index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixin, ResoundTest,
+    ::testing::Values(
+        ResoundCase{"CancellingCutsThePreviousSound", "#00011:01010000\n", true, 72050,
+                    {{0, 1000}, {22049, 1000}, {22050, 1000}, {49999, 1000}, {72049, 1000}}},
+        ResoundCase{"WithoutCancellingSoundsOverlap", "#00011:01010000\n", false, 72050,
+                    {{22049, 1000}, {22050, 2000}, {49999, 2000}, {50000, 1000}}},
+        ResoundCase{"SameSlotOnTwoChannelsAtOnePositionSoundsOnce", "#00011:01\n#00012:01\n", true, 50000,
+                    {{0, 1000}, {49999, 1000}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct NormalizeCase {
+    const char* label;
+    NormalizeKind kind;
+    int32_t overPpm;
+    int32_t volume;
+    int16_t spike;
+    int16_t rest;
+};
+
+void PrintTo(const NormalizeCase& c, std::ostream* os) { *os << c.label; }
+
+class NormalizeTest : public ::testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(NormalizeTest, ScalesTheTrack)
+{
+    ChartConversion conversion(TestName());
+    // One spike of 2000 and then 99 samples of 1000.
+    std::vector<int32_t> samples(100, 1000);
+    samples[0] = 2000;
+    conversion.AddFile("a.wav", VyTest::MakeWav(samples, 1, 44100, 16));
+    conversion.parameter.normalize_kind = GetParam().kind;
+    conversion.parameter.normalize_over_ppm = GetParam().overPpm;
+    conversion.parameter.volume = GetParam().volume;
+    ASSERT_TRUE(conversion.Run(kHeader + "#00011:01\n"));
+    ASSERT_EQ(conversion.track.left.size(), 100u);
+    EXPECT_EQ(conversion.track.left[0], GetParam().spike);
+    EXPECT_EQ(conversion.track.left[1], GetParam().rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NormalizeTest,
+    ::testing::Values(NormalizeCase{"None", NormalizeKind::None, 100, 100, 2000, 1000},
+                      NormalizeCase{"Peak", NormalizeKind::Peak, 100, 100, 32767, 16383},
+                      NormalizeCase{"DefaultIsOver", NormalizeKind::Default, 100, 100, 32767, 16383},
+                      NormalizeCase{"OverLetsTheSpikeClip", NormalizeKind::Over, 20000, 100, 32767, 32767},
+                      // Mean absolute value 1010 x 65536 becomes a tenth of full scale.
+                      NormalizeCase{"Average", NormalizeKind::Average, 100, 100, 6488, 3244},
+                      NormalizeCase{"HalfVolume", NormalizeKind::None, 100, 50, 1000, 500},
+                      NormalizeCase{"Silence", NormalizeKind::None, 100, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(AffectWave, FrontSilenceIsRemovedThenInserted)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.parameter.remove_front_silence = true;
+    conversion.parameter.insert_front_silence = true;
+    conversion.parameter.insert_front_silence_second = 0.5;
+    ASSERT_TRUE(conversion.Run(kHeader + "#00111:01\n"));
+    EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), std::vector<size_t>{22050});
+    EXPECT_EQ(conversion.track.left.size(), 22050u + 100u);
+}
+
+TEST(AffectWave, ReportsTheNormalizeRatio)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.parameter.normalize_kind = NormalizeKind::Peak;
+    conversion.AddFile("chart.bms", kHeader + "#00011:01\n");
+    conversion.parameter.input_file_path = conversion.PathOf("chart.bms");
+    VELKARO::Core::Converter converter(conversion.parameter);
+    converter.callbacks.decide_audio_file_path_callback = [&](VELKARO::Core::Converter& c, const std::string& name) {
+        c.SetAudioFilePath(conversion.PathOf(name));
+    };
+    std::vector<double> ratios;
+    converter.callbacks.complete_normalize_callback = [&](VELKARO::Core::Converter&, double r) { ratios.push_back(r); };
+    ASSERT_TRUE(converter.Convert());
+    ASSERT_EQ(ratios.size(), 1u);
+    EXPECT_DOUBLE_EQ(ratios[0], 2147483647.0 / (1000.0 * 65536.0));
+    EXPECT_EQ(converter.GetWave()->At(0).left, 2147483647);
+}
+
+TEST(Output, OggVorbisFileHoldsTheTrack)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeWav(std::vector<int32_t>(4410, 8000), 1, 44100, 16));
+    conversion.parameter.output_as_ogg = true;
+    ASSERT_TRUE(conversion.Run(kHeader + "#00011:01\n#00111:01\n", "out.ogg"));
+    std::string bytes = VyTest::ReadBytes(conversion.PathOf("out.ogg"));
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 4), "OggS");
+    auto decoded = VELKARO::Core::WaveMaker(true).MakeFromOggFile(conversion.PathOf("out.ogg"));
+    EXPECT_EQ(decoded->GetLength(), conversion.converter->GetWave()->GetLength());
+    // The second burst starts one bar in: loud there, silent well before it.
+    EXPECT_GT(std::abs(decoded->At(88200 + 2000).left), 1000LL * 65536);
+    EXPECT_LT(std::abs(decoded->At(60000).left), 100LL * 65536);
+}
+
+TEST(Output, NoOutputPathWritesNothing)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    ASSERT_TRUE(conversion.Run(kHeader + "#00011:01\n", ""));
+    EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
+    EXPECT_EQ(conversion.converter->GetWave()->GetPositiveLength(), 100u);
+}
+
+struct OverflowCase {
+    const char* label;
+    std::string chart;
+};
+
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.label; }
+
+class TimeLineOverflowTest : public ::testing::TestWithParam<OverflowCase> {};
+
+TEST_P(TimeLineOverflowTest, EndsWithAConversionError)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    EXPECT_FALSE(conversion.Run(GetParam().chart));
+    ASSERT_FALSE(conversion.errors.empty());
+    EXPECT_EQ(conversion.errors.back(), "BadAllocationException");
+    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), 1);
+    EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mend, TimeLineOverflowTest,
+    ::testing::Values(OverflowCase{"TinyTempo", "#BPM 0.0001\n#WAV01 a.wav\n#00011:01\n#00111:01\n"},
+                      OverflowCase{"SlowTempoOverAThousandBars",
+                                   "#BPM 2\n#WAV01 a.wav\n#WAV02 missing.wav\n#00011:01\n#99911:02\n"},
+                      OverflowCase{"HugeStop", "#BPM 120\n#WAV01 a.wav\n#STOP01 2000000000\n#00009:01\n#00111:01\n"},
+                      OverflowCase{"HugeNegativeStop",
+                                   "#BPM 120\n#WAV01 a.wav\n#STOP01 -2000000000\n#00009:01\n#00111:01\n"},
+                      OverflowCase{"TempoOfAlmostNothing", "#BPM 1e-300\n#WAV01 a.wav\n#00011:01\n#00111:01\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Mend, LongChartWithinTheLimitStillConverts)
+{
+    // 1000 bars at 20 BPM end near 529 million samples, which a WAV file holds; at 2 BPM
+    // (the case above) they would not. The far object's sound is missing, so nothing big is mixed.
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    ASSERT_TRUE(conversion.Run("#BPM 20\n#WAV01 a.wav\n#WAV02 missing.wav\n#00011:01\n#99911:02\n", ""));
+    EXPECT_EQ(conversion.errors,
+              (std::vector<std::string>{"EntriedAudioFileNotFoundException", "NotEntriedWavWasUsedException"}));
+    EXPECT_EQ(conversion.converter->GetWave()->GetPositiveLength(), 100u);
+}
+
+} // namespace

@@ -1,0 +1,434 @@
+// The converter's stages, callbacks, error decision and abort paths, seen as callback traces.
+#include "vy_gtest.h"
+#include "chart_conversion.h"
+
+#include "base/parser.h"
+#include "common/string_table.h"
+#include "core/wave.h"
+
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+
+using VELKARO::Core::ConvertParameter;
+using VELKARO::Core::Converter;
+
+namespace {
+
+// Messages show as their fallback texts, which name their IDs: no language library here.
+class NoLanguageLibrary : public ::testing::Environment {
+public:
+    void SetUp() override { VELKARO::StringTable::LanguageLibrary.reset(); }
+};
+
+const auto* const kNoLanguageLibrary = ::testing::AddGlobalTestEnvironment(new NoLanguageLibrary);
+
+std::string TestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "-" + info->name();
+}
+
+std::string Fallback(int id) { return "Failed to get the message. ID = " + std::to_string(id); }
+
+std::string ShortClassName(const std::type_info& type)
+{
+    std::string name = VyUtility::ClassNameOf(type);
+    return name.substr(name.rfind(':') + 1);
+}
+
+// Binds callbacks 1 to 25 so that each call leaves its name in the trace.
+class Trace {
+public:
+    explicit Trace(Converter& converter)
+    {
+        auto& c = converter.callbacks;
+        Stage(c.before_initialize_callback, "before_initialize");
+        Stage(c.after_initialize_callback, "after_initialize");
+        Stage(c.before_parse_callback, "before_parse");
+        Stage(c.after_parse_callback, "after_parse");
+        Stage(c.before_read_audio_files_callback, "before_read");
+        Stage(c.after_read_audio_files_callback, "after_read");
+        Stage(c.before_mixin_waves_callback, "before_mixin");
+        Stage(c.after_mixin_waves_callback, "after_mixin");
+        Stage(c.before_affect_wave_callback, "before_affect");
+        Stage(c.after_affect_wave_callback, "after_affect");
+        Stage(c.before_output_to_file_callback, "before_output");
+        Stage(c.after_output_to_file_callback, "after_output");
+        Stage(c.before_finalize_callback, "before_finalize");
+        Stage(c.after_finalize_callback, "after_finalize");
+        c.parser_prepared_callback = [this](Converter& cv, VELKARO::BL::Parser::Parser&) { Add(cv, "parser_prepared"); };
+        c.chart_parsed_callback = [this](Converter& cv, VELKARO::BL::Parser::Parser&) { Add(cv, "chart_parsed"); };
+        Stage(c.decide_output_file_path_callback, "decide_output");
+        Stage(c.audio_file_progress_callback, "progress");
+        c.decide_audio_file_path_callback = [this](Converter& cv, const std::string& name) {
+            Add(cv, "decide_audio:" + name);
+        };
+        c.audio_file_read_start_callback = [this](Converter& cv, VELKARO::BL::Word w, const std::string&) {
+            Add(cv, std::string("read_start:") + w.ToCharPointer());
+        };
+        c.audio_file_read_end_callback = [this](Converter& cv, VELKARO::BL::Word w, const std::string&) {
+            Add(cv, std::string("read_end:") + w.ToCharPointer());
+        };
+        c.complete_normalize_callback = [this](Converter& cv, double) { Add(cv, "complete_normalize"); };
+        Stage(c.after_process_callback, "after_process");
+        Stage(c.aborted_callback, "aborted");
+        c.exception_occurred_callback = [this](Converter& cv, VELKARO::ConvertException& error) {
+            Add(cv, "error:" + ShortClassName(typeid(error)));
+        };
+    }
+
+    std::vector<std::string> names;
+    // Runs after a callback has added its name: lets a case act at one point of the trace.
+    std::function<void(Converter&, const std::string&)> hook;
+
+private:
+    void Stage(Converter::StageCallback& callback, const std::string& name)
+    {
+        callback = [this, name](Converter& cv) { Add(cv, name); };
+    }
+    void Add(Converter& converter, const std::string& name)
+    {
+        names.push_back(name);
+        if (hook) {
+            hook(converter, name);
+        }
+    }
+};
+
+struct TraceCase {
+    const char* label;
+    std::string chart;
+    std::function<void(ConvertParameter&)> adjust;
+    // Acts on the converter after the named callback; empty for none.
+    std::string actAfter;
+    std::function<void(Converter&)> act;
+    bool converted;
+    std::optional<std::string> report;
+    std::vector<std::string> trace;
+};
+
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.label; }
+
+class ConverterTraceTest : public ::testing::TestWithParam<TraceCase> {};
+
+const std::string kChart = "#BPM 120\n#WAV01 a.wav\n#00011:01\n";
+
+const std::vector<std::string> kInitialize = {"before_initialize", "after_initialize"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+const std::vector<std::string> kParse = {"before_parse", "parser_prepared", "chart_parsed", "decide_output",
+                                         "after_parse"};
+const std::vector<std::string> kRead = {"before_read", "progress", "decide_audio:a.wav", "read_start:01",
+                                        "read_end:01", "after_read"};
+const std::vector<std::string> kRest = {"before_mixin",  "after_mixin",   "before_affect", "complete_normalize",
+                                        "after_affect",  "before_output", "after_output",  "after_process"};
+const std::vector<std::string> kAbortEnd = {"aborted", "before_finalize", "after_finalize"};
+const std::vector<std::string> kFinalize = {"before_finalize", "after_finalize"};
+
+TEST_P(ConverterTraceTest, CallsBackInOrder)
+{
+    const TraceCase& c = GetParam();
+    VyTest::ChartConversion files(TestName());
+    files.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    files.AddFile("chart.bms", c.chart);
+    ConvertParameter parameter;
+    parameter.input_file_path = files.PathOf("chart.bms");
+    if (c.adjust) {
+        c.adjust(parameter);
+    }
+    Converter converter(parameter);
+    Trace trace(converter);
+    const std::string output = files.PathOf("out.wav");
+    bool acted = false;
+    trace.hook = [&](Converter& cv, const std::string& name) {
+        if (name == "decide_output") {
+            cv.SetOutputFilePath(output);
+        } else if (name.rfind("decide_audio:", 0) == 0) {
+            cv.SetAudioFilePath(files.PathOf(name.substr(13)));
+        }
+        if (!acted && name == c.actAfter && c.act) {
+            acted = true;
+            c.act(cv);
+        }
+    };
+    if (c.actAfter == "prepare") {
+        c.act(converter);
+    }
+    EXPECT_EQ(converter.Convert(), c.converted);
+    EXPECT_EQ(trace.names, c.trace);
+    EXPECT_EQ(converter.GetReport(), c.report);
+    EXPECT_FALSE(converter.IsConverting());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, ConverterTraceTest,
+    ::testing::Values(
+        TraceCase{"Success", kChart, nullptr, "", nullptr, true, std::nullopt,
+                  Join({kInitialize, kParse, kRead, kRest, kFinalize})},
+        TraceCase{"ChartMissingStopsInsideTheParse", kChart,
+                  [](ConvertParameter& p) { p.input_file_path += ".missing"; }, "", nullptr, false, Fallback(50040),
+                  Join({kInitialize, {"before_parse", "parser_prepared", "error:BmsFileAccessException"}, kAbortEnd})},
+        TraceCase{"KeySoundIsTheOutputEndsAfterTheStage", kChart, nullptr, "decide_output",
+                  [](Converter& cv) {
+                      // The output file exists already and is named as the key sound.
+                      VyTest::WriteBytes(cv.GetOutputFilePath(), "x");
+                      cv.callbacks.decide_audio_file_path_callback = [](Converter& c, const std::string&) {
+                          c.SetAudioFilePath(c.GetOutputFilePath());
+                      };
+                  },
+                  false, std::nullopt,
+                  Join({kInitialize, kParse,
+                        {"before_read", "progress", "error:OutputFileIsInputFilePathException",
+                         "error:MessageOnlyException", "after_read"},
+                        kAbortEnd})},
+        TraceCase{"UserAbortWhileReadingKeySounds", kChart, nullptr, "progress",
+                  [](Converter& cv) { cv.RequestAbort(true); }, false, std::nullopt,
+                  Join({kInitialize, kParse, {"before_read", "progress"}, kAbortEnd})},
+        TraceCase{"UserAbortWhileALevel3ErrorIsReported", "#BPM 0\n#WAV01 a.wav\n#00011:01\n", nullptr,
+                  "error:ConvertBmsDescriptionException", [](Converter& cv) { cv.RequestAbort(true); }, false,
+                  Fallback(50314),
+                  Join({kInitialize, {"before_parse", "parser_prepared", "error:ConvertBmsDescriptionException"},
+                        kAbortEnd})},
+        TraceCase{"AbortRequestedBeforeTheRunHasNoEffect", kChart, nullptr, "prepare",
+                  [](Converter& cv) { cv.RequestAbort(true); }, true, std::nullopt,
+                  Join({kInitialize, kParse, kRead, kRest, kFinalize})},
+        TraceCase{"AbortInsideTheFinaliseStageRunsItAgain", kChart, nullptr, "before_finalize",
+                  [](Converter& cv) { cv.RequestAbort(true); }, false, std::nullopt,
+                  Join({kInitialize, kParse, kRead, kRest, {"before_finalize"}, kAbortEnd})},
+        TraceCase{"ImmediateLevelNoneStopsAtTheFirstMessage", "#WAV01 a.wav\n#00011:01\n",
+                  [](ConvertParameter& p) { p.immediately_abort_error_level = 6; }, "", nullptr, false,
+                  Fallback(50513),
+                  Join({kInitialize, {"before_parse", "parser_prepared", "chart_parsed", "error:MessageOnlyException"},
+                        kAbortEnd})},
+        TraceCase{"DelayedAbortEndsTheStage", "#BPM 0\n#WAV01 a.wav\n#00011:01\n",
+                  [](ConvertParameter& p) { p.delay_abort_error_level = 3; }, "", nullptr, false, std::nullopt,
+                  Join({kInitialize,
+                        {"before_parse", "parser_prepared", "error:ConvertBmsDescriptionException", "chart_parsed",
+                         "error:InvalidFormatAsBpmHeaderException", "error:MessageOnlyException", "decide_output",
+                         "after_parse"},
+                        kAbortEnd})},
+        TraceCase{"OutputThatCannotBeOpenedAlwaysEnds", kChart,
+                  [](ConvertParameter& p) { p.immediately_abort_error_level = 0; }, "decide_output",
+                  [](Converter& cv) {
+                      // A folder that cannot be made: its parent is a file.
+                      VyTest::WriteBytes(cv.GetOutputFilePath(), "x");
+                      cv.SetOutputFilePath(cv.GetOutputFilePath() + "\\out.wav");
+                  },
+                  false, Fallback(50032),
+                  Join({kInitialize, kParse, kRead, {"before_mixin", "after_mixin", "before_affect",
+                                                     "complete_normalize", "after_affect", "before_output",
+                                                     "error:OutputFileAccessException"},
+                        kAbortEnd})}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Converter, OutputOpenErrorAbortsWithItsMessage)
+{
+    VyTest::ChartConversion files(TestName());
+    files.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    files.AddFile("blocker", "x");
+    files.AddFile("chart.bms", kChart);
+    ConvertParameter parameter;
+    parameter.input_file_path = files.PathOf("chart.bms");
+    Converter converter(parameter);
+    converter.callbacks.decide_output_file_path_callback = [&](Converter& c) {
+        c.SetOutputFilePath(files.PathOf("blocker") + "\\out.wav");
+    };
+    EXPECT_FALSE(converter.Convert());
+    // At the default levels the report itself ends the conversion with the level-1 error's text.
+    EXPECT_EQ(converter.GetReport(), Fallback(50053));
+    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 1);
+}
+
+TEST(Converter, WithoutCallbacksNothingIsFoundOrWritten)
+{
+    VyTest::ChartConversion files(TestName());
+    files.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    files.AddFile("chart.bms", kChart);
+    ConvertParameter parameter;
+    parameter.input_file_path = files.PathOf("chart.bms");
+    Converter converter(parameter);
+    EXPECT_TRUE(converter.Convert());
+    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 3);
+    ASSERT_TRUE(converter.GetWave());
+    // Nothing was mixed; only the inserted front silence is there.
+    EXPECT_EQ(converter.GetWave()->GetPositiveLength(), 0u);
+    EXPECT_TRUE(converter.GetOutputFilePath().empty());
+    EXPECT_FALSE(converter.IsConverting());
+}
+
+TEST(Converter, KeepsItsResultsAfterTheRun)
+{
+    VyTest::ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    ASSERT_TRUE(conversion.Run(kChart));
+    Converter& converter = *conversion.converter;
+    ASSERT_TRUE(converter.GetWave());
+    EXPECT_EQ(converter.GetWave()->GetPositiveLength(), 100u);
+    ASSERT_TRUE(converter.GetBmsData());
+    EXPECT_EQ(converter.GetBmsData()->headers.at("BPM"), "120");
+    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 6);
+    EXPECT_FALSE(converter.GetReport().has_value());
+    EXPECT_GE(converter.GetElapsedSeconds(), 0.0);
+}
+
+TEST(Converter, ExceptionsOfCallbacksLeaveConvert)
+{
+    VyTest::ChartConversion files(TestName());
+    files.AddFile("chart.bms", kChart);
+    ConvertParameter parameter;
+    parameter.input_file_path = files.PathOf("chart.bms");
+    Converter converter(parameter);
+    bool aborted = false;
+    bool runningInCallback = false;
+    converter.callbacks.aborted_callback = [&](Converter&) { aborted = true; };
+    converter.callbacks.before_mixin_waves_callback = [&](Converter& c) {
+        runningInCallback = c.IsConverting();
+        throw std::runtime_error("from a callback");
+    };
+    EXPECT_THROW(converter.Convert(), std::runtime_error);
+    EXPECT_TRUE(runningInCallback);
+    EXPECT_FALSE(converter.IsConverting());
+    EXPECT_FALSE(aborted);
+}
+
+TEST(Converter, CallbacksMayChangeTheParameterForLaterStages)
+{
+    VyTest::ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.AddFile("chart.bms", kChart + "#00111:01\n");
+    ConvertParameter parameter = conversion.parameter;
+    parameter.input_file_path = conversion.PathOf("chart.bms");
+    Converter converter(parameter);
+    converter.callbacks.decide_audio_file_path_callback = [&](Converter& c, const std::string& name) {
+        c.SetAudioFilePath(conversion.PathOf(name));
+    };
+    converter.callbacks.before_mixin_waves_callback = [](Converter& c) {
+        c.GetConvertParameter().convert_start_bar_number = 1;
+    };
+    ASSERT_TRUE(converter.Convert());
+    EXPECT_EQ(converter.GetWave()->GetPositiveLength(), 100u);
+}
+
+TEST(Converter, ScriptsMayLowerAnErrorBeforeTheDecision)
+{
+    // A missing chart is level 1; a hook that makes it a warning lets the report return, and
+    // the stage still ends the conversion because there is no chart.
+    VyTest::ChartConversion files(TestName());
+    ConvertParameter parameter;
+    parameter.input_file_path = files.PathOf("missing.bms");
+    Converter converter(parameter);
+    converter.callbacks.exception_occurred_callback = [](Converter&, VELKARO::ConvertException& e) {
+        e.SetErrorLevel(5);
+    };
+    EXPECT_FALSE(converter.Convert());
+    EXPECT_EQ(converter.GetReport(), Fallback(50311));
+    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 1);
+}
+
+struct HeaderCase {
+    const char* label;
+    std::string headers;
+    std::vector<std::string> errors;
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.label; }
+
+class HeaderCheckTest : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderCheckTest, ReportsAndReplacesBadValues)
+{
+    VyTest::ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    ASSERT_TRUE(conversion.Run(GetParam().headers + "#WAV01 a.wav\n#00011:01\n"));
+    std::vector<std::string> errors;
+    for (const auto& e : conversion.errors) {
+        if (e != "ConvertBmsDescriptionException") {
+            errors.push_back(e);
+        }
+    }
+    EXPECT_EQ(errors, GetParam().errors);
+    std::vector<std::string> expected;
+    for (const auto& m : GetParam().messages) {
+        expected.push_back(m);
+    }
+    std::vector<std::string> messages;
+    for (const auto& m : conversion.messages) {
+        if (m.rfind("Failed to get the message. ID = 505", 0) == 0) {
+            messages.push_back(m);
+        }
+    }
+    EXPECT_EQ(messages, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HeaderCheckTest,
+    ::testing::Values(
+        HeaderCase{"NoBpm", "", {}, {Fallback(50513)}},
+        HeaderCase{"BpmZero", "#BPM 0\n", {"InvalidFormatAsBpmHeaderException"}, {Fallback(50512)}},
+        HeaderCase{"BpmText", "#BPM abc\n", {"InvalidFormatAsBpmHeaderException"}, {Fallback(50512)}},
+        HeaderCase{"NegativeBpmStays", "#BPM -60\n", {}, {}},
+        HeaderCase{"ExtendedBpmZero", "#BPM 120\n#BPM01 0\n#00108:01\n",
+                   {"InvalidFormatAsExtendedBpmChangeValueException", "ExtendedBpmChangeEntryNotExistException"},
+                   {Fallback(50514), Fallback(50521)}},
+        HeaderCase{"DecimalStop", "#BPM 120\n#STOP01 12.5\n#00009:01\n", {"InvalidFormatAsStopSequenceException"},
+                   {Fallback(50516)}},
+        HeaderCase{"TextStop", "#BPM 120\n#STOP01 x\n#00009:01\n",
+                   {"InvalidFormatAsStopSequenceException", "StopSequenceEntryNotExistException"},
+                   {Fallback(50515), Fallback(50522)}},
+        HeaderCase{"LnobjNull", "#BPM 120\n#LNOBJ 00\n", {"InvalidFormatAsLongNoteObjectHeaderException"},
+                   {Fallback(50517)}},
+        HeaderCase{"LnobjTooLong", "#BPM 120\n#LNOBJ ZZZ\n", {"InvalidFormatAsLongNoteObjectHeaderException"},
+                   {Fallback(50517)}},
+        HeaderCase{"LnobjGood", "#BPM 120\n#LNOBJ ZZ\n", {}, {}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(KeySounds, OggIsChosenByTheExtensionInAnyCase)
+{
+    // A WAV file named .OGG is decoded as Ogg Vorbis, fails, and leaves an empty sound.
+    VyTest::ChartConversion conversion(TestName());
+    conversion.AddFile("a.OGG", VyTest::MakeClickWav(100, 1000));
+    ASSERT_TRUE(conversion.Run("#BPM 120\n#WAV01 a.OGG\n#00011:01\n"));
+    EXPECT_EQ(conversion.errors, std::vector<std::string>{"OggFileOpenException"});
+    EXPECT_EQ(conversion.messages.back(), Fallback(50519));
+    EXPECT_EQ(conversion.converter->GetWave()->GetLength(), 0u);
+}
+
+TEST(KeySounds, NoOtherExtensionIsTried)
+{
+    VyTest::ChartConversion conversion(TestName());
+    conversion.AddFile("a.ogg", "not used");
+    ASSERT_TRUE(conversion.Run("#BPM 120\n#WAV01 a.wav\n#00011:01\n"));
+    EXPECT_EQ(conversion.errors,
+              (std::vector<std::string>{"EntriedAudioFileNotFoundException", "NotEntriedWavWasUsedException"}));
+}
+
+TEST(ChartReading, BmsonInCapitalsIsReadAsBmson)
+{
+    EXPECT_TRUE(Converter::IsBmsonPath("C:\\x\\song.BMSON"));
+    EXPECT_FALSE(Converter::IsBmsonPath(".bmson"));
+    EXPECT_FALSE(Converter::IsBmsonPath("C:\\x\\song.bms"));
+}
+
+TEST(ChartReading, MemoryGuardAbortsTheParse)
+{
+    // A limit of one megabyte is below any process's working set.
+    VyTest::ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.parameter.usable_memory_mega_byte_size = 1;
+    EXPECT_FALSE(conversion.Run(kChart));
+    EXPECT_EQ(conversion.errors, std::vector<std::string>{"ConvertBmsDescriptionException"});
+    EXPECT_EQ(conversion.converter->GetReport(), Fallback(50511));
+    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), 1);
+}
+
+} // namespace
