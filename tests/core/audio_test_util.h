@@ -4,6 +4,7 @@
 
 #include "vy_gtest.h"
 #include "core/wave.h"
+#include "core/wave_maker.h"
 #include "vyl/vy_file.h"
 
 #include <windows.h>
@@ -23,6 +24,19 @@ inline void PrintTo(const Sample& s, std::ostream* os) { *os << "(" << s.left <<
 } // namespace VELKARO
 
 namespace AudioTest {
+
+// Values handed out from memory, as a file's holder would: the expected result of a file
+// is the resampling of the values that the test put into it.
+class ListHolder final : public VELKARO::Core::DataHolder {
+public:
+    explicit ListHolder(std::vector<int64_t> values) : values_(std::move(values)) {}
+    bool HasData() override { return next_ < values_.size(); }
+    int64_t Read() override { return values_.at(next_++); }
+
+private:
+    std::vector<int64_t> values_;
+    size_t next_ = 0;
+};
 
 using Bytes = std::vector<uint8_t>;
 

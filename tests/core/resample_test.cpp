@@ -8,20 +8,9 @@
 #include <vector>
 
 using namespace VELKARO::Core;
+using namespace AudioTest;
 
 namespace {
-
-// Values handed out from memory, as a file's holder would.
-class ListHolder final : public DataHolder {
-public:
-    explicit ListHolder(std::vector<int64_t> values) : values_(std::move(values)) {}
-    bool HasData() override { return next_ < values_.size(); }
-    int64_t Read() override { return values_.at(next_++); }
-
-private:
-    std::vector<int64_t> values_;
-    size_t next_ = 0;
-};
 
 std::vector<Sample> ResampleStereo(const std::vector<Sample>& frames, uint32_t rate)
 {

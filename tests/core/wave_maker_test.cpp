@@ -17,19 +17,6 @@ using namespace AudioTest;
 
 namespace {
 
-// Values handed out from memory: the expected result of a file is the resampling of the
-// values that the test put into it.
-class ListHolder final : public DataHolder {
-public:
-    explicit ListHolder(std::vector<int64_t> values) : values_(std::move(values)) {}
-    bool HasData() override { return next_ < values_.size(); }
-    int64_t Read() override { return values_.at(next_++); }
-
-private:
-    std::vector<int64_t> values_;
-    size_t next_ = 0;
-};
-
 std::vector<Sample> Expected(const std::vector<int64_t>& fullScaleValues, uint32_t channels, uint32_t rate)
 {
     std::vector<Sample> out;
