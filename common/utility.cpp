@@ -64,7 +64,7 @@ namespace {
 // show them within the limit, and they would only cost memory.
 constexpr int kMaxFieldSize = 4096;
 
-// One conversion specification as read from the format.
+// One conversion (a %-directive) as read from the format.
 struct Specification {
     std::string flags;
     std::string width;
@@ -84,7 +84,7 @@ bool ReadNumber(const std::string& format, size_t& pos, std::string& digits)
     return true;
 }
 
-// Reads the specification that starts behind a '%'; false when it is incomplete or uses
+// Reads the conversion that starts behind a '%'; false when it is incomplete or uses
 // what this formatter does not support ('*').
 bool ReadSpecification(const std::string& format, size_t& pos, Specification& spec)
 {

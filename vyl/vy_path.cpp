@@ -30,9 +30,9 @@ bool IsRoot(const std::string& path)
     return ::PathIsRootA(path.c_str()) != FALSE;
 }
 
-bool MatchSpec(const std::string& file, const std::string& specification)
+bool MatchSpec(const std::string& file, const std::string& pattern)
 {
-    return ::PathMatchSpecA(file.c_str(), specification.c_str()) != FALSE;
+    return ::PathMatchSpecA(file.c_str(), pattern.c_str()) != FALSE;
 }
 
 bool FileExists(const std::string& path)

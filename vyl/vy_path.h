@@ -12,7 +12,7 @@ bool IsDirectory(const std::string& path);
 bool IsFileSpec(const std::string& path);
 bool IsRelative(const std::string& path);
 bool IsRoot(const std::string& path);
-bool MatchSpec(const std::string& file, const std::string& specification);
+bool MatchSpec(const std::string& file, const std::string& pattern);
 bool FileExists(const std::string& path);
 
 // The parts as the run-time library's path splitter names them.
