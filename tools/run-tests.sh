@@ -5,9 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 shift || true
-# VY_TEST_EACH_CASE=ON (as CI sets it) gives every test case its own ctest entry and process.
+# VY_TEST_EACH_CASE=ON gives every test case its own ctest entry and process (local diagnosis).
+# VY_JOBS limits build and test parallelism on a shared machine.
+jobs=${VY_JOBS:-$(nproc)}
 cmake -S . -B "$build" -DVY_TEST_EACH_CASE="${VY_TEST_EACH_CASE:-OFF}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 . tools/wine-env.sh "$build"
 trap vy_wine_env_cleanup EXIT
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
