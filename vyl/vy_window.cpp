@@ -378,8 +378,15 @@ int64_t VyWindow::GetWindowLongPtrA(int index) const
 
 void VyWindow::SetWindowLongPtrA(int index, int64_t value) const
 {
-    VyUtility::CallCheckingLastError([&] { Call([&] { return ::SetWindowLongPtrA(handle_, index, value); }); },
-                                     [] { Raise("::SetWindowLongPtr", 399); });
+    // The window's own procedure may leave an error code behind while it handles the change
+    // (a list view switching its view does); only a zero previous value can mean failure.
+    LONG_PTR previous = 0;
+    VyUtility::CallCheckingLastError([&] { previous = Call([&] { return ::SetWindowLongPtrA(handle_, index, value); }); },
+                                     [&] {
+                                         if (previous == 0) {
+                                             Raise("::SetWindowLongPtr", 399);
+                                         }
+                                     });
 }
 
 uint64_t VyWindow::GetClassLongPtrA(int index) const
