@@ -1,5 +1,6 @@
 #include "base/convert_exception.h"
 
+#include "base/bmson_exception.h"
 #include "base/parse_exception.h"
 #include "common/string_table.h"
 #include "common/utility.h"
@@ -76,6 +77,11 @@ std::string StopSequenceEntryNotExistException::GetMessage() const
 
 ConvertBmsDescriptionException::ConvertBmsDescriptionException(const BL::Parser::BmsDescriptionException& error)
     : ConvertException(error.GetErrorLevel()), line_(error.GetRawLine()), message_(error.GetMessage())
+{
+}
+
+ConvertBmsonDescriptionException::ConvertBmsonDescriptionException(const BL::Bmson::BmsonDescriptionException& error)
+    : line_(error.GetLine()), message_(error.GetMessage())
 {
 }
 

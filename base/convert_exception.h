@@ -1,5 +1,5 @@
 // Every conversion error. Those declared here name a chart's words or placed objects, or wrap
-// a BMS description error; they belong with the others (common/convert_exception.h, included)
+// a BMS or bmson description error; they belong with the others (common/convert_exception.h, included)
 // but carry the chart library's Word, ObjectWithLocation and RawLine, and common sits below
 // the chart library, so they live here.
 #pragma once
@@ -17,6 +17,9 @@ namespace VELKARO {
 namespace BL {
 namespace Parser {
 class BmsDescriptionException;
+}
+namespace Bmson {
+class BmsonDescriptionException;
 }
 } // namespace BL
 
@@ -156,6 +159,19 @@ public:
 
 private:
     BL::Parser::RawLine line_;
+    std::string message_;
+};
+
+// A flaw of a bmson document inside a conversion: no chart exists without the document, so
+// it always ends the conversion at the default settings.
+class ConvertBmsonDescriptionException : public ConvertExceptionWith<ErrorLevel::ImmediatelyAbort> {
+public:
+    explicit ConvertBmsonDescriptionException(const BL::Bmson::BmsonDescriptionException& error);
+    int32_t GetLine() const { return line_; }
+    std::string GetMessage() const override { return message_; }
+
+private:
+    int32_t line_;
     std::string message_;
 };
 
