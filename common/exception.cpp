@@ -2,11 +2,14 @@
 #include "common/string_table.h"
 #include "common/utility.h"
 
+#include <atomic>
+
 namespace VELKARO {
 
 namespace {
 const char* const kSourceName = "common\\exception";
-}
+std::atomic<ConvertException::DestructionObserver> destructionObserver{nullptr};
+} // namespace
 
 std::string InternalException::Dump() const
 {
@@ -26,6 +29,23 @@ std::string LanguageException::Dump() const
 std::string LanguageException::GetMessage() const
 {
     throw InternalException(kSourceName, 92);
+}
+
+ConvertException::~ConvertException()
+{
+    DestructionObserver observer = destructionObserver.load();
+    if (scriptObject_ && observer) {
+        // A destructor must not throw; the observer only clears a pointer.
+        try {
+            observer(*this, *scriptObject_);
+        } catch (...) {
+        }
+    }
+}
+
+void ConvertException::SetDestructionObserver(DestructionObserver observer)
+{
+    destructionObserver.store(observer);
 }
 
 } // namespace VELKARO

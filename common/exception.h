@@ -79,7 +79,15 @@ private:
 // The base of every error that a conversion reports.
 class ConvertException : public Exception {
 public:
+    // Told when an exception that a script instance stands for is destroyed, so that the
+    // instance can no longer reach it.
+    using DestructionObserver = void (*)(const ConvertException& exception, const VySquirrel::Object& scriptObject);
+
     explicit ConvertException(int32_t errorLevel) : errorLevel_(errorLevel) {}
+    ConvertException(const ConvertException&) = default;
+    ConvertException& operator=(const ConvertException&) = default;
+    ~ConvertException() override;
+    static void SetDestructionObserver(DestructionObserver observer);
     int32_t GetErrorLevel() const { return errorLevel_; }
     // Stored unchanged: scripts may pass any number.
     void SetErrorLevel(int32_t errorLevel) { errorLevel_ = errorLevel; }

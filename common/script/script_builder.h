@@ -1,0 +1,52 @@
+// The pieces every product script function, table and class is built from: native closures
+// with their parameter checks, classes with their base and type tag, reading the parameters
+// from the top of the stack, and the two ways a body reports a failure to the script.
+#pragma once
+
+#include "vyl/vy_squirrel_virtual_machine.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace VELKARO {
+namespace ScriptApi {
+
+using VySquirrel::VirtualMachine;
+using Body = VirtualMachine::NativeFunction;
+
+// A native closure with its parameter check (count with this, negative for a minimum; type mask).
+void PushFunction(VirtualMachine& vm, Body body, int32_t count, const std::string& mask);
+// A new slot of the table or class at the top holding such a closure.
+void NewFunctionSlotOfTop(VirtualMachine& vm, const std::string& name, Body body, int32_t count,
+                          const std::string& mask);
+
+// A new class; derived from the root slot baseName unless it is empty; tagged unless the tag is null.
+void PushNewClass(VirtualMachine& vm, const std::string& baseName, SQUserPointer typeTag);
+// A new empty table.
+void PushNewTable(VirtualMachine& vm);
+
+// Makes the stack hold exactly maxCount parameters (this included): drops those above it and
+// has pushDefault push the value of each missing one, given its position (1 is this).
+void CompleteParameters(VirtualMachine& vm, int32_t maxCount, const std::function<void(int32_t position)>& pushDefault);
+
+// Parameters are read from the top, last first; each read pops the value.
+std::string PopString(VirtualMachine& vm);
+// The low 32 bits of the script's integer.
+int32_t PopInteger(VirtualMachine& vm);
+float PopFloat(VirtualMachine& vm);
+bool PopBool(VirtualMachine& vm);
+SQUserPointer PopUserPointer(VirtualMachine& vm);
+bool IsTopNull(VirtualMachine& vm);
+// Pops the top, which must be null or a string; null gives nothing.
+bool PopOptionalString(VirtualMachine& vm, std::string& text);
+// Pops the top into the existing member of this (the value at 1).
+void PopIntoMemberOfThis(VirtualMachine& vm, const std::string& name);
+
+// The returned script error: the message becomes the machine's error; the body returns the result.
+int ReturnScriptError(VirtualMachine& vm, const std::string& message);
+// The thrown script error: the same, then a RuntimeException with the message and the call stack.
+[[noreturn]] void ThrowScriptError(VirtualMachine& vm, const std::string& message);
+
+} // namespace ScriptApi
+} // namespace VELKARO

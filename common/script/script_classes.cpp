@@ -1,0 +1,61 @@
+// The script classes SubMenu, UserInputDialog and UserInputDialogNumber, and the table Utility.
+#include "common/script/script_api.h"
+#include "common/script/script_builder.h"
+
+namespace VELKARO {
+namespace ScriptApi {
+
+namespace {
+
+int SubMenuConstructor(VirtualMachine& vm)
+{
+    // The items stay as the script gave them; the menu readers expect an array.
+    PopIntoMemberOfThis(vm, "items");
+    PopIntoMemberOfThis(vm, "name");
+    return 0;
+}
+
+int UserInputDialogConstructor(VirtualMachine& vm)
+{
+    VySquirrel::NativeAPI api = vm.GetNativeAPI();
+    CompleteParameters(vm, 3, [&api](int32_t) { api.PushNull(); });
+    PopIntoMemberOfThis(vm, "explanation");
+    PopIntoMemberOfThis(vm, "title");
+    return 0;
+}
+
+} // namespace
+
+void PushSubMenuClass(VirtualMachine& vm)
+{
+    VySquirrel::StackKeeper keeper(vm, 1);
+    PushNewClass(vm, std::string(), nullptr);
+    vm.NewNullSlotOfTopByString("Separator", true);
+    NewFunctionSlotOfTop(vm, "constructor", SubMenuConstructor, 3, "xs.");
+    vm.NewNullSlotOfTopByString("name");
+    vm.NewNullSlotOfTopByString("items");
+}
+
+void PushUserInputDialogClass(VirtualMachine& vm)
+{
+    VySquirrel::StackKeeper keeper(vm, 1);
+    PushNewClass(vm, std::string(), nullptr);
+    NewFunctionSlotOfTop(vm, "constructor", UserInputDialogConstructor, -1, "xss");
+    vm.NewNullSlotOfTopByString("title");
+    vm.NewNullSlotOfTopByString("explanation");
+    vm.NewNullSlotOfTopByString("input");
+}
+
+void PushUserInputDialogNumberClass(VirtualMachine& vm)
+{
+    VySquirrel::StackKeeper keeper(vm, 1);
+    PushNewClass(vm, "UserInputDialog", nullptr);
+}
+
+void PushUtilityTable(VirtualMachine& vm)
+{
+    PushNewTable(vm);
+}
+
+} // namespace ScriptApi
+} // namespace VELKARO

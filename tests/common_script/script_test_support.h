@@ -1,0 +1,122 @@
+// A bare script machine with the product's script API, a folder of the running test's own
+// and the script files of these tests.
+#pragma once
+
+#include "vy_gtest.h"
+#include "common/script/script_api.h"
+#include "common/string_table.h"
+#include "vyl/vy_squirrel_virtual_machine.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace ScriptTest {
+
+using VySquirrel::VirtualMachine;
+
+// Windows path syntax inside a Squirrel string literal.
+inline std::string Quoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c == '\\' ? std::string("\\\\") : c == '"' ? std::string("\\\"") : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+class ScriptApiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, temp);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name) {
+            if (c == '/' || c == '\\' || c == ':' || c == ' ') {
+                c = '_';
+            }
+        }
+        const std::string base = std::string(temp) + "velkaro-script-tests";
+        ::CreateDirectoryA(base.c_str(), nullptr);
+        folder = base + "\\" + name + "-" + std::to_string(::GetCurrentProcessId());
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+
+        VELKARO::StringTable::LoadLanguageDll("english.dll");
+        vm.RegisterStandardLibraries();
+        VELKARO::ScriptApi::RegisterAll(vm);
+        // What scripts print is kept for the test to read.
+        vm.NewSlotOfRootTableByString("print", [this] {
+            vm.PushNativeClosure([this](VirtualMachine& machine) {
+                printed += machine.GetStringAt(-1);
+                return 0;
+            });
+        });
+        Run("work_folder <- " + Quoted(folder) + ";");
+    }
+
+    // Runs the text in the root table; a script error fails the test with its message.
+    void Run(const std::string& text)
+    {
+        try {
+            vm.DoBufferAtRoot(text, false, "test");
+        } catch (const VySquirrel::RuntimeException& e) {
+            ADD_FAILURE() << e.GetErrorMessage() << "\n" << e.GetDetail();
+        } catch (const VySquirrel::Exception& e) {
+            ADD_FAILURE() << e.Dump();
+        }
+    }
+
+    // Runs the helpers and then the named file of tests/common_script/scripts.
+    void RunScriptFile(const std::string& name)
+    {
+        for (const std::string& file : {std::string("helpers.nut"), name}) {
+            try {
+                vm.DoFile(std::string(VY_TEST_SOURCE_DIR) + "/tests/common_script/scripts/" + file, false);
+            } catch (const VySquirrel::RuntimeException& e) {
+                ADD_FAILURE() << file << ": " << e.GetErrorMessage() << "\n" << e.GetDetail();
+                return;
+            } catch (const VySquirrel::Exception& e) {
+                ADD_FAILURE() << file << ": " << e.Dump();
+                return;
+            }
+        }
+    }
+
+    // The value of the expression as text ("null" for null).
+    std::string Evaluate(const std::string& expression)
+    {
+        VySquirrel::StackKeeper keeper(vm);
+        vm.DoBufferAtRoot("return " + expression + ";", true, "test");
+        return vm.ToStringOf();
+    }
+
+    // The error message that the statement fails with; empty when it does not fail.
+    std::string ErrorOf(const std::string& statement)
+    {
+        try {
+            vm.DoBufferAtRoot(statement, false, "test");
+        } catch (const VySquirrel::RuntimeException& e) {
+            return e.GetErrorMessage();
+        }
+        return std::string();
+    }
+
+    std::string InFolder(const std::string& name) const { return folder + "\\" + name; }
+
+    VirtualMachine vm{1024};
+    std::string folder;
+    std::string printed;
+};
+
+} // namespace ScriptTest
