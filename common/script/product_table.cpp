@@ -4,6 +4,7 @@
 #include "common/script/script_builder.h"
 
 #include "base/word.h"
+#include "core/direct_sound_stream.h"
 #include "vyl/vy_directory.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_process.h"
@@ -153,6 +154,37 @@ int WordStringToInteger(VirtualMachine& vm)
     return 1;
 }
 
+// The sound device's window: the machine's parent window, or the desktop for a machine
+// that has none.
+const VyWindow& SoundWindow(VirtualMachine& vm)
+{
+    const VyWindow* parent = vm.GetParentWindow();
+    return parent->GetHandle() ? *parent : VyWindow::GetDesktop();
+}
+
+// Volume in percent; a negative one is taken as silence rather than as a huge unsigned number.
+uint32_t PopVolume(VirtualMachine& vm)
+{
+    const int32_t volume = PopInteger(vm);
+    return volume < 0 ? 0 : static_cast<uint32_t>(volume);
+}
+
+int PlayWavFileAsync(VirtualMachine& vm)
+{
+    const uint32_t volume = PopVolume(vm);
+    const std::string path = PopString(vm);
+    Core::DirectSoundStream::Player::PlayWavFileAsync(SoundWindow(vm), path, volume);
+    return 0;
+}
+
+int PlayOggFileAsync(VirtualMachine& vm)
+{
+    const uint32_t volume = PopVolume(vm);
+    const std::string path = PopString(vm);
+    Core::DirectSoundStream::Player::PlayOggFileAsync(SoundWindow(vm), path, volume);
+    return 0;
+}
+
 int GetDirectoryEntries(VirtualMachine& vm)
 {
     const VyDirectory directory(PopString(vm));
@@ -182,6 +214,8 @@ void PushVelkaroTable(VirtualMachine& vm)
     NewFunctionSlotOfTop(vm, "expand_environment_string", ExpandEnvironmentString, 2, ".s");
     NewFunctionSlotOfTop(vm, "integer_to_word_string", IntegerToWordString, 2, "ti");
     NewFunctionSlotOfTop(vm, "word_string_to_integer", WordStringToInteger, 2, "ts");
+    NewFunctionSlotOfTop(vm, "play_wav_file_async", PlayWavFileAsync, 3, "tsi");
+    NewFunctionSlotOfTop(vm, "play_ogg_file_async", PlayOggFileAsync, 3, "tsi");
     NewFunctionSlotOfTop(vm, "get_directory_entries", GetDirectoryEntries, 2, "ts");
 }
 

@@ -1,5 +1,7 @@
 #include "script_test_support.h"
 
+#include "core/direct_sound_stream.h"
+
 #include <windows.h>
 
 namespace {
@@ -75,6 +77,53 @@ TEST_F(ProcessTableTest, LongOutputArrivesWholeInChunks)
     EXPECT_EQ("0", Evaluate("VELKARO.system(\"type " + Quoted(text).substr(1, Quoted(text).size() - 2) + "\")"));
     EXPECT_EQ(content, printed);
     EXPECT_GE(calls, static_cast<int>(content.size() / 1024));
+}
+
+} // namespace
+
+namespace {
+
+using VELKARO::Core::DirectSoundStream;
+
+bool WaitUntilPreviewEnds(int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 20) {
+        if (!DirectSoundStream::Player::IsPlaying()) {
+            return true;
+        }
+        ::Sleep(20);
+    }
+    return false;
+}
+
+class PreviewTableTest : public ScriptTest::ScriptApiTest {
+protected:
+    void TearDown() override
+    {
+        DirectSoundStream::Player::Stop();
+        WaitUntilPreviewEnds(5000);
+    }
+};
+
+TEST_F(PreviewTableTest, FilesPlayOnThePreviewPlayerAndTheCallReturnsAtOnce)
+{
+    const std::string wav = InFolder("preview.wav");
+    ScriptTest::WriteFile(wav, ScriptTest::WavBytes(2, 44100, std::vector<int16_t>(2 * 4410, 3000)));
+    const std::string ogg = InFolder("preview.ogg");
+    Run("Wave(" + Quoted(wav) + ").write_to_file_as_ogg(" + Quoted(ogg) + ", 0.3);");
+
+    Run("VELKARO.play_wav_file_async(" + Quoted(wav) + ", 100);");
+    EXPECT_TRUE(WaitUntilPreviewEnds(5000));
+    EXPECT_FALSE(DirectSoundStream::Player::GetLastFailure());
+    Run("VELKARO.play_ogg_file_async(" + Quoted(ogg) + ", -20);");
+    EXPECT_TRUE(WaitUntilPreviewEnds(5000));
+    EXPECT_FALSE(DirectSoundStream::Player::GetLastFailure());
+
+    // Opening happens on the player's thread: a missing file is no script error.
+    Run("VELKARO.play_wav_file_async(" + Quoted(InFolder("missing.wav")) + ", 50);");
+    EXPECT_TRUE(WaitUntilPreviewEnds(5000));
+    EXPECT_TRUE(DirectSoundStream::Player::GetLastFailure());
+    EXPECT_NE("", ErrorOf("VELKARO.play_wav_file_async(" + Quoted(wav) + ", 1.0);"));
 }
 
 } // namespace

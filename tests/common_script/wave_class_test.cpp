@@ -1,46 +1,11 @@
 #include "script_test_support.h"
 
-#include <cstdint>
-#include <vector>
 
 namespace {
 
 using ScriptTest::Quoted;
 using ScriptTest::ScriptApiTest;
-
-void PutUInt32(std::string& bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        bytes += static_cast<char>((value >> (8 * i)) & 0xff);
-    }
-}
-
-void PutUInt16(std::string& bytes, uint16_t value)
-{
-    bytes += static_cast<char>(value & 0xff);
-    bytes += static_cast<char>(value >> 8);
-}
-
-// A 16-bit PCM WAV file of the values (interleaved when stereo).
-std::string WavBytes(uint16_t channels, uint32_t rate, const std::vector<int16_t>& values)
-{
-    std::string bytes = "RIFF";
-    PutUInt32(bytes, static_cast<uint32_t>(36 + 2 * values.size()));
-    bytes += "WAVEfmt ";
-    PutUInt32(bytes, 16);
-    PutUInt16(bytes, 1);
-    PutUInt16(bytes, channels);
-    PutUInt32(bytes, rate);
-    PutUInt32(bytes, rate * channels * 2);
-    PutUInt16(bytes, static_cast<uint16_t>(channels * 2));
-    PutUInt16(bytes, 16);
-    bytes += "data";
-    PutUInt32(bytes, static_cast<uint32_t>(2 * values.size()));
-    for (int16_t value : values) {
-        PutUInt16(bytes, static_cast<uint16_t>(value));
-    }
-    return bytes;
-}
+using ScriptTest::WavBytes;
 
 class WaveClassTest : public ScriptApiTest {
 protected:
