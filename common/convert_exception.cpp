@@ -97,4 +97,9 @@ std::string BmsonObjectIsOutOfBmsonLineRangeException::GetMessage() const
     return Message::BmsonParser::BmsonObjectIsOutOfBmsonLineRange.GetString();
 }
 
+std::string BmsonResolutionExceededLimitException::GetMessage() const
+{
+    return Utility::Format(Message::Parser::ResolutionExceededLimit.GetString(), resolution_);
+}
+
 } // namespace VELKARO

@@ -193,4 +193,17 @@ public:
     std::string GetMessage() const override;
 };
 
+// A bar of a bmson chart that would need more positions than a BMS chart may have; the
+// resolution is the one required, at most the largest 32-bit number.
+class BmsonResolutionExceededLimitException
+    : public BmsonErrorOf<BmsonResolutionExceededLimitException, OutOfBmsRangeException> {
+public:
+    explicit BmsonResolutionExceededLimitException(uint32_t resolution) : resolution_(resolution) {}
+    uint32_t GetResolution() const { return resolution_; }
+    std::string GetMessage() const override;
+
+private:
+    uint32_t resolution_;
+};
+
 } // namespace VELKARO

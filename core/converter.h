@@ -27,6 +27,9 @@ struct BmsData;
 namespace Parser {
 class Parser;
 }
+namespace Bmson {
+class BmsonDescriptionException;
+}
 } // namespace BL
 namespace StringTable {
 class ID;
@@ -138,6 +141,7 @@ public:
     void ReportEntriedAudioFileNotFound(BL::Word slot, const std::string& path);
     void ReportOutputFileIsInputFilePath(BL::Word slot, const std::string& path);
     void ReportOutputFileAccessError(const AudioFileOpenException& error);
+    void ReportBmsonDescriptionError(const BL::Bmson::BmsonDescriptionException& error);
 
     // A chart path that the bmson reader takes instead of the BMS parser.
     static bool IsBmsonPath(const std::string& path);
@@ -149,8 +153,10 @@ private:
     void BmsFileParse();
     void CheckHeaders();
     void ReadAudioFiles();
-    // Where the bmson reader and its conversion to the chart model plug in.
+    // The bmson reader and its conversion to the chart model; reports its errors itself.
     std::shared_ptr<BL::BmsData> ReadBmsonChart(const std::string& path);
+    // The most positions a bar may get, for BMS and bmson charts alike (0: the parser's own).
+    uint32_t ResolutionLimit() const { return static_cast<uint32_t>(parameter_.bar_resolution_max); }
     void MixinWaves();
     void MixinObject(Wave& track, uint32_t barNumber, BL::Word channel, BL::Word w, int32_t p, double& stop,
                      std::array<int64_t, BL::Word::Count>& lastStart,

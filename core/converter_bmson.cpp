@@ -2,18 +2,38 @@
 #include "core/converter.h"
 
 #include "base/bms_data.h"
-#include "base/parse_exception.h"
-#include "vyl/vy_exception.h"
-
-#include <cerrno>
+#include "base/bmson_parser.h"
+#include "base/convert_exception.h"
+#include "common/convert_exception.h"
+#include "core/bmson_converter.h"
 
 namespace VELKARO::Core {
 
 std::shared_ptr<BL::BmsData> Converter::ReadBmsonChart(const std::string& path)
 {
-    // The bmson reader and its conversion to the chart model plug in here; until then a bmson
-    // chart is one that this converter cannot read.
-    throw BL::Parser::FileAccessException(VyFileAccessException(path, ENOSYS));
+    // Both kinds of error are level 1; when the abort settings let the report return, there is
+    // still no chart to go on with.
+    std::shared_ptr<BL::Bmson::BmsonData> document;
+    try {
+        document = BL::Bmson::Parser().Parse(path);
+    } catch (const BL::Bmson::BmsonDescriptionException& error) {
+        ReportBmsonDescriptionError(error);
+        throw AbortController{error.GetMessage()};
+    }
+    try {
+        auto chart = BmsonConverter().ConvertForWaveConvert(*document, ResolutionLimit());
+        chart->path = path;
+        return chart;
+    } catch (const BmsonException& error) {
+        ReportError(error.Clone(), callbacks.bmson_exception_callback);
+        throw AbortController{error.GetMessage()};
+    }
+}
+
+void Converter::ReportBmsonDescriptionError(const BL::Bmson::BmsonDescriptionException& error)
+{
+    ReportError(std::make_shared<ConvertBmsonDescriptionException>(error),
+                callbacks.convert_bmson_description_exception_callback);
 }
 
 } // namespace VELKARO::Core

@@ -25,7 +25,7 @@ void Converter::BmsFileParse()
     parser.read_as_utf8 = parameter_.read_as_utf8;
     parser.not_nesting_if_statement = parameter_.not_nesting_if_statement;
     parser.abort_error_level = parameter_.immediately_abort_error_level;
-    parser.resolution_limit = static_cast<uint32_t>(parameter_.bar_resolution_max);
+    parser.resolution_limit = ResolutionLimit();
 
     parser.callbacks.channel_expanding_callback = [this](BL::Parser::Parser& p, BL::Parser::Channel& statement,
                                                          uint32_t resolution) {

@@ -29,10 +29,11 @@ public:
     void AddFile(const std::string& name, const std::string& bytes) { WriteBytes(PathOf(name), bytes); }
 
     // Writes the chart, converts it and reads the output back when it is a WAV file.
-    bool Run(const std::string& chartText, const std::string& outputName = "out.wav")
+    bool Run(const std::string& chartText, const std::string& outputName = "out.wav",
+             const std::string& chartName = "chart.bms")
     {
-        AddFile("chart.bms", chartText);
-        parameter.input_file_path = PathOf("chart.bms");
+        AddFile(chartName, chartText);
+        parameter.input_file_path = PathOf(chartName);
         converter = std::make_unique<VELKARO::Core::Converter>(parameter);
         auto& callbacks = converter->callbacks;
         const std::string outputPath = outputName.empty() ? std::string() : PathOf(outputName);
