@@ -54,6 +54,25 @@ std::string WordText(int value)
     return std::string(1, digits[value / 36]) + digits[value % 36];
 }
 
+// Seconds to take and first touch this many bytes of fresh memory. A conversion holds every
+// decoded key sound and the track at once, so it pays this on top of the codec floor, which
+// frees each sound after decoding it; under Wine it costs seconds per gigabyte.
+double FirstTouchSeconds(double bytes)
+{
+    const SIZE_T size = static_cast<SIZE_T>(bytes);
+    auto start = Clock::now();
+    auto* memory = static_cast<volatile char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (memory == nullptr) {
+        return 0.0;
+    }
+    for (SIZE_T i = 0; i < size; i += 4096) {
+        memory[i] = 1;
+    }
+    const double seconds = SecondsSince(start);
+    VirtualFree(const_cast<char*>(memory), 0, MEM_RELEASE);
+    return seconds;
+}
+
 uint64_t PeakWorkingSet()
 {
     PROCESS_MEMORY_COUNTERS counters = {};
@@ -194,7 +213,7 @@ RunResult Convert(const std::string& chart, const std::string& directory, const 
     return result;
 }
 
-void PrintRun(const char* title, const RunResult& run, double floor)
+void PrintRun(const char* title, const RunResult& run, double floor, double firstTouch)
 {
     std::printf("%s: %s in %.3f s\n", title, run.converted ? "converted" : "ABORTED", run.total);
     for (int i = 0; i < StageTimer::StageCount; ++i) {
@@ -202,6 +221,7 @@ void PrintRun(const char* title, const RunResult& run, double floor)
     }
     std::printf("  codec floor     %8.3f s\n", floor);
     std::printf("  total / floor   %8.3f   (goal <= 1.2)\n", floor > 0 ? run.total / floor : 0.0);
+    std::printf("  total / (floor + first touch) %6.3f\n", run.total / (floor + firstTouch));
     std::printf("  mixing / total  %7.2f %%  (goal <= 5 %%)\n", 100.0 * run.stages[3] / run.total);
 }
 
@@ -299,13 +319,16 @@ int main(int argc, char** argv)
     ogg.wave->WriteToFileAsOgg(directory + "\\floor.ogg", 0.5f);
     const double oggEncode = SecondsSince(start);
 
-    std::printf("decode every key sound once: %.3f s (%llu samples)\n", decodeFloor,
-                static_cast<unsigned long long>(decodedSamples));
-    PrintRun("to WAV", wav, decodeFloor + wavEncode);
-    PrintRun("to Ogg Vorbis", ogg, decodeFloor + oggEncode);
-
     const double decodedBytes = static_cast<double>(decodedSamples) * sizeof(VELKARO::Core::Sample);
     const double trackBytes = static_cast<double>(wav.wave->GetLength()) * sizeof(VELKARO::Core::Sample);
+    const double firstTouch = FirstTouchSeconds(decodedBytes + trackBytes);
+
+    std::printf("decode every key sound once: %.3f s (%llu samples)\n", decodeFloor,
+                static_cast<unsigned long long>(decodedSamples));
+    std::printf("first touch of %.1f MB fresh memory: %.3f s\n", (decodedBytes + trackBytes) / 1e6, firstTouch);
+    PrintRun("to WAV", wav, decodeFloor + wavEncode, firstTouch);
+    PrintRun("to Ogg Vorbis", ogg, decodeFloor + oggEncode, firstTouch);
+
     std::printf("track: %u samples (%.1f s)\n", wav.wave->GetLength(), wav.wave->GetLength() / 44100.0);
     std::printf("peak working set: %.1f MB after the WAV run, %.1f MB in all\n", peakAfterWav / 1e6,
                 PeakWorkingSet() / 1e6);
