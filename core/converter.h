@@ -167,6 +167,7 @@ private:
     // A time line that no sample position or WAV file can hold ends the conversion.
     void CheckTimeLine(double time);
     void CheckTrackLength(const Wave& track, int64_t position, const Wave& sound);
+    [[noreturn]] void AbortForTrackLength();
     void AffectWave();
     void OutputToFile();
     void Finalize();

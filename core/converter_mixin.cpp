@@ -46,6 +46,11 @@ void Converter::CheckTimeLine(double time)
         time <= static_cast<double>(kMaxTrackSamples)) {
         return;
     }
+    AbortForTrackLength();
+}
+
+void Converter::AbortForTrackLength()
+{
     // The track could be neither addressed nor written; treat it as the allocation it would be.
     ReportBadAllocation(std::bad_array_new_length());
     throw AbortController{StringTable::Convert::MBErrorMemoryCaption.GetString()};
@@ -56,8 +61,7 @@ void Converter::CheckTrackLength(const Wave& track, int64_t position, const Wave
     int64_t positive = std::max<int64_t>(track.GetPositiveLength(), position + sound.GetPositiveLength());
     int64_t negative = std::max<int64_t>(track.GetNegativeLength(), position < 0 ? -position : 0);
     if (positive + negative > kMaxTrackSamples) {
-        ReportBadAllocation(std::bad_array_new_length());
-        throw AbortController{StringTable::Convert::MBErrorMemoryCaption.GetString()};
+        AbortForTrackLength();
     }
 }
 
@@ -204,6 +208,11 @@ void Converter::AffectWave()
         track.TrimFrontSilence();
     }
     if (parameter_.insert_front_silence) {
+        // A setting of hours of silence would take gigabytes and still not fit a WAV file.
+        if (track.GetLength() + Wave::FrontSilenceSampleCount(parameter_.insert_front_silence_second) >
+            kMaxTrackSamples) {
+            AbortForTrackLength();
+        }
         track.InsertFrontSilenceBySecond(parameter_.insert_front_silence_second);
     }
     switch (parameter_.normalize_kind) {

@@ -266,12 +266,14 @@ void Wave::InsertFrontSilence(int64_t count)
     negative_.resize(CheckedHalfLength(static_cast<__int128>(negative_.size()) + count));
 }
 
-void Wave::InsertFrontSilenceBySecond(double seconds)
+int64_t Wave::FrontSilenceSampleCount(double seconds)
 {
     // The count is the low 32 bits of the truncated product, taken as signed.
     const int64_t samples = SampleArithmetic::SaturatingTruncate(seconds * 44100.0);
-    InsertFrontSilence(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(samples))));
+    return std::max<int64_t>(0, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(samples))));
 }
+
+void Wave::InsertFrontSilenceBySecond(double seconds) { InsertFrontSilence(FrontSilenceSampleCount(seconds)); }
 
 template <class Gain>
 void Wave::Fade(int64_t start, int64_t last, Gain gain)

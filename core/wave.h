@@ -139,6 +139,8 @@ public:
     void TrimFrontSilence();
     void InsertFrontSilence(int64_t count);
     void InsertFrontSilenceBySecond(double seconds);
+    // The samples InsertFrontSilenceBySecond inserts for these seconds (none when not positive).
+    static int64_t FrontSilenceSampleCount(double seconds);
     void FadeIn(int64_t start, int64_t last, double startGain);
     void FadeOut(int64_t start, int64_t last, double endGain);
     void Clear();

@@ -276,6 +276,20 @@ INSTANTIATE_TEST_SUITE_P(
                       OverflowCase{"TempoOfAlmostNothing", "#BPM 1e-300\n#WAV01 a.wav\n#00011:01\n#00111:01\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST(Mend, FrontSilenceBeyondWhatAWavHoldsEndsWithAConversionError)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.parameter.insert_front_silence = true;
+    // 1.5e9 samples: within a 32-bit count, beyond a WAV file's 2^30.
+    conversion.parameter.insert_front_silence_second = 34000.0;
+    EXPECT_FALSE(conversion.Run("#BPM 120\n#WAV01 a.wav\n#00011:01\n"));
+    ASSERT_FALSE(conversion.errors.empty());
+    EXPECT_EQ(conversion.errors.back(), "BadAllocationException");
+    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), 1);
+    EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
+}
+
 TEST(Mend, LongChartWithinTheLimitStillConverts)
 {
     // 1000 bars at 20 BPM end near 529 million samples, which a WAV file holds; at 2 BPM
