@@ -1,3 +1,4 @@
+#include "vy_dialog_driver.h"
 #include "vy_gtest.h"
 
 #include "vyl/vy_file_dialog.h"
@@ -9,6 +10,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using VyWindowTest::DialogDriver;
 
 namespace {
 
@@ -131,50 +134,6 @@ TEST(VyFileDialogOptions, ResetRestoresDefaultsButKeepsThePlacesBar)
 
 // ---- the real dialogs, answered from a helper thread ----
 
-BOOL CALLBACK TakeVisibleDialog(HWND window, LPARAM result)
-{
-    char name[32] = {};
-    ::GetClassNameA(window, name, sizeof(name));
-    if (std::string(name) == "#32770" && ::IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(result) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Waits on its own thread for a dialog of the given thread and presses one of its buttons.
-class DialogPresser {
-public:
-    DialogPresser(DWORD thread, int button)
-        : worker_([this, thread, button] {
-              for (int i = 0; i < 1000 && !found_; ++i) {
-                  HWND dialog = nullptr;
-                  ::EnumThreadWindows(thread, &TakeVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
-                  if (dialog) {
-                      char title[256] = {};
-                      ::GetWindowTextA(dialog, title, sizeof(title));
-                      title_ = title;
-                      found_ = true;
-                      ::Sleep(200); // let the dialog finish its start-up before it is answered
-                      ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                                     reinterpret_cast<LPARAM>(::GetDlgItem(dialog, button)));
-                  }
-                  ::Sleep(20);
-              }
-          })
-    {
-        worker_.Start();
-    }
-    ~DialogPresser() { worker_.Wait(); }
-    bool Found() { return worker_.Wait(), found_.load(); }
-    std::string Title() { return worker_.Wait(), title_; }
-
-private:
-    std::atomic<bool> found_{false};
-    std::string title_;
-    VyFunctionThread worker_;
-};
-
 std::string TempFolder(const std::string& name)
 {
     char temp[MAX_PATH] = {};
@@ -196,10 +155,14 @@ TEST(VyFileDialogShown, CancelledOpenDialogReturnsFalseAndKeepsTheInitialName)
     dialog.SetTitle("Open for the test");
     dialog.SetFileName("initial.bms");
     dialog.GetFilters().push_back(VyFileDialog::Filter::FilterWithPattern("BMS files", "*.bms"));
-    DialogPresser presser(::GetCurrentThreadId(), IDCANCEL);
+    std::string title;
+    DialogDriver presser(::GetCurrentThreadId(), [&title](HWND box) {
+        title = DialogDriver::GetText(box);
+        DialogDriver::PressButton(box, IDCANCEL);
+    });
     EXPECT_FALSE(dialog.ShowDialogWithoutOwner());
     EXPECT_TRUE(presser.Found());
-    EXPECT_EQ(presser.Title(), "Open for the test");
+    EXPECT_EQ(title, "Open for the test");
     EXPECT_EQ(dialog.GetFileName(), "initial.bms");
     EXPECT_EQ(dialog.GetFileNames(), std::vector<std::string>{"initial.bms"});
 }
@@ -208,7 +171,7 @@ TEST(VyFileDialogShown, CancelledSaveDialogCutsALongNameToTheBuffer)
 {
     VySaveFileDialog dialog;
     dialog.SetFileName(std::string(400, 'n'));
-    DialogPresser presser(::GetCurrentThreadId(), IDCANCEL);
+    DialogDriver presser(::GetCurrentThreadId(), DialogDriver::Pressing(IDCANCEL));
     EXPECT_FALSE(dialog.ShowDialogWithoutOwner());
     EXPECT_TRUE(presser.Found());
     EXPECT_EQ(dialog.GetFileName(), std::string(260, 'n'));
@@ -222,7 +185,7 @@ TEST(VyFileDialogShown, AcceptedOpenDialogGivesTheFullPath)
     VyOpenFileDialog dialog(0x8200);
     dialog.SetInitialDirectory(folder);
     dialog.SetFileName("chosen.bms");
-    DialogPresser presser(::GetCurrentThreadId(), IDOK);
+    DialogDriver presser(::GetCurrentThreadId(), DialogDriver::Pressing(IDOK));
     bool chosen = dialog.ShowDialogWithoutOwner();
     EXPECT_TRUE(presser.Found());
     EXPECT_TRUE(chosen);
@@ -236,7 +199,7 @@ TEST(VyFolderBrowserDialogShown, CancelKeepsThePath)
     VyFolderBrowserDialog dialog;
     dialog.SetPath("C:\\windows");
     dialog.SetTitle("Pick a folder");
-    DialogPresser presser(::GetCurrentThreadId(), IDCANCEL);
+    DialogDriver presser(::GetCurrentThreadId(), DialogDriver::Pressing(IDCANCEL));
     EXPECT_FALSE(dialog.ShowDialog());
     EXPECT_TRUE(presser.Found());
     EXPECT_EQ(dialog.GetPath(), "C:\\windows");
@@ -249,7 +212,7 @@ TEST(VyFolderBrowserDialogShown, OpensAtThePathAndGivesItBack)
     ::CreateDirectoryA(folder.c_str(), nullptr);
     VyFolderBrowserDialog dialog;
     dialog.SetPath(folder);
-    DialogPresser presser(::GetCurrentThreadId(), IDOK);
+    DialogDriver presser(::GetCurrentThreadId(), DialogDriver::Pressing(IDOK));
     bool chosen = dialog.ShowDialog();
     EXPECT_TRUE(presser.Found());
     EXPECT_TRUE(chosen);

@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "vy_screenshot.h"
 #include "vy_window_test_support.h"
 
 #include "vyl/vy_bmp_image.h"
@@ -297,72 +298,6 @@ TEST(VyDragImage, FlagsFollowTheDrag)
 
 // ---- a picture of a test form, kept in the build folder ----
 
-uint32_t Crc(const std::vector<uint8_t>& bytes, size_t begin)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = begin; i < bytes.size(); ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-void PutBigEndian(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<uint8_t>(value >> shift));
-    }
-}
-
-void PutChunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8_t>& data)
-{
-    PutBigEndian(file, static_cast<uint32_t>(data.size()));
-    std::vector<uint8_t> chunk(type, type + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    file.insert(file.end(), chunk.begin(), chunk.end());
-    PutBigEndian(file, Crc(chunk, 0));
-}
-
-// RGB rows as a PNG with stored (uncompressed) deflate blocks: small code, any viewer reads it.
-std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgb)
-{
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rgb.begin() + y * width * 3, rgb.begin() + (y + 1) * width * 3);
-    }
-    std::vector<uint8_t> zlib{0x78, 0x01};
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    for (size_t offset = 0; offset < raw.size() || offset == 0; offset += 65535) {
-        size_t length = std::min<size_t>(65535, raw.size() - offset);
-        zlib.push_back(offset + length >= raw.size() ? 1 : 0);
-        zlib.push_back(static_cast<uint8_t>(length));
-        zlib.push_back(static_cast<uint8_t>(length >> 8));
-        zlib.push_back(static_cast<uint8_t>(~length));
-        zlib.push_back(static_cast<uint8_t>(~length >> 8));
-        zlib.insert(zlib.end(), raw.begin() + offset, raw.begin() + offset + length);
-        if (raw.empty()) {
-            break;
-        }
-    }
-    PutBigEndian(zlib, (b << 16) | a);
-    std::vector<uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    PutBigEndian(header, static_cast<uint32_t>(width));
-    PutBigEndian(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    PutChunk(file, "IHDR", header);
-    PutChunk(file, "IDAT", zlib);
-    PutChunk(file, "IEND", {});
-    return file;
-}
-
 TEST(VyScreenshot, TestFormIsWrittenAsPng)
 {
     VyWindow::InitializeCommonControls();
@@ -401,34 +336,11 @@ TEST(VyScreenshot, TestFormIsWrittenAsPng)
     form.Update();
     VyWindowTest::PumpUntil([] { return false; }, 200);
 
-    int width = form.GetWidth();
-    int height = form.GetHeight();
-    VyDeviceContext memory = VyDeviceContext::CreateCompatible();
-    VyBmpImage bitmap = VyBmpImage::CreateDibSection(width, -height, "test", 1);
-    HGDIOBJ previous = memory.SelectObject(bitmap.GetHandle());
     // From the screen, with the form on top of other test programs' windows.
-    RECT place = form.GetRectangle();
-    HDC screen = ::GetDC(nullptr);
-    ASSERT_TRUE(::BitBlt(memory.GetHandle(), 0, 0, width, height, screen, place.left, place.top, SRCCOPY));
-    ::ReleaseDC(nullptr, screen);
-    std::vector<uint8_t> rgb;
-    rgb.reserve(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            COLORREF colour = ::GetPixel(memory.GetHandle(), x, y);
-            rgb.push_back(GetRValue(colour));
-            rgb.push_back(GetGValue(colour));
-            rgb.push_back(GetBValue(colour));
-        }
-    }
-    memory.SelectObject(previous);
-    std::vector<uint8_t> png = EncodePng(width, height, rgb);
     std::string path = std::string(VY_TEST_BINARY_DIR) + "/vy_screenshot_test_form.png";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    std::fwrite(png.data(), 1, png.size(), file);
-    std::fclose(file);
-    EXPECT_GT(png.size(), static_cast<size_t>(width * height * 3));
+    EXPECT_GT(VyScreenshot::SaveWindow(form.GetHandle(), path),
+              static_cast<size_t>(form.GetWidth() * form.GetHeight() * 3))
+        << path;
     ::DestroyWindow(form.GetHandle());
 }
 
