@@ -2,6 +2,7 @@
 // thread that shows it and then acts on it, while the dialog's own loop runs.
 #pragma once
 
+#include "vyl/vy_dialog.h"
 #include "vyl/vy_thread.h"
 
 #include <windows.h>
@@ -41,6 +42,18 @@ public:
     {
         worker_.Wait();
         return found_;
+    }
+
+    struct Shown {
+        int result; // ShowDialog's
+        bool found; // whether the driver saw the dialog
+    };
+    // Shows the modal dialog on this thread while a driver acts on it.
+    static Shown Show(VyDialog& dialog, VyWindow& owner, Action action)
+    {
+        DialogDriver driver(::GetCurrentThreadId(), std::move(action));
+        int result = dialog.ShowDialog(owner);
+        return {result, driver.Found()};
     }
 
     // A click on the dialog's button, as the dialog manager reports it.
