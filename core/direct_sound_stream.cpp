@@ -5,6 +5,7 @@
 #include "vyl/vy_window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -75,7 +76,9 @@ WaveFileReader::WaveFileReader(const std::string& path)
     MMIOINFO information{};
     handle_ = ::mmioOpenA(const_cast<char*>(path.c_str()), &information, MMIO_READ | MMIO_ALLOCBUF);
     if (!handle_) {
-        throw AudioFileOpenException(path, information.wErrorRet);
+        // The exception carries a C run-time error number, which multimedia I/O does not give.
+        const bool exists = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        throw AudioFileOpenException(path, exists ? EACCES : ENOENT);
     }
     struct CloseOnFailure {
         ~CloseOnFailure()

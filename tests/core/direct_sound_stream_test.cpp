@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -214,7 +215,13 @@ TEST(WaveFileReader, DataChunkClaimingMoreThanTheFileEndsAtTheFileEnd)
 
 TEST(WaveFileReader, MissingFileCannotBeOpened)
 {
-    EXPECT_THROW(WaveFileReader(TempPath("-missing.wav")), VELKARO::AudioFileOpenException);
+    try {
+        WaveFileReader reader(TempPath("-missing.wav"));
+        ADD_FAILURE() << "opened";
+    } catch (const VELKARO::AudioFileOpenException& e) {
+        EXPECT_EQ(e.GetErrorNumber(), ENOENT);
+        EXPECT_EQ(e.GetFilePath(), TempPath("-missing.wav"));
+    }
 }
 
 TEST(DirectSoundStreamOggFileReader, DecodesToTheEnd)
