@@ -14,13 +14,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -552,13 +552,14 @@ void BmsonConverter::ConvertToFileAndWave(const BmsonData& data, const std::stri
 
     // Output.
     const std::string bmsPath = outputFolder + "\\" + VyPath::Split(bmsonPath).fileName + ".bms";
-    Utility::CreateDirectories(bmsPath);
+    // The folder maker takes absolute paths only.
+    Utility::CreateDirectories(VyPath::GetAbsolutePath(bmsPath));
     for (size_t i = 0; i < waves.size(); ++i) {
         const Word word(static_cast<int>(i) + 1);
         const std::string fileName = SliceFileName(waves[i].first, data);
         const std::string path = outputFolder + "\\" + fileName;
         // Sound names may name sub-folders of the chart's folder.
-        Utility::CreateDirectories(path);
+        Utility::CreateDirectories(VyPath::GetAbsolutePath(path));
         waves[i].second.WriteToFile(path);
         target.wav.Set(word, fileName);
         target.headers[std::string("WAV") + word.ToCharPointer()] = fileName;

@@ -448,10 +448,26 @@ TEST_F(BmsonToBms, SoundsInSubFoldersStayThere)
     EXPECT_TRUE(VyTest::FileExists(Out("snd\\a.wav-0-0.wav")));
 }
 
-TEST_F(BmsonToBms, FaultyChartsWriteNothing)
+TEST_F(BmsonToBms, RelativeFoldersAreCreated)
 {
     VyTest::WriteBytes(In("a.wav"), RampWav(10));
-    VyTest::WriteBytes(folder_ + "\\..\\a.wav", RampWav(10));
+    char previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryA(folder_.c_str()));
+    BmsonData data = Chart();
+    AddSound(data, "a.wav", {Note(0, 0)});
+    EXPECT_NO_THROW(BmsonConverter().ConvertToFileAndWave(data, "song.bmson", "new\\out"));
+    ::SetCurrentDirectoryA(previous);
+    EXPECT_TRUE(VyTest::FileExists(In("new\\out\\song.bms")));
+    EXPECT_TRUE(VyTest::FileExists(In("new\\out\\a.wav-0-0.wav")));
+}
+
+TEST_F(BmsonToBms, FaultyChartsWriteNothing)
+{
+    // The chart lies in a sub-folder, so that "..\a.wav" names a sound that exists.
+    VyTest::WriteBytes(In("a.wav"), RampWav(10));
+    ::CreateDirectoryA(In("sub").c_str(), nullptr);
+    VyTest::WriteBytes(In("sub\\a.wav"), RampWav(10));
     const std::vector<std::function<void(BmsonData&)>> faults = {
         [](BmsonData& d) { AddSound(d, "..\\a.wav", {Note(0, 0)}); },
         [](BmsonData& d) { AddSound(d, "a.wav", {Note(1, 0, 0, true)}); },
@@ -463,19 +479,19 @@ TEST_F(BmsonToBms, FaultyChartsWriteNothing)
     for (size_t i = 0; i < faults.size(); ++i) {
         BmsonData data = Chart();
         faults[i](data);
-        EXPECT_ANY_THROW(Run(data)) << i;
-        EXPECT_FALSE(VyTest::FileExists(folder_ + "\\out")) << i;
-        EXPECT_FALSE(VyTest::FileExists(folder_ + "\\..\\a.wav-0-0.wav")) << i;
+        EXPECT_ANY_THROW(BmsonConverter().ConvertToFileAndWave(data, In("sub\\song.bmson"), In("sub\\out"))) << i;
+        EXPECT_FALSE(VyTest::FileExists(In("sub\\out"))) << i;
+        EXPECT_FALSE(VyTest::FileExists(In("sub\\a.wav-0-0.wav"))) << i;
     }
     BmsonData data = Chart();
     AddSound(data, "a.wav", {Note(1, 0, 0, true)});
     try {
         Run(data);
+        FAIL() << "no exception";
     } catch (const VELKARO::BmsonDataContradictionException& error) {
         EXPECT_EQ(error.GetText(),
                   "An note without a continuation flag does not exist before an note with a continuation flag.");
     }
-    std::remove((folder_ + "\\..\\a.wav").c_str());
 }
 
 // ---- Whole conversions ----
