@@ -3,6 +3,8 @@
 #include "vyl/vy_utility.h"
 #include "vyl/vy_windows_error.h"
 
+#include <cstring>
+
 namespace {
 
 const int kTextBufferSize = 8192;
@@ -94,7 +96,8 @@ std::string VyListViewColumn::GetText() const
     column.pszText = buffer.data();
     column.cchTextMax = kTextBufferSize;
     GetColumn(&column);
-    return std::string(buffer.data());
+    // A text longer than the buffer may fill it without a closing NUL.
+    return std::string(buffer.data(), ::strnlen(buffer.data(), kTextBufferSize - 1));
 }
 
 void VyListViewColumn::SetText(const std::string& text) const
