@@ -307,6 +307,10 @@ namespace {
 
 // The one playback slot of the process; never destroyed, so a playback that runs at exit is cut off.
 struct PlayerSlot {
+    // Starts run one at a time, and only a start replaces the thread object: it is destroyed once.
+    VyCriticalSection startLock;
+    // Held only to look at the slot, never while a player thread is waited for, so that Stop and
+    // the queries never wait for one (the thread waiting to start may be the window's).
     VyCriticalSection lock;
     DirectSoundStream::Player::PlayThread* thread = nullptr;
 };
@@ -337,17 +341,27 @@ DirectSoundStream::Player::PlayThread::~PlayThread() = default;
 void DirectSoundStream::Player::StartThread(Playback playback)
 {
     PlayerSlot& slot = Slot();
-    VyCriticalSection::ScopedLock lock(slot.lock);
-    if (slot.thread) {
-        if (!slot.thread->IsFinished()) {
+    VyCriticalSection::ScopedLock start(slot.startLock);
+    std::unique_ptr<PlayThread> previous;
+    {
+        VyCriticalSection::ScopedLock lock(slot.lock);
+        if (slot.thread) {
             slot.thread->GetStream().RequestStop();
-            slot.thread->Wait();
         }
-        delete slot.thread;
+    }
+    // Only a start writes the slot, and this one holds the start lock: the read needs no other.
+    if (slot.thread) {
+        // Seen within one poll of the player; the object stays in the slot until it has ended.
+        slot.thread->Wait();
+        VyCriticalSection::ScopedLock lock(slot.lock);
+        previous.reset(slot.thread);
         slot.thread = nullptr;
     }
+    // The old device goes before the new one is opened.
+    previous.reset();
     auto thread = std::make_unique<PlayThread>(std::move(playback));
     thread->Start();
+    VyCriticalSection::ScopedLock lock(slot.lock);
     slot.thread = thread.release();
 }
 
