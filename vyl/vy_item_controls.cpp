@@ -28,61 +28,77 @@ std::string ReadItemText(const VyWindow& window, UINT lengthMessage, UINT textMe
 
 } // namespace
 
+// ---- what both list controls share ----
+
+template <class M, DWORD S, DWORD E, class C>
+int VyStringListControl<M, S, E, C>::AddString(const std::string& text) const
+{
+    return Send(*this, M::add, 0, TextArgument(text));
+}
+
+template <class M, DWORD S, DWORD E, class C>
+int VyStringListControl<M, S, E, C>::InsertString(int index, const std::string& text) const
+{
+    return Send(*this, M::insert, index, TextArgument(text));
+}
+
+template <class M, DWORD S, DWORD E, class C>
+int VyStringListControl<M, S, E, C>::DeleteString(int index) const
+{
+    return Send(*this, M::remove, index, 0);
+}
+
+template <class M, DWORD S, DWORD E, class C>
+void VyStringListControl<M, S, E, C>::Clear() const
+{
+    Send(*this, M::reset, 0, 0);
+}
+
+template <class M, DWORD S, DWORD E, class C>
+int VyStringListControl<M, S, E, C>::GetCount() const
+{
+    return Send(*this, M::count, 0, 0);
+}
+
+template <class M, DWORD S, DWORD E, class C>
+int VyStringListControl<M, S, E, C>::GetTextLength(int index) const
+{
+    return Send(*this, M::textLength, index, 0);
+}
+
+template <class M, DWORD S, DWORD E, class C>
+std::string VyStringListControl<M, S, E, C>::GetText(int index) const
+{
+    return ReadItemText(*this, M::textLength, M::text, index);
+}
+
+template <class M, DWORD S, DWORD E, class C>
+int VyStringListControl<M, S, E, C>::FindString(int start, const std::string& text) const
+{
+    return Send(*this, M::find, start, TextArgument(text));
+}
+
+template <class M, DWORD S, DWORD E, class C>
+int VyStringListControl<M, S, E, C>::GetSelectedIndex() const
+{
+    return Send(*this, M::getSelection, 0, 0);
+}
+
+template <class M, DWORD S, DWORD E, class C>
+int VyStringListControl<M, S, E, C>::SetSelectedIndex(int index) const
+{
+    return Send(*this, M::setSelection, index, 0);
+}
+
+template class VyStringListControl<VyComboBoxMessages, WS_TABSTOP, WS_EX_CLIENTEDGE, VyWindowClassName::ComboBox>;
+template class VyStringListControl<VyListBoxMessages, WS_TABSTOP | LBS_NOTIFY, WS_EX_CLIENTEDGE,
+                                   VyWindowClassName::ListBox>;
+
 // ---- combo box ----
-
-int VyComboBox::AddString(const std::string& text) const
-{
-    return Send(*this, CB_ADDSTRING, 0, TextArgument(text));
-}
-
-int VyComboBox::InsertString(int index, const std::string& text) const
-{
-    return Send(*this, CB_INSERTSTRING, index, TextArgument(text));
-}
-
-int VyComboBox::DeleteString(int index) const
-{
-    return Send(*this, CB_DELETESTRING, index, 0);
-}
-
-void VyComboBox::Clear() const
-{
-    SendMessage(CB_RESETCONTENT, 0, 0);
-}
-
-int VyComboBox::GetCount() const
-{
-    return Send(*this, CB_GETCOUNT, 0, 0);
-}
-
-int VyComboBox::GetTextLength(int index) const
-{
-    return Send(*this, CB_GETLBTEXTLEN, index, 0);
-}
-
-std::string VyComboBox::GetText(int index) const
-{
-    return ReadItemText(*this, CB_GETLBTEXTLEN, CB_GETLBTEXT, index);
-}
-
-int VyComboBox::FindString(int start, const std::string& text) const
-{
-    return Send(*this, CB_FINDSTRING, start, TextArgument(text));
-}
-
-int VyComboBox::GetSelectedIndex() const
-{
-    return Send(*this, CB_GETCURSEL, 0, 0);
-}
 
 std::string VyComboBox::GetSelectedText() const
 {
     return GetText(GetSelectedIndex());
-}
-
-int VyComboBox::SetSelectedIndex(int index) const
-{
-    return Send(*this, CB_SETCURSEL, index, 0);
 }
 
 int VyComboBox::SelectString(const std::string& text) const
@@ -92,60 +108,10 @@ int VyComboBox::SelectString(const std::string& text) const
 
 // ---- list box ----
 
-int VyListBox::AddString(const std::string& text) const
-{
-    return Send(*this, LB_ADDSTRING, 0, TextArgument(text));
-}
-
-int VyListBox::InsertString(int index, const std::string& text) const
-{
-    return Send(*this, LB_INSERTSTRING, index, TextArgument(text));
-}
-
-int VyListBox::DeleteString(int index) const
-{
-    return Send(*this, LB_DELETESTRING, index, 0);
-}
-
-void VyListBox::Clear() const
-{
-    SendMessage(LB_RESETCONTENT, 0, 0);
-}
-
-int VyListBox::GetCount() const
-{
-    return Send(*this, LB_GETCOUNT, 0, 0);
-}
-
-int VyListBox::GetTextLength(int index) const
-{
-    return Send(*this, LB_GETTEXTLEN, index, 0);
-}
-
-std::string VyListBox::GetText(int index) const
-{
-    return ReadItemText(*this, LB_GETTEXTLEN, LB_GETTEXT, index);
-}
-
-int VyListBox::FindString(int start, const std::string& text) const
-{
-    return Send(*this, LB_FINDSTRING, start, TextArgument(text));
-}
-
-int VyListBox::GetSelectedIndex() const
-{
-    return Send(*this, LB_GETCURSEL, 0, 0);
-}
-
 std::string VyListBox::GetSelectedText() const
 {
     int index = GetSelectedIndex();
     return index == LB_ERR ? std::string() : GetText(index);
-}
-
-int VyListBox::SetSelectedIndex(int index) const
-{
-    return Send(*this, LB_SETCURSEL, index, 0);
 }
 
 int VyListBox::ClearSelection() const

@@ -1,40 +1,22 @@
 #include "vy_gtest.h"
-#include "vy_window_test_support.h"
+#include "vy_control_test_support.h"
 
 #include "vyl/vy_item_controls.h"
 
 #include <string>
 
-using VyWindowTest::TopPanel;
 
 namespace {
 
-// One hidden form for the suite's controls.
-class VyItemControlsTest : public ::testing::Test {
+class VyItemControlsTest : public VyWindowTest::SharedFormTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        VyWindow::InitializeCommonControls();
-        form = new TopPanel();
-        form->CreateTopLevel();
-        form->SetClientSize(300, 200, false);
-    }
-    static void TearDownTestSuite()
-    {
-        ::DestroyWindow(form->GetHandle());
-        delete form;
-        form = nullptr;
-    }
     template <class Control>
     void Make(Control& control, int id)
     {
         control.CreateWith(VyWindow::CreateParameter(form, id));
         control.SetPositionSize(0, 0, 200, 150);
     }
-    static TopPanel* form;
 };
-
-TopPanel* VyItemControlsTest::form = nullptr;
 
 using DropDownList = VyWindowWithStyle<VyComboBox, CBS_DROPDOWNLIST | WS_VSCROLL>;
 using MultipleList = VyWindowWithStyle<VyListBox, LBS_EXTENDEDSEL>;
@@ -137,7 +119,6 @@ TEST_F(VyItemControlsTest, ListBoxEnableRedrawDoesNotRepaintByItself)
 {
     VyListBox list;
     Make(list, 5);
-    form->Show();
     list.Show();
     list.AddString("x");
     VyWindowTest::PumpUntil([] { return false; }, 100);

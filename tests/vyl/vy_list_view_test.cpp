@@ -1,5 +1,5 @@
 #include "vy_gtest.h"
-#include "vy_window_test_support.h"
+#include "vy_control_test_support.h"
 
 #include "vyl/vy_exception.h"
 #include "vyl/vy_list_view.h"
@@ -8,41 +8,15 @@
 #include <string>
 #include <vector>
 
-using VyWindowTest::TopPanel;
 
 namespace {
 
 using ReportList = VyWindowWithStyle<VyListView, LVS_REPORT>;
 
-class VyListViewTest : public ::testing::Test {
+class VyListViewTest : public VyWindowTest::SharedFormTest {
 protected:
-    // One shown form for the suite: destroying a shown top-level window costs Wine seconds.
-    static void SetUpTestSuite()
-    {
-        VyWindow::InitializeCommonControls();
-        form = new TopPanel();
-        form->CreateTopLevel();
-        form->SetClientSize(400, 300, false);
-        form->Show();
-    }
-    static void TearDownTestSuite()
-    {
-        ::DestroyWindow(form->GetHandle());
-        delete form;
-        form = nullptr;
-    }
-    void SetUp() override
-    {
-        list.CreateWith(VyWindow::CreateParameter(form, 100));
-        list.SetPositionSize(0, 0, 400, 300);
-        list.Show();
-    }
-    void TearDown() override
-    {
-        if (::IsWindow(list.GetHandle())) {
-            ::DestroyWindow(list.GetHandle());
-        }
-    }
+    void SetUp() override { MakeChild(list, 100); }
+    void TearDown() override { DestroyChild(list); }
 
     // Rows of texts, each item's lParam its original row number.
     void Fill(const std::vector<std::vector<std::string>>& rows)
@@ -72,22 +46,13 @@ protected:
         return texts;
     }
 
-    void ExpectFailure(const std::function<void()>& call, const char* text)
+    static void ExpectFailure(const std::function<void()>& call, const char* text)
     {
-        try {
-            call();
-            ADD_FAILURE() << "no exception for " << text;
-        } catch (const VyWindowsSystemCallException& e) {
-            EXPECT_STREQ(e.GetFunctionName(), text);
-            EXPECT_STREQ(e.GetFileName(), "vy_list_view");
-        }
+        VyWindowTest::ExpectWindowsFailure(call, text, "vy_list_view");
     }
 
-    static TopPanel* form;
     ReportList list;
 };
-
-TopPanel* VyListViewTest::form = nullptr;
 
 TEST_F(VyListViewTest, StylesOfTheControl)
 {

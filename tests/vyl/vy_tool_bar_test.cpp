@@ -1,5 +1,5 @@
 #include "vy_gtest.h"
-#include "vy_window_test_support.h"
+#include "vy_control_test_support.h"
 
 #include "vyl/vy_exception.h"
 #include "vyl/vy_item_controls.h"
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-using VyWindowTest::TopPanel;
 using WMResult = VyWindow::WMResult;
 
 namespace {
@@ -18,23 +17,8 @@ const int kToolBarId = 300;
 
 using FlatToolBar = VyWindowWithStyle<VyToolBar, TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS | TBSTYLE_WRAPABLE>;
 
-class VyToolBarTest : public ::testing::Test {
+class VyToolBarTest : public VyWindowTest::SharedFormTest {
 protected:
-    // One shown form for the suite: destroying a shown top-level window costs Wine seconds.
-    static void SetUpTestSuite()
-    {
-        VyWindow::InitializeCommonControls();
-        form = new TopPanel();
-        form->CreateTopLevel();
-        form->SetClientSize(500, 200, false);
-        form->Show();
-    }
-    static void TearDownTestSuite()
-    {
-        ::DestroyWindow(form->GetHandle());
-        delete form;
-        form = nullptr;
-    }
     void SetUp() override
     {
         bar.CreateWith(VyWindow::CreateParameter(form, kToolBarId));
@@ -44,9 +28,7 @@ protected:
     {
         form->ClearCommandHandlers(11);
         form->ClearNotifyHandlers(kToolBarId);
-        if (::IsWindow(bar.GetHandle())) {
-            ::DestroyWindow(bar.GetHandle());
-        }
+        DestroyChild(bar);
     }
 
     std::string ButtonText(int commandId)
@@ -78,13 +60,7 @@ protected:
 
     static void ExpectFailure(const std::function<void()>& call, const char* text)
     {
-        try {
-            call();
-            ADD_FAILURE() << "no exception for " << text;
-        } catch (const VyWindowsSystemCallException& e) {
-            EXPECT_STREQ(e.GetFunctionName(), text);
-            EXPECT_STREQ(e.GetFileName(), "vy_tool_bar");
-        }
+        VyWindowTest::ExpectWindowsFailure(call, text, "vy_tool_bar");
     }
 
     POINT CentreOf(int commandId)
@@ -100,11 +76,8 @@ protected:
         bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
     }
 
-    static TopPanel* form;
     FlatToolBar bar;
 };
-
-TopPanel* VyToolBarTest::form = nullptr;
 
 TEST_F(VyToolBarTest, ButtonsWithTextsAndTheirToolTips)
 {

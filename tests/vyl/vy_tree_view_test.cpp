@@ -1,5 +1,5 @@
 #include "vy_gtest.h"
-#include "vy_window_test_support.h"
+#include "vy_control_test_support.h"
 
 #include "vyl/vy_exception.h"
 #include "vyl/vy_tree_view.h"
@@ -8,43 +8,18 @@
 #include <string>
 #include <vector>
 
-using VyWindowTest::TopPanel;
 
 namespace {
 
 using Tree = VyWindowWithStyle<VyTreeView, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT>;
 
-class VyTreeViewTest : public ::testing::Test {
+class VyTreeViewTest : public VyWindowTest::SharedFormTest {
 protected:
-    // One shown form for the suite: destroying a shown top-level window costs Wine seconds.
-    static void SetUpTestSuite()
-    {
-        VyWindow::InitializeCommonControls();
-        form = new TopPanel();
-        form->CreateTopLevel();
-        form->SetClientSize(400, 300, false);
-        form->Show();
-    }
-    static void TearDownTestSuite()
-    {
-        ::DestroyWindow(form->GetHandle());
-        delete form;
-        form = nullptr;
-    }
-    void SetUp() override { Make(tree, 200); }
+    void SetUp() override { MakeChild(tree, 200); }
     void TearDown() override
     {
-        for (VyWindow* view : {static_cast<VyWindow*>(&tree), static_cast<VyWindow*>(&other)}) {
-            if (view->GetHandle() && ::IsWindow(view->GetHandle())) {
-                ::DestroyWindow(view->GetHandle());
-            }
-        }
-    }
-    static void Make(VyTreeView& view, int id)
-    {
-        view.CreateWith(VyWindow::CreateParameter(form, id));
-        view.SetPositionSize(0, 0, 400, 300);
-        view.Show();
+        DestroyChild(tree);
+        DestroyChild(other);
     }
 
     // "a(b c)" style outline of an item's subtree, texts of the children in order.
@@ -66,21 +41,12 @@ protected:
 
     static void ExpectFailure(const std::function<void()>& call, const char* text)
     {
-        try {
-            call();
-            ADD_FAILURE() << "no exception for " << text;
-        } catch (const VyWindowsSystemCallException& e) {
-            EXPECT_STREQ(e.GetFunctionName(), text);
-            EXPECT_STREQ(e.GetFileName(), "vy_tree_view");
-        }
+        VyWindowTest::ExpectWindowsFailure(call, text, "vy_tree_view");
     }
 
-    static TopPanel* form;
     Tree tree;
     VyTreeView other;
 };
-
-TopPanel* VyTreeViewTest::form = nullptr;
 
 TEST_F(VyTreeViewTest, RootNavigationAndInsertionPlaces)
 {
@@ -227,7 +193,7 @@ TEST_F(VyTreeViewTest, MovingUnderItselfIsRefusedAndChangesNothing)
 
 TEST_F(VyTreeViewTest, AncestryAcrossItemsAndViews)
 {
-    Make(other, 201);
+    MakeChild(other, 201);
     VyTreeItem root = tree.GetRoot();
     VyTreeItem a = root.AddLastChild("a");
     VyTreeItem a1 = a.AddLastChild("a1");
