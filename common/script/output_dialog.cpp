@@ -18,7 +18,7 @@ OutputDialog::OutputDialog(std::string title) : title_(std::move(title)) {}
 
 OutputDialog::~OutputDialog()
 {
-    if (GetHandle() && ::IsWindow(GetHandle())) {
+    if (hasWindow_) {
         ::DestroyWindow(GetHandle());
     }
 }
@@ -54,12 +54,23 @@ bool OutputDialog::Created()
             return WMResult::Handled(0);
         },
         false);
+    RegisterSingleHandler(
+        WM_NCDESTROY,
+        [this](WPARAM, LPARAM) {
+            hasWindow_ = false;
+            return WMResult::NotHandled();
+        },
+        false);
     edit_.Show();
+    hasWindow_ = true;
     return true;
 }
 
 void OutputDialog::AppendText(const std::string& text)
 {
+    if (!hasWindow_) {
+        return;
+    }
     const std::string converted = VyString::ConvertLfToCrLf(text);
     SendMessage(AppendMessage, 0, reinterpret_cast<LPARAM>(converted.c_str()));
 }
@@ -71,11 +82,17 @@ void OutputDialog::AppendLine(const std::string& text)
 
 void OutputDialog::ClearText()
 {
+    if (!hasWindow_) {
+        return;
+    }
     edit_.SetText(std::string());
 }
 
 std::string OutputDialog::GetText() const
 {
+    if (!hasWindow_) {
+        return std::string();
+    }
     return VyString::RemoveCarriageReturn(edit_.GetText());
 }
 

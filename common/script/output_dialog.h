@@ -5,6 +5,7 @@
 #include "vyl/vy_control.h"
 #include "vyl/vy_dialog.h"
 
+#include <atomic>
 #include <string>
 
 namespace VELKARO {
@@ -21,7 +22,8 @@ public:
     bool Created() override;
 
     // Any thread may append and read; a bare LF becomes CR LF. Each append lands whole at the
-    // end, whatever other threads append or where the user put the caret.
+    // end, whatever other threads append or where the user put the caret. Without a window
+    // (before ShowDialog, after EndDialog or the owner's end) appends and clears do nothing.
     void AppendText(const std::string& text);
     void AppendLine(const std::string& text);
     void ClearText();
@@ -34,6 +36,8 @@ public:
 
 private:
     std::string title_;
+    // The handle stays in the object after the window has gone with its owner; this tells.
+    std::atomic<bool> hasWindow_{false};
     VyWindowOverwriteStyle<VyEdit, WS_VSCROLL | WS_HSCROLL | ES_READONLY | ES_MULTILINE> edit_;
 };
 

@@ -190,6 +190,41 @@ TEST(OutputDialogBeforeShown, TextAppendedWhileHiddenIsThereWhenFirstShown)
     ::DestroyWindow(owner.GetHandle());
 }
 
+TEST(OutputDialogWithoutWindow, AppendsAfterTheOwnerWentDoNothing)
+{
+    OutputDialog dialog("Output of a closed window");
+    dialog.AppendText("before the window");
+    EXPECT_EQ(dialog.GetText(), "");
+    auto owner = std::make_unique<VyWindowTest::TopPanel>();
+    owner->CreateTopLevel();
+    dialog.ShowDialog(*owner);
+    dialog.AppendLine("while it lives");
+    EXPECT_EQ(dialog.GetText(), "while it lives\n");
+    HWND handle = dialog.GetHandle();
+    ::DestroyWindow(owner->GetHandle()); // takes the owned dialog along
+    EXPECT_FALSE(::IsWindow(handle));
+    dialog.AppendText("after");
+    dialog.ClearText();
+    EXPECT_EQ(dialog.GetText(), "");
+    // Windows made afterwards, which may get the old handle, are left alone by the object's end.
+    std::vector<std::unique_ptr<VyWindowTest::TopPanel>> others;
+    {
+        auto secondOwner = std::make_unique<VyWindowTest::TopPanel>();
+        secondOwner->CreateTopLevel();
+        OutputDialog gone("gone");
+        gone.ShowDialog(*secondOwner);
+        ::DestroyWindow(secondOwner->GetHandle());
+        for (int i = 0; i < 4; ++i) {
+            others.push_back(std::make_unique<VyWindowTest::TopPanel>());
+            others.back()->CreateTopLevel();
+        }
+    }
+    for (auto& other : others) {
+        EXPECT_TRUE(::IsWindow(other->GetHandle()));
+        ::DestroyWindow(other->GetHandle());
+    }
+}
+
 TEST(OutputDialogPicture, IsWrittenIntoTheBuildFolder)
 {
     VyWindowTest::TopPanel owner;
