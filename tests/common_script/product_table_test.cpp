@@ -127,3 +127,14 @@ TEST_F(PreviewTableTest, FilesPlayOnThePreviewPlayerAndTheCallReturnsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+using ScriptTest::ScriptApiTest;
+
+TEST_F(ScriptApiTest, SubMenuAndUserInputClasses)
+{
+    RunScriptFile("classes.nut");
+}
+
+} // namespace
