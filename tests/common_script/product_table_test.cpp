@@ -138,3 +138,16 @@ TEST_F(ScriptApiTest, SubMenuAndUserInputClasses)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProcessTableTest, OutputIsCutAtAZeroByteWithinItsChunk)
+{
+    const std::string text = InFolder("zero.txt");
+    ScriptTest::WriteFile(text, std::string("before\0after\r\n", 14));
+    const std::string path = Quoted(text).substr(1, Quoted(text).size() - 2);
+    EXPECT_EQ("0", Evaluate("VELKARO.system(\"type " + path + "\")"));
+    EXPECT_EQ("before", printed);
+}
+
+} // namespace
