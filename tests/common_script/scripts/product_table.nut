@@ -5,6 +5,7 @@ expect_eq("0Z", VELKARO.integer_to_word_string(35), "word of 35");
 expect_eq("10", VELKARO.integer_to_word_string(36), "word of 36");
 expect_eq("ZZ", VELKARO.integer_to_word_string(1295), "word of 1295");
 expect_error(function() { VELKARO.integer_to_word_string(1296); }, "word of 1296");
+expect_eq("0Z", VELKARO.integer_to_word_string(4294967296 + 35), "integers are narrowed to 32 bits");
 expect_error(function() { VELKARO.integer_to_word_string(-1); }, "word of -1");
 expect_eq(35, VELKARO.word_string_to_integer("0z"), "value of 0z");
 expect_eq(1295, VELKARO.word_string_to_integer("ZZ top"), "value of ZZ and more");
