@@ -2,6 +2,10 @@
 #include "common/script/script_api.h"
 #include "common/script/script_builder.h"
 
+#include "base/bmson_parser.h"
+#include "common/exception.h"
+#include "core/bmson_converter.h"
+
 namespace VELKARO {
 namespace ScriptApi {
 
@@ -21,6 +25,19 @@ int UserInputDialogConstructor(VirtualMachine& vm)
     CompleteParameters(vm, 3, [&api](int32_t) { api.PushNull(); });
     PopIntoMemberOfThis(vm, "explanation");
     PopIntoMemberOfThis(vm, "title");
+    return 0;
+}
+
+int ConvertBmsonDataToBmsData(VirtualMachine& vm)
+{
+    const std::string outputFolder = PopString(vm);
+    const std::string bmsonPath = PopString(vm);
+    try {
+        const auto data = BL::Bmson::Parser().Parse(bmsonPath);
+        Core::BmsonConverter().ConvertToFileAndWave(*data, bmsonPath, outputFolder);
+    } catch (const Exception& e) {
+        ThrowScriptError(vm, e.GetMessage());
+    }
     return 0;
 }
 
@@ -54,7 +71,9 @@ void PushUserInputDialogNumberClass(VirtualMachine& vm)
 
 void PushUtilityTable(VirtualMachine& vm)
 {
+    VySquirrel::StackKeeper keeper(vm, 1);
     PushNewTable(vm);
+    NewFunctionSlotOfTop(vm, "convert_bmson_data_to_bms_data", ConvertBmsonDataToBmsData, 3, ".ss");
 }
 
 } // namespace ScriptApi
