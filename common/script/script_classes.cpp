@@ -4,6 +4,7 @@
 
 #include "base/bmson_parser.h"
 #include "common/exception.h"
+#include "common/script/user_input_dialog.h"
 #include "core/bmson_converter.h"
 
 namespace VELKARO {
@@ -26,6 +27,28 @@ int UserInputDialogConstructor(VirtualMachine& vm)
     PopIntoMemberOfThis(vm, "explanation");
     PopIntoMemberOfThis(vm, "title");
     return 0;
+}
+
+// A member of this as text; anything but a string gives the empty text.
+std::string TextMemberOfThis(VirtualMachine& vm, const std::string& name)
+{
+    VySquirrel::StackKeeper keeper(vm);
+    vm.GetByStringAt(1, name);
+    return vm.GetTypeOfTop() == VySquirrel::ObjectType(OT_STRING) ? vm.GetStringAt(-1) : std::string();
+}
+
+// One body for both dialog classes; they differ only in the edit of their dialog.
+template <typename Dialog>
+int ShowDialog(VirtualMachine& vm)
+{
+    Dialog dialog;
+    dialog.SetTitle(TextMemberOfThis(vm, "title"));
+    dialog.SetExplanation(TextMemberOfThis(vm, "explanation"));
+    const int result = dialog.ShowDialog(*vm.GetParentWindow());
+    // Rewritten every time: the entered text after OK, the empty text after closing.
+    vm.SetStringToTopByString("input", dialog.GetInputText());
+    vm.PushBool(UserInputDialogBase::IsAccepted(result));
+    return 1;
 }
 
 int ConvertBmsonDataToBmsData(VirtualMachine& vm)
@@ -58,6 +81,7 @@ void PushUserInputDialogClass(VirtualMachine& vm)
     VySquirrel::StackKeeper keeper(vm, 1);
     PushNewClass(vm, std::string(), nullptr);
     NewFunctionSlotOfTop(vm, "constructor", UserInputDialogConstructor, -1, "xss");
+    NewFunctionSlotOfTop(vm, "show_dialog", ShowDialog<UserInputDialog>, 1, "x");
     vm.NewNullSlotOfTopByString("title");
     vm.NewNullSlotOfTopByString("explanation");
     vm.NewNullSlotOfTopByString("input");
@@ -67,6 +91,7 @@ void PushUserInputDialogNumberClass(VirtualMachine& vm)
 {
     VySquirrel::StackKeeper keeper(vm, 1);
     PushNewClass(vm, "UserInputDialog", nullptr);
+    NewFunctionSlotOfTop(vm, "show_dialog", ShowDialog<UserInputDialogNumber>, 1, "x");
 }
 
 void PushUtilityTable(VirtualMachine& vm)
