@@ -1,5 +1,6 @@
 #include "vy_gtest.h"
 #include "vy_control_test_support.h"
+#include "vy_screenshot.h"
 
 #include "vyl/vy_exception.h"
 #include "vyl/vy_item_controls.h"
@@ -247,6 +248,37 @@ TEST_F(VyToolBarTest, CheckedSendReportsTheGivenPlace)
         EXPECT_STREQ(e.GetFileName(), "custom_source");
         EXPECT_EQ(e.GetLine(), 321u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VyToolBarTest, ScreenshotOfAToolBarWithAControlOverASeparator)
+{
+    bar.SetExtendedStyle(TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_MIXEDBUTTONS);
+    bar.AddStandardSmallBitmaps();
+    bar.AddButton(11, STD_FILEOPEN, "Open", BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT);
+    bar.AddButton(12, STD_PROPERTIES, "Check", BTNS_CHECK | BTNS_AUTOSIZE | BTNS_SHOWTEXT).Check();
+    bar.AddButton(13, STD_FIND, "Menu", BTNS_DROPDOWN | BTNS_AUTOSIZE | BTNS_SHOWTEXT);
+    bar.AddSeparator(0);
+    bar.AddSeparator(40);
+    bar.GetButton(40).SetImage(140);
+    bar.AutoSize();
+    RECT place{};
+    bar.GetButton(40).GetRectangle(&place);
+    VyWindowWithStyle<VyComboBox, CBS_DROPDOWNLIST> combo;
+    combo.CreateWith(VyWindow::CreateParameter(&bar, 41));
+    combo.SetPositionSize(place.left, place.top, place.right - place.left, 200);
+    combo.AddString("Column group");
+    combo.SetSelectedIndex(0);
+    combo.Show();
+    form->SetTopMost(true);
+    form->Update();
+    VyWindowTest::PumpUntil([] { return false; }, 200);
+    std::string path = std::string(VY_TEST_BINARY_DIR) + "/vy_tool_bar.png";
+    EXPECT_GT(VyScreenshot::SaveWindow(form->GetHandle(), path), 0u) << path;
+    form->SetTopMost(false);
 }
 
 } // namespace
