@@ -27,6 +27,9 @@ wineserver -p 300 </dev/null >/dev/null 2>&1 || true
 # Start Wine's services now, on /dev/null: started by a test instead they would keep its
 # output pipe open and ctest would wait for them.
 wineboot </dev/null >/dev/null 2>&1 || true
+# With no window manager on the display, Wine waits seconds for one whenever a shown top-level
+# window goes away; unmanaged windows skip that wait.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
 vy_wine_env_cleanup() {
   [ -n "${vy_xvfb_pid:-}" ] && kill "$vy_xvfb_pid" 2>/dev/null
   wineserver -k 2>/dev/null || true
