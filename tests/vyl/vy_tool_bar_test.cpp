@@ -110,6 +110,29 @@ TEST_F(VyToolBarTest, ButtonsWithTextsAndTheirToolTips)
     EXPECT_EQ(handler(&other).kind, WMResult::kNotHandled);
 }
 
+TEST_F(VyToolBarTest, ToolTipControlAsksTheOwnerThroughTheHandler)
+{
+    bar.AddStandardSmallBitmaps();
+    bar.AddButton(11, STD_FILEOPEN, "Open a chart", BTNS_BUTTON);
+    bar.AddButtonWithStringIndex(13, STD_PRINT, bar.AddString("Print"), BTNS_BUTTON);
+    form->AddNotifyHandler(kToolBarId, bar.MakeNotifyHandlerForToolTipByStringTable());
+    HWND tips = reinterpret_cast<HWND>(bar.SendMessage(TB_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(tips, nullptr);
+    auto tipOf = [&](int commandId) {
+        char text[128] = {};
+        TTTOOLINFOA tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = bar.GetHandle();
+        tool.uId = static_cast<UINT_PTR>(commandId);
+        tool.lpszText = text;
+        ::SendMessageA(tips, TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&tool));
+        return std::string(text);
+    };
+    EXPECT_EQ(tipOf(11), "Open a chart");
+    // Not in the table: the tool bar falls back on the button's own text.
+    EXPECT_NE(tipOf(13), "Open a chart");
+}
+
 TEST_F(VyToolBarTest, StringsTakeTheirIndicesInOrder)
 {
     int first = bar.AddString("one");
