@@ -53,6 +53,16 @@ public:
 
     // blob, io, system, math and string, with the path-taking functions working on the program's paths.
     void RegisterStandardLibraries();
+    // The standard libraries, then the utility, message-box, path and file-dialog libraries.
+    void RegisterAllLibraries();
+    // puts and mkdir; write_string and read_line on the io library's file class.
+    void RegisterAdditionalLibrariesUtility();
+    // The root table MessageBox.
+    void RegisterAdditionalLibrariesMessageBox();
+    // The root table Path.
+    void RegisterAdditionalLibrariesPath();
+    // The classes FileDialog, OpenFileDialog, SaveFileDialog and FolderBrowserDialog.
+    void RegisterAdditionalLibrariesFileDialog();
     // print and error to the process's standard output and standard error.
     void SetStandardPrintFunctions();
 
@@ -155,6 +165,13 @@ public:
 
     // Native closures: pushes one; an empty name leaves it unnamed.
     void PushNativeClosure(NativeFunction body, const std::string& name = std::string());
+    // An unnamed native closure with its parameter check (count with this, negative for a
+    // minimum, and type mask) as a new slot of the top value.
+    void NewClosureSlotOfTopByString(const std::string& name, NativeFunction body, int32_t parameterCount,
+                                     const std::string& typeMask, bool isStatic = false);
+    // The thrown script error of a native function: the message becomes the machine's error and
+    // a RuntimeException with it and the call stack leaves the body.
+    [[noreturn]] void ThrowScriptError(const std::string& message);
 
 private:
     friend SQInteger NativeClosureTrampoline(HSQUIRRELVM handle);

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace VyUtility {
@@ -54,5 +56,17 @@ int ShowDebugMessageBox(const char* valueFormat, const char* expression, T value
 #pragma GCC diagnostic pop
     return ShowDebugMessageText(message);
 }
+
+// A character array made with new[] and its size; a null array is allowed.
+class CharBuffer {
+public:
+    explicit CharBuffer(std::size_t size) : data_(size ? new char[size] : nullptr), size_(size) {}
+    char* Get() const { return data_.get(); }
+    std::size_t GetSize() const { return size_; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_;
+};
 
 } // namespace VyUtility

@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "vy_squirrel_test_support.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
 
 #include <windows.h>
@@ -10,47 +11,10 @@ namespace {
 
 using VySquirrel::VirtualMachine;
 
-// A Windows path in the temporary folder, unique to the running test.
-std::string TempPath(const std::string& suffix)
-{
-    char folder[MAX_PATH];
-    ::GetTempPathA(MAX_PATH, folder);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(folder) + "vy_squirrel_" + info->test_suite_name() + "_" + info->name() + "_" +
-           std::to_string(::GetCurrentProcessId()) + suffix;
-}
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    ::CloseHandle(file);
-}
-
-std::string ReadFile(const std::string& path)
-{
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "<missing>";
-    }
-    char buffer[4096];
-    DWORD read = 0;
-    ::ReadFile(file, buffer, sizeof buffer, &read, nullptr);
-    ::CloseHandle(file);
-    return std::string(buffer, read);
-}
-
-// Windows path syntax inside a Squirrel string literal.
-std::string Quoted(const std::string& path)
-{
-    std::string text = "\"";
-    for (char c : path) {
-        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    }
-    return text + "\"";
-}
+using VySquirrelTest::Quoted;
+using VySquirrelTest::ReadFile;
+using VySquirrelTest::TempPath;
+using VySquirrelTest::WriteFile;
 
 class ScriptFileTest : public ::testing::Test {
 protected:

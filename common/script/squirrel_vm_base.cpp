@@ -1,0 +1,115 @@
+#include "common/script/squirrel_vm_base.h"
+#include "common/exception.h"
+#include "vyl/vy_handle_map.h"
+#include "vyl/vy_utility.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace VELKARO {
+
+namespace {
+
+// Machines are built and destroyed on the GUI thread while worker threads look theirs up.
+VyLockedMap<HSQUIRRELVM, SquirrelVMBase*>& TheBaseRegistry()
+{
+    static VyLockedMap<HSQUIRRELVM, SquirrelVMBase*> registry;
+    return registry;
+}
+
+} // namespace
+
+const char* const SquirrelVMBase::kBaseScriptName = "velkaro.base.nut";
+
+SquirrelVMBase::SquirrelVMBase(VyWindow* owner) : VySquirrel::VirtualMachine(1024)
+{
+    TheBaseRegistry().Assign(GetHandle(), this);
+    try {
+        SetParentWindow(owner);
+        RegisterAllLibraries();
+        GetNativeAPI().SetPrintFunc(PrintFunction, PrintFunction);
+    } catch (...) {
+        // The destructor of this class will not run: no entry may outlive the object.
+        TheBaseRegistry().Erase(GetHandle());
+        throw;
+    }
+}
+
+SquirrelVMBase::~SquirrelVMBase()
+{
+    TheBaseRegistry().Erase(GetHandle());
+    output_ = nullptr;
+}
+
+void SquirrelVMBase::SetOutputFunction(OutputFunction output)
+{
+    output_ = std::move(output);
+}
+
+void SquirrelVMBase::Initialize()
+{
+    // Each step makes its root slots. Later classes take earlier ones from the root table as
+    // their base, so the order is fixed:
+    //   VELKARO, ConvertException, BmsDescriptionException, ErrorLevel, NormalizeKind, SubMenu,
+    //   UserInputDialog, UserInputDialogNumber, Utility, BmsData and Parser, Wave, StringTable.
+    using Step = void (SquirrelVMBase::*)();
+    const std::vector<Step> steps = {
+    };
+    for (Step step : steps) {
+        (this->*step)();
+    }
+}
+
+SquirrelVMBase* SquirrelVMBase::FromHandle(HSQUIRRELVM handle)
+{
+    SquirrelVMBase* machine = TheBaseRegistry().Find(handle);
+    if (!machine) {
+        throw InternalException("squirrel_vm_base", __LINE__);
+    }
+    return machine;
+}
+
+SquirrelVMBase* SquirrelVMBase::FromVirtualMachine(VySquirrel::VirtualMachine& machine)
+{
+    return FromHandle(machine.GetHandle());
+}
+
+SquirrelVMBase::NativeFunction SquirrelVMBase::ConvertClosure(ProductFunction function)
+{
+    return [function = std::move(function)](VySquirrel::VirtualMachine& machine) {
+        return function(*FromHandle(machine.GetHandle()));
+    };
+}
+
+void SquirrelVMBase::PrintFunction(HSQUIRRELVM handle, const SQChar* format, ...)
+{
+    // Squirrel cannot unwind from here; a machine that is not ours prints nothing.
+    SquirrelVMBase* machine = TheBaseRegistry().Find(handle);
+    if (!machine || !machine->output_) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    va_list measuring;
+    va_copy(measuring, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length < 0) {
+        va_end(arguments);
+        return;
+    }
+    VyUtility::CharBuffer buffer(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(buffer.Get(), buffer.GetSize(), format, arguments);
+    va_end(arguments);
+    machine->output_(std::string(buffer.Get(), static_cast<std::size_t>(length)));
+}
+
+void SquirrelVMBase::NewProductFunctionSlotOfTopByString(const std::string& name, ProductFunction function,
+                                                         int32_t parameterCount, const std::string& typeMask,
+                                                         bool isStatic)
+{
+    NewClosureSlotOfTopByString(name, ConvertClosure(std::move(function)), parameterCount, typeMask, isStatic);
+}
+
+} // namespace VELKARO
