@@ -1,11 +1,11 @@
 #include "common/script/squirrel_vm_base.h"
 #include "common/exception.h"
+#include "common/script/script_api.h"
 #include "vyl/vy_handle_map.h"
 #include "vyl/vy_utility.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 namespace VELKARO {
 
@@ -49,16 +49,7 @@ void SquirrelVMBase::SetOutputFunction(OutputFunction output)
 
 void SquirrelVMBase::Initialize()
 {
-    // Each step makes its root slots. Later classes take earlier ones from the root table as
-    // their base, so the order is fixed:
-    //   VELKARO, ConvertException, BmsDescriptionException, ErrorLevel, NormalizeKind, SubMenu,
-    //   UserInputDialog, UserInputDialogNumber, Utility, BmsData and Parser, Wave, StringTable.
-    using Step = void (SquirrelVMBase::*)();
-    const std::vector<Step> steps = {
-    };
-    for (Step step : steps) {
-        (this->*step)();
-    }
+    ScriptApi::RegisterAll(*this);
 }
 
 SquirrelVMBase* SquirrelVMBase::FromHandle(HSQUIRRELVM handle)

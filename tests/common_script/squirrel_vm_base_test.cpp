@@ -210,6 +210,11 @@ TEST(SquirrelVMBase, InitializeLeavesTheStackAndTheLibraries)
     vm.Initialize();
     EXPECT_EQ(vm.GetNativeAPI().GetTop(), top);
     EXPECT_EQ(Evaluate(vm, "return typeof Path + typeof MessageBox;"), "tabletable");
+    EXPECT_EQ(Evaluate(vm, "return [VELKARO.system, ConvertException, BmsDescriptionException, ErrorLevel.Fatal,"
+                           " NormalizeKind.Peak, SubMenu, UserInputDialog, UserInputDialogNumber, Utility, BmsData,"
+                           " Parser, Wave, StringTable].len();"),
+              "13");
+    EXPECT_EQ(Evaluate(vm, "return BmsDescriptionException.getbase() == ConvertException;"), "true");
     EXPECT_STREQ(SquirrelVMBase::kBaseScriptName, "velkaro.base.nut");
 }
 
