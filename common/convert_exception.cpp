@@ -102,4 +102,9 @@ std::string BmsonResolutionExceededLimitException::GetMessage() const
     return Utility::Format(Message::Parser::ResolutionExceededLimit.GetString(), resolution_);
 }
 
+std::string BmsonUsedMemoryExceededLimitException::GetMessage() const
+{
+    return Utility::Format(Message::Converter::UsedMemoryExceededLimit.GetString(), mega_bytes_, resolution_);
+}
+
 } // namespace VELKARO

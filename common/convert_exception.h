@@ -193,6 +193,22 @@ public:
     std::string GetMessage() const override;
 };
 
+// The memory guard stopped a bmson chart while its bars grew: working set in MB, the bar's
+// resolution then.
+class BmsonUsedMemoryExceededLimitException
+    : public BmsonErrorOf<BmsonUsedMemoryExceededLimitException, OutOfBmsRangeException> {
+public:
+    BmsonUsedMemoryExceededLimitException(uint32_t megaBytes, uint32_t resolution)
+        : mega_bytes_(megaBytes), resolution_(resolution)
+    {
+    }
+    std::string GetMessage() const override;
+
+private:
+    uint32_t mega_bytes_;
+    uint32_t resolution_;
+};
+
 // A bar of a bmson chart that would need more positions than a BMS chart may have; the
 // resolution is the one required, at most the largest 32-bit number.
 class BmsonResolutionExceededLimitException

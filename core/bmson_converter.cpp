@@ -52,8 +52,9 @@ Word NextObjectNumber(int number, const char* what)
 // the limit of a BMS chart.
 class PositionConverter {
 public:
-    PositionConverter(BmsData& target, const BmsonData& data, uint32_t resolutionLimit)
-        : target_(target), resolution_(data.info.resolution),
+    PositionConverter(BmsData& target, const BmsonData& data, uint32_t resolutionLimit,
+                      const std::function<void(uint32_t)>& growing)
+        : target_(target), growing_(growing), resolution_(data.info.resolution),
           limit_(resolutionLimit == 0 ? BL::Parser::Parser::DefaultResolutionLimit : resolutionLimit)
     {
         if (resolution_ == 0 || resolution_ > MaxResolution) {
@@ -128,6 +129,9 @@ public:
                 static_cast<uint32_t>(std::min<uint64_t>(required, UINT32_MAX)));
         }
         if (required != current) {
+            if (growing_) {
+                growing_(static_cast<uint32_t>(required));
+            }
             bar.MultiplyResolution(static_cast<uint32_t>(required / current));
         }
         // offset x required / length without the overflow of the product.
@@ -143,6 +147,7 @@ private:
     };
 
     BmsData& target_;
+    const std::function<void(uint32_t)>& growing_;
     uint64_t resolution_;
     uint64_t limit_;
     std::vector<Entry> entries_;
@@ -397,7 +402,7 @@ std::shared_ptr<BmsData> BmsonConverter::ConvertForWaveConvert(const BmsonData& 
     CheckSoundChannelNames(data);
     auto target = std::make_shared<BmsData>();
     ConvertInfoToBmsData(data.info, *target);
-    PositionConverter positions(*target, data, resolutionLimit);
+    PositionConverter positions(*target, data, resolutionLimit, bar_growing_callback);
     ConvertBpmEventToBmsData(data, *target, positions);
     ConvertStopEventToBmsData(data, *target, positions);
 
@@ -418,6 +423,9 @@ std::shared_ptr<BmsData> BmsonConverter::ConvertForWaveConvert(const BmsonData& 
                         bgm->At(position) = word;
                         return;
                     }
+                }
+                if (bar_growing_callback) {
+                    bar_growing_callback(bar.GetResolution());
                 }
                 bar.AddBgmChannel().At(position) = word;
             });
@@ -445,7 +453,7 @@ void BmsonConverter::ConvertToFileAndWave(const BmsonData& data, const std::stri
 
     BmsData target;
     ConvertInfoToBmsData(data.info, target);
-    PositionConverter positions(target, data, resolutionLimit);
+    PositionConverter positions(target, data, resolutionLimit, bar_growing_callback);
     ConvertBpmEventToBmsData(data, target, positions);
     ConvertStopEventToBmsData(data, target, positions);
     ConvertBgaToBmsData(data, target, positions);

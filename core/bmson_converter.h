@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,10 @@ namespace Core {
 class BmsonConverter {
 public:
     BmsonConverter() = default;
+
+    // Called with a bar's resolution before the bar grows (finer positions or another channel),
+    // so that a memory guard can stop a chart that asks for too much.
+    std::function<void(uint32_t resolution)> bar_growing_callback;
 
     // resolutionLimit is the most positions that one bar may get, as for a BMS chart; 0 stands
     // for the BMS parser's own limit.

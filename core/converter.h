@@ -165,6 +165,8 @@ private:
     static double PositionLength(double bpm, uint32_t resolution, double lengthRatio);
     static double StopLength(double bpm, double stop);
     // A time line that no sample position or WAV file can hold ends the conversion.
+    // Whether the memory guard is set and the working set (in MB) has passed it.
+    bool UsedMemoryExceeded(uint32_t& megaBytes) const;
     void CheckTimeLine(double time);
     void CheckTrackLength(const Wave& track, int64_t position, const Wave& sound);
     [[noreturn]] void AbortForTrackLength();

@@ -21,7 +21,15 @@ std::shared_ptr<BL::BmsData> Converter::ReadBmsonChart(const std::string& path)
         throw AbortController{error.GetMessage()};
     }
     try {
-        auto chart = BmsonConverter().ConvertForWaveConvert(*document, ResolutionLimit());
+        BmsonConverter converter;
+        // Growing bars are watched as the BMS parser watches expanding channels.
+        converter.bar_growing_callback = [this](uint32_t resolution) {
+            uint32_t size = 0;
+            if (UsedMemoryExceeded(size)) {
+                throw BmsonUsedMemoryExceededLimitException(size, resolution);
+            }
+        };
+        auto chart = converter.ConvertForWaveConvert(*document, ResolutionLimit());
         chart->path = path;
         return chart;
     } catch (const BmsonException& error) {

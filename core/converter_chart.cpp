@@ -29,13 +29,10 @@ void Converter::BmsFileParse()
 
     parser.callbacks.channel_expanding_callback = [this](BL::Parser::Parser& p, BL::Parser::Channel& statement,
                                                          uint32_t resolution) {
-        if (parameter_.usable_memory_mega_byte_size == 0) {
-            return;
-        }
-        uint64_t size = Utility::GetWorkingSetSize() / 1000000;
-        if (size > static_cast<uint64_t>(static_cast<uint32_t>(parameter_.usable_memory_mega_byte_size))) {
-            std::string text = Utility::Format(ConverterMessage::UsedMemoryExceededLimit.GetString(),
-                                               static_cast<uint32_t>(size), resolution);
+        uint32_t size = 0;
+        if (UsedMemoryExceeded(size)) {
+            std::string text =
+                Utility::Format(ConverterMessage::UsedMemoryExceededLimit.GetString(), size, resolution);
             p.ReportException(std::make_shared<BL::Parser::BmsDescriptionCustomMessageException>(
                 *statement.line, ErrorLevel::ImmediatelyAbort, text));
         }
@@ -67,6 +64,16 @@ void Converter::BmsFileParse()
         throw AbortController{};
     }
     Notify(callbacks.chart_parsed_callback, parser);
+}
+
+bool Converter::UsedMemoryExceeded(uint32_t& megaBytes) const
+{
+    if (parameter_.usable_memory_mega_byte_size == 0) {
+        return false;
+    }
+    const uint64_t size = Utility::GetWorkingSetSize() / 1000000;
+    megaBytes = static_cast<uint32_t>(size);
+    return size > static_cast<uint64_t>(static_cast<uint32_t>(parameter_.usable_memory_mega_byte_size));
 }
 
 bool Converter::IsBmsonPath(const std::string& path)

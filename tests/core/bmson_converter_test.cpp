@@ -8,6 +8,7 @@
 #include "base/convert_exception.h"
 #include "base/parser.h"
 #include "common/convert_exception.h"
+#include "common/string_table.h"
 #include "core/bmson_converter.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
@@ -560,6 +561,16 @@ TEST(BmsonConversion, ConversionErrorsAreBmsonErrors)
     limited.AddFile("click.wav", VyTest::MakeClickWav(100, 10000));
     EXPECT_FALSE(limited.Run(kClicks, "out.wav", "song.bmson"));
     EXPECT_EQ(limited.errors, std::vector<std::string>{"BmsonResolutionExceededLimitException"});
+
+    // Any guard below the test's own working set stops the chart as its bars grow.
+    VyTest::ChartConversion guarded(TestName() + "-guard");
+    guarded.parameter.usable_memory_mega_byte_size = 1;
+    guarded.AddFile("click.wav", VyTest::MakeClickWav(100, 10000));
+    EXPECT_FALSE(guarded.Run(kClicks, "out.wav", "song.bmson"));
+    EXPECT_EQ(guarded.errors, std::vector<std::string>{"BmsonUsedMemoryExceededLimitException"});
+    const std::string format = VELKARO::StringTable::Message::Converter::UsedMemoryExceededLimit.GetString();
+    EXPECT_EQ(guarded.converter->GetReport()->substr(0, format.find('%')), format.substr(0, format.find('%')));
+    EXPECT_FALSE(VyTest::FileExists(guarded.PathOf("out.wav")));
 
     VyTest::ChartConversion missing(TestName() + "-missing");
     missing.parameter.input_file_path = missing.PathOf("none.bmson");
