@@ -144,6 +144,7 @@ void VirtualMachine::RegisterAllLibraries()
     RegisterAdditionalLibrariesUtility();
     RegisterAdditionalLibrariesMessageBox();
     RegisterAdditionalLibrariesPath();
+    RegisterAdditionalLibrariesFileDialog();
 }
 
 void VirtualMachine::RegisterAdditionalLibrariesUtility()
