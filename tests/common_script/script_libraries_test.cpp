@@ -1,0 +1,77 @@
+#include "vy_gtest.h"
+#include "common/script/squirrel_vm_base.h"
+#include "vyl/vy_squirrel_test_support.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using VELKARO::SquirrelVMBase;
+using VySquirrelTest::DialogAnswerer;
+
+const int kMessageTextId = 0xFFFF;
+const int kFilterComboId = 0x470;
+const int kFileNameComboId = 0x47C;
+const UINT kSetSelection = WM_USER + 102; // BFFM_SETSELECTIONA
+
+void Press(HWND dialog, int id)
+{
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+// Answers as the script's header says.
+void Answer(HWND dialog, const std::string& folder)
+{
+    if (::GetDlgItem(dialog, kFilterComboId)) {
+        std::string path = folder + "\\chosen.txt";
+        ::SendMessageA(::GetDlgItem(dialog, kFileNameComboId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        Press(dialog, IDOK);
+    } else if (::GetDlgItem(dialog, kMessageTextId)) {
+        std::string caption = DialogAnswerer::TextOf(dialog);
+        Press(dialog, caption.rfind("press ", 0) == 0 ? std::atoi(caption.c_str() + 6) : IDYES);
+    } else {
+        ::SendMessageA(dialog, kSetSelection, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+        ::Sleep(100);
+        Press(dialog, IDOK);
+    }
+}
+
+void RemoveTree(const std::string& folder)
+{
+    for (const char* name : {"\\chosen.txt", "\\made\\deeper", "\\made"}) {
+        std::string path = folder + name;
+        if (!::DeleteFileA(path.c_str())) {
+            ::RemoveDirectoryA(path.c_str());
+        }
+    }
+    ::RemoveDirectoryA(folder.c_str());
+}
+
+TEST(ScriptLibraries, ScriptUsingEveryFunctionRuns)
+{
+    // Below the drive root: the folder browser's tree leaves the hidden profile folders out.
+    std::string folder = "C:\\vy_script_libraries-" + std::to_string(::GetCurrentProcessId());
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    SquirrelVMBase vm(nullptr);
+    std::string output;
+    vm.SetOutputFunction([&output](const std::string& text) { output += text; });
+    vm.NewSlotOfRootTableByString("work_folder", [&] { vm.PushString(folder); });
+    std::string script = std::string(VY_TEST_SOURCE_DIR) + "/tests/common_script/scripts/libraries.nut";
+    int answered = 0;
+    try {
+        DialogAnswerer answerer(::GetCurrentThreadId(), [&folder](HWND dialog) { Answer(dialog, folder); });
+        vm.DoFile(script, false);
+        answered = answerer.GetAnswered();
+    } catch (const VySquirrel::Exception& e) {
+        ADD_FAILURE() << e.Dump() << "\n" << output;
+    }
+    RemoveTree(folder);
+    EXPECT_EQ(answered, 10); // six boxes, open, save and its overwrite question, folder
+    EXPECT_NE(output.find("ok read_line unterminated\n"), std::string::npos) << output;
+    EXPECT_EQ(output.substr(output.size() < 5 ? 0 : output.size() - 5), "done\n") << output;
+}
+
+} // namespace
