@@ -13,7 +13,7 @@ void PushFunction(VirtualMachine& vm, Body body, int32_t count, const std::strin
 void NewFunctionSlotOfTop(VirtualMachine& vm, const std::string& name, Body body, int32_t count,
                           const std::string& mask)
 {
-    vm.NewSlotOfTopByString(name, [&] { PushFunction(vm, std::move(body), count, mask); });
+    vm.NewClosureSlotOfTopByString(name, std::move(body), count, mask);
 }
 
 void PushNewClass(VirtualMachine& vm, const std::string& baseName, SQUserPointer typeTag)
@@ -112,8 +112,7 @@ int ReturnScriptError(VirtualMachine& vm, const std::string& message)
 
 void ThrowScriptError(VirtualMachine& vm, const std::string& message)
 {
-    vm.GetNativeAPI().ThrowError(message);
-    throw VySquirrel::RuntimeException(message, vm.GetCallStack());
+    vm.ThrowScriptError(message);
 }
 
 } // namespace ScriptApi
