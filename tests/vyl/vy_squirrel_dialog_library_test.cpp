@@ -289,8 +289,26 @@ INSTANTIATE_TEST_SUITE_P(
                       "Error in callback: sq_getstring"},
         BadDialogCall{"local d = SaveFileDialog(); d.filters.append({ description = \"x\", extensions = [3] });"
                       " d.show_dialog()",
-                      "Error in callback: sq_getstring"},
-        BadDialogCall{"local d = OpenFileDialog(); d.filters.append({ extensions = [] }); d.show_dialog()", ""}));
+                      "Error in callback: sq_getstring"}));
+
+// Filters that are no array, or a filter without a description, fail in the read as well.
+TEST_F(ScriptDialogTest, MalformedFiltersFailWithoutADialog)
+{
+    auto errorOf = [this](const std::string& statement) {
+        return EvaluateAnswering("try { " + statement + "; } catch (e) { return e; } return \"<none>\";",
+                                 [](HWND dialog) { Press(dialog, IDCANCEL); }, 0);
+    };
+    std::string notAnArray = errorOf("local d = OpenFileDialog(); d.filters = \"*.bms\"; d.show_dialog()");
+    EXPECT_EQ(notAnArray,
+              VySquirrel::ObjectTypeException(VySquirrel::ObjectType(OT_STRING), VySquirrel::ObjectType(OT_ARRAY))
+                  .GetMessage());
+    std::string withoutDescription =
+        errorOf("local d = SaveFileDialog(); d.filters.append({ extensions = [] }); d.show_dialog()");
+    EXPECT_EQ(withoutDescription, VySquirrel::GetOperationException("string : description").GetMessage());
+    std::string extensionsNotAnArray =
+        errorOf("local d = OpenFileDialog(); d.filters.append({ description = \"x\", extensions = 1 }); d.show_dialog()");
+    EXPECT_NE(extensionsNotAnArray, "<none>");
+}
 
 TEST_F(ScriptFileDialogTest, EmptyFiltersOfferAllFiles)
 {
