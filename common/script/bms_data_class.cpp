@@ -30,7 +30,7 @@ const BL::BmsData& ThisChart(VirtualMachine& vm)
 {
     auto* holder = static_cast<ChartHolder*>(vm.GetNativeAPI().GetInstanceUp(1, ChartTag()));
     if (!holder || !*holder) {
-        ThrowScriptError(vm, "BmsData: the instance holds no chart");
+        vm.ThrowScriptError("BmsData: the instance holds no chart");
     }
     return **holder;
 }

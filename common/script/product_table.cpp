@@ -72,7 +72,7 @@ int RunSystem(VirtualMachine& vm)
     try {
         process.Create(info);
     } catch (const VyWindowsSystemCallException&) {
-        ThrowScriptError(vm, CreateProcessError);
+        vm.ThrowScriptError(CreateProcessError);
     }
     // Reading ends once the child and whatever it started have closed their copies.
     pipe.GetWriteHandle().Close();
@@ -112,7 +112,7 @@ int RunCreateProcess(VirtualMachine& vm)
         process.Wait();
         exitCode = ExitCodeOfEndedProcess(process);
     } catch (const VyWindowsSystemCallException&) {
-        ThrowScriptError(vm, CreateProcessError);
+        vm.ThrowScriptError(CreateProcessError);
     }
     vm.PushInteger(exitCode);
     return 1;

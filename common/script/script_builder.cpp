@@ -1,19 +1,15 @@
 #include "common/script/script_builder.h"
+#include "common/script/squirrel_vm_base.h"
 
 namespace VELKARO {
 namespace ScriptApi {
 
-void PushFunction(VirtualMachine& vm, Body body, int32_t count, const std::string& mask)
-{
-    VySquirrel::StackKeeper keeper(vm, 1);
-    vm.PushNativeClosure(std::move(body));
-    vm.GetNativeAPI().SetParamsCheck(count, mask);
-}
-
 void NewFunctionSlotOfTop(VirtualMachine& vm, const std::string& name, Body body, int32_t count,
                           const std::string& mask)
 {
-    vm.NewClosureSlotOfTopByString(name, std::move(body), count, mask);
+    vm.NewClosureSlotOfTopByString(
+        name, SquirrelVMBase::ConvertClosure([body = std::move(body)](SquirrelVMBase& base) { return body(base); }),
+        count, mask);
 }
 
 void PushNewClass(VirtualMachine& vm, const std::string& baseName, SQUserPointer typeTag)
@@ -108,11 +104,6 @@ void PopIntoMemberOfThis(VirtualMachine& vm, const std::string& name)
 int ReturnScriptError(VirtualMachine& vm, const std::string& message)
 {
     return static_cast<int>(vm.GetNativeAPI().ThrowError(message));
-}
-
-void ThrowScriptError(VirtualMachine& vm, const std::string& message)
-{
-    vm.ThrowScriptError(message);
 }
 
 } // namespace ScriptApi

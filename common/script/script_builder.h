@@ -15,9 +15,9 @@ namespace ScriptApi {
 using VySquirrel::VirtualMachine;
 using Body = VirtualMachine::NativeFunction;
 
-// A native closure with its parameter check (count with this, negative for a minimum; type mask).
-void PushFunction(VirtualMachine& vm, Body body, int32_t count, const std::string& mask);
-// A new slot of the table or class at the top holding such a closure.
+// A new slot of the table or class at the top holding a product function: a native closure
+// that finds its SquirrelVMBase at every call, with its parameter check (count with this,
+// negative for a minimum; type mask).
 void NewFunctionSlotOfTop(VirtualMachine& vm, const std::string& name, Body body, int32_t count,
                           const std::string& mask);
 
@@ -43,10 +43,9 @@ bool PopOptionalString(VirtualMachine& vm, std::string& text);
 // Pops the top into the existing member of this (the value at 1).
 void PopIntoMemberOfThis(VirtualMachine& vm, const std::string& name);
 
-// The returned script error: the message becomes the machine's error; the body returns the result.
+// The returned script error: the message becomes the machine's error; the body returns the
+// result. The thrown form is VirtualMachine::ThrowScriptError.
 int ReturnScriptError(VirtualMachine& vm, const std::string& message);
-// The thrown script error: the same, then a RuntimeException with the message and the call stack.
-[[noreturn]] void ThrowScriptError(VirtualMachine& vm, const std::string& message);
 
 } // namespace ScriptApi
 } // namespace VELKARO

@@ -59,7 +59,7 @@ int ConvertBmsonDataToBmsData(VirtualMachine& vm)
         const auto data = BL::Bmson::Parser().Parse(bmsonPath);
         Core::BmsonConverter().ConvertToFileAndWave(*data, bmsonPath, outputFolder);
     } catch (const Exception& e) {
-        ThrowScriptError(vm, e.GetMessage());
+        vm.ThrowScriptError(e.GetMessage());
     }
     return 0;
 }

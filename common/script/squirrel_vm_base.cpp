@@ -52,6 +52,36 @@ void SquirrelVMBase::Initialize()
     ScriptApi::RegisterAll(*this);
 }
 
+void SquirrelVMBase::InitializeBmsDataClass()
+{
+    ScriptApi::InitializeBmsDataClass(*this);
+}
+
+void SquirrelVMBase::InitializeWaveClass()
+{
+    ScriptApi::InitializeWaveClass(*this);
+}
+
+void SquirrelVMBase::InitializeStringTable()
+{
+    ScriptApi::InitializeStringTable(*this);
+}
+
+void SquirrelVMBase::CallBmsDataConstructorAndPushIt(std::shared_ptr<BL::BmsData> chart)
+{
+    ScriptApi::CallBmsDataConstructorAndPushIt(*this, std::move(chart));
+}
+
+void SquirrelVMBase::CallConvertExceptionConstructorAndPushIt(ConvertException& exception)
+{
+    ScriptApi::CallConvertExceptionConstructorAndPushIt(*this, exception);
+}
+
+void SquirrelVMBase::CallBmsDescriptionExceptionConstructorAndPushIt(ConvertBmsDescriptionException& exception)
+{
+    ScriptApi::CallBmsDescriptionExceptionConstructorAndPushIt(*this, exception);
+}
+
 SquirrelVMBase* SquirrelVMBase::FromHandle(HSQUIRRELVM handle)
 {
     SquirrelVMBase* machine = TheBaseRegistry().Find(handle);

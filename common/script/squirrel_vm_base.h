@@ -7,11 +7,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class VyWindow;
 
 namespace VELKARO {
+
+class ConvertException;
+class ConvertBmsDescriptionException;
+namespace BL {
+struct BmsData;
+}
 
 class SquirrelVMBase : public VySquirrel::VirtualMachine {
 public:
@@ -40,6 +47,15 @@ public:
     static NativeFunction ConvertClosure(ProductFunction function);
     // Squirrel's print and error function.
     static void PrintFunction(HSQUIRRELVM handle, const SQChar* format, ...);
+
+    // Parts of Initialize, for the program VMs that build on them.
+    void InitializeBmsDataClass();
+    void InitializeWaveClass();
+    void InitializeStringTable();
+    // Each leaves the new script instance on the top of the stack.
+    void CallBmsDataConstructorAndPushIt(std::shared_ptr<BL::BmsData> chart);
+    void CallConvertExceptionConstructorAndPushIt(ConvertException& exception);
+    void CallBmsDescriptionExceptionConstructorAndPushIt(ConvertBmsDescriptionException& exception);
 
     // A product function with its parameter check as a new slot of the top value.
     void NewProductFunctionSlotOfTopByString(const std::string& name, ProductFunction function,

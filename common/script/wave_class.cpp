@@ -34,7 +34,7 @@ const WaveHolder& HolderAt(VirtualMachine& vm, int32_t index)
 {
     auto* holder = static_cast<WaveHolder*>(vm.GetNativeAPI().GetInstanceUp(index, WaveTag()));
     if (!holder || !*holder) {
-        ThrowScriptError(vm, "Wave: the instance holds no wave");
+        vm.ThrowScriptError("Wave: the instance holds no wave");
     }
     return *holder;
 }

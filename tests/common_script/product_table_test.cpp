@@ -61,12 +61,9 @@ TEST_F(ProcessTableTest, CommandsAndProgramsReturnTheirExitCodes)
 TEST_F(ProcessTableTest, LongOutputArrivesWholeInChunks)
 {
     int calls = 0;
-    vm.NewSlotOfRootTableByString("print", [&] {
-        vm.PushNativeClosure([&](VySquirrel::VirtualMachine& machine) {
-            printed += machine.GetStringAt(-1);
-            ++calls;
-            return 0;
-        });
+    vm.SetOutputFunction([&](const std::string& text) {
+        printed += text;
+        ++calls;
     });
     const std::string text = InFolder("long.txt");
     std::string content;
@@ -148,6 +145,36 @@ TEST_F(ProcessTableTest, OutputIsCutAtAZeroByteWithinItsChunk)
     const std::string path = Quoted(text).substr(1, Quoted(text).size() - 2);
     EXPECT_EQ("0", Evaluate("VELKARO.system(\"type " + path + "\")"));
     EXPECT_EQ("before", printed);
+}
+
+} // namespace
+
+namespace {
+
+// Product functions find their machine base at every call; a plain machine has none.
+TEST(ProductFunctionOnAPlainMachine, IsAnErrorNamingTheBase)
+{
+    VySquirrel::VirtualMachine plain(1024);
+    plain.NewSlotOfRootTableByString("VELKARO", [&] { VELKARO::ScriptApi::PushVelkaroTable(plain); });
+    std::string error;
+    try {
+        plain.DoBufferAtRoot("VELKARO.integer_to_word_string(0);", false, "plain");
+    } catch (const VySquirrel::RuntimeException& e) {
+        error = e.GetErrorMessage();
+    }
+    EXPECT_NE(std::string::npos, error.find("squirrel_vm_base")) << error;
+}
+
+TEST_F(ScriptApiTest, NativeFunctionsAreCalledWithTheirOwnMachine)
+{
+    VELKARO::SquirrelVMBase other(nullptr);
+    other.Initialize();
+    std::string otherPrinted;
+    other.SetOutputFunction([&](const std::string& text) { otherPrinted += text; });
+    other.DoBufferAtRoot("print(VELKARO.integer_to_word_string(1));", false, "other");
+    Run("print(VELKARO.integer_to_word_string(2));");
+    EXPECT_EQ("01", otherPrinted);
+    EXPECT_EQ("02", printed);
 }
 
 } // namespace

@@ -106,10 +106,10 @@ TEST_F(ScriptExceptionTest, ErrorOutlivingItsMachineIsHarmless)
 {
     MessageOnlyException error("outlives");
     {
-        VySquirrel::VirtualMachine other(1024);
-        VELKARO::ScriptApi::RegisterAll(other);
+        VELKARO::SquirrelVMBase other(nullptr);
+        other.Initialize();
         VySquirrel::StackKeeper keeper(other);
-        VELKARO::ScriptApi::CallConvertExceptionConstructorAndPushIt(other, error);
+        other.CallConvertExceptionConstructorAndPushIt(error);
     }
     EXPECT_TRUE(error.GetScriptObject().has_value());
 }

@@ -1,9 +1,10 @@
-// A bare script machine with the product's script API, a folder of the running test's own
+// A program's script machine base with the product's script API, a folder of the running test's own
 // and the script files of these tests.
 #pragma once
 
 #include "vy_gtest.h"
 #include "common/script/script_api.h"
+#include "common/script/squirrel_vm_base.h"
 #include "common/string_table.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
 
@@ -89,15 +90,9 @@ protected:
         ::CreateDirectoryA(folder.c_str(), nullptr);
 
         VELKARO::StringTable::LoadLanguageDll("english.dll");
-        vm.RegisterStandardLibraries();
-        VELKARO::ScriptApi::RegisterAll(vm);
+        vm.Initialize();
         // What scripts print is kept for the test to read.
-        vm.NewSlotOfRootTableByString("print", [this] {
-            vm.PushNativeClosure([this](VirtualMachine& machine) {
-                printed += machine.GetStringAt(-1);
-                return 0;
-            });
-        });
+        vm.SetOutputFunction([this](const std::string& text) { printed += text; });
         Run("work_folder <- " + Quoted(folder) + ";");
     }
 
@@ -150,7 +145,7 @@ protected:
 
     std::string InFolder(const std::string& name) const { return folder + "\\" + name; }
 
-    VirtualMachine vm{1024};
+    VELKARO::SquirrelVMBase vm{nullptr};
     std::string folder;
     std::string printed;
 };
