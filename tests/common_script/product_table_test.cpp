@@ -178,3 +178,20 @@ TEST_F(ScriptApiTest, NativeFunctionsAreCalledWithTheirOwnMachine)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProcessTableTest, ShellExecuteReportsSuccessAsTrue)
+{
+    const std::string made = InFolder("shell.txt");
+    const std::string path = Quoted(made).substr(1, Quoted(made).size() - 2);
+    EXPECT_EQ("true", Evaluate("VELKARO.shell_execute(\"open\", \"cmd.exe\", \"/C echo shell> " + path + "\", null)"));
+    for (int i = 0; i < 200 && ::GetFileAttributesA(made.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+        ::Sleep(50);
+    }
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(made.c_str()));
+    EXPECT_EQ("false", Evaluate("VELKARO.shell_execute(\"open\", " + Quoted(InFolder("missing.exe")) + ", null, " +
+                                Quoted(folder) + ")"));
+}
+
+} // namespace
