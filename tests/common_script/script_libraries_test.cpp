@@ -53,7 +53,9 @@ void RemoveTree(const std::string& folder)
 TEST(ScriptLibraries, ScriptUsingEveryFunctionRuns)
 {
     // Below the drive root: the folder browser's tree leaves the hidden profile folders out.
-    std::string folder = "C:\\vy_script_libraries-" + std::to_string(::GetCurrentProcessId());
+    // Process IDs come round again: the tick count keeps a folder left by an earlier run apart.
+    std::string folder = "C:\\vy_script_libraries-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                         std::to_string(::GetTickCount());
     ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
     SquirrelVMBase vm(nullptr);
     std::string output;

@@ -66,14 +66,15 @@ struct Box {
     std::string text;
     std::vector<int> buttons;
     HWND owner = nullptr;
-    HWND focus = nullptr;
-    HWND noButton = nullptr;
+    LONG noButtonStyle = 0;
+    LONG yesButtonStyle = 0;
 };
 
-Box ReadBox(HWND dialog, DWORD thread)
+Box ReadBox(HWND dialog)
 {
     Box box;
-    box.noButton = ::GetDlgItem(dialog, IDNO);
+    box.noButtonStyle = ::GetWindowLongA(::GetDlgItem(dialog, IDNO), GWL_STYLE);
+    box.yesButtonStyle = ::GetWindowLongA(::GetDlgItem(dialog, IDYES), GWL_STYLE);
     box.caption = DialogAnswerer::TextOf(dialog);
     box.text = DialogAnswerer::TextOf(::GetDlgItem(dialog, kMessageTextId));
     for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
@@ -82,11 +83,6 @@ Box ReadBox(HWND dialog, DWORD thread)
         }
     }
     box.owner = ::GetWindow(dialog, GW_OWNER);
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (::GetGUIThreadInfo(thread, &info)) {
-        box.focus = info.hwndFocus;
-    }
     return box;
 }
 
@@ -102,12 +98,11 @@ class MessageBoxButtonSetTest : public ScriptDialogTest, public ::testing::WithP
 
 TEST_P(MessageBoxButtonSetTest, ShowsItsButtonsAndReturnsThePressedOne)
 {
-    DWORD thread = ::GetCurrentThreadId();
     Box seen;
     std::string result = EvaluateAnswering(
         std::string("return MessageBox.") + GetParam().function + "(\"Text 100%\", \"Caption\", 0);",
         [&](HWND dialog) {
-            seen = ReadBox(dialog, thread);
+            seen = ReadBox(dialog);
             Press(dialog, GetParam().answer);
         });
     EXPECT_EQ(result, std::to_string(GetParam().answer));
@@ -127,18 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScriptDialogTest, QuestionWithTheSecondDefaultButtonFocusesNo)
 {
-    DWORD thread = ::GetCurrentThreadId();
     Box seen;
     std::string result = EvaluateAnswering(
         "local answer = MessageBox.YesNo(\"Sure?\", \"Ask\", MessageBox.Icon.Question | MessageBox.DefaultButton.Second);"
         "return answer == MessageBox.Result.No ? \"no\" : \"yes\";",
         [&](HWND dialog) {
-            seen = ReadBox(dialog, thread);
+            seen = ReadBox(dialog);
             Press(dialog, IDNO);
         });
     EXPECT_EQ(result, "no");
-    EXPECT_NE(seen.noButton, nullptr);
-    EXPECT_EQ(seen.focus, seen.noButton);
+    // The default button, whichever window of the display is active meanwhile.
+    EXPECT_EQ(seen.noButtonStyle & BS_TYPEMASK, static_cast<LONG>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(seen.yesButtonStyle & BS_TYPEMASK, static_cast<LONG>(BS_PUSHBUTTON));
 }
 
 TEST_F(ScriptDialogTest, EscapeClosesOkCancelWithCancel)
@@ -157,11 +152,10 @@ TEST_F(ScriptDialogTest, BoxOfAnOwnedMachineIsOwnedAndCentred)
     owner.SetPositionSize(300, 200, 600, 400);
     owner.Show();
     vm.SetParentWindow(&owner);
-    DWORD thread = ::GetCurrentThreadId();
     Box seen;
     RECT rectangle{};
     EvaluateAnswering("return MessageBox.Ok(\"Owned\", \"Owner\", MessageBox.Icon.Information);", [&](HWND dialog) {
-        seen = ReadBox(dialog, thread);
+        seen = ReadBox(dialog);
         ::GetWindowRect(dialog, &rectangle);
         Press(dialog, IDOK);
     });
