@@ -1,6 +1,7 @@
 #include "vy_gtest.h"
 #include "common/script/squirrel_vm_base.h"
 #include "vyl/vy_squirrel_test_support.h"
+#include "vy_unique_name.h"
 
 #include <windows.h>
 
@@ -53,9 +54,7 @@ void RemoveTree(const std::string& folder)
 TEST(ScriptLibraries, ScriptUsingEveryFunctionRuns)
 {
     // Below the drive root: the folder browser's tree leaves the hidden profile folders out.
-    // Process IDs come round again: the tick count keeps a folder left by an earlier run apart.
-    std::string folder = "C:\\vy_script_libraries-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                         std::to_string(::GetTickCount());
+    std::string folder = "C:\\vy_script_libraries-" + VyTest::ProcessUniqueSuffix();
     ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
     SquirrelVMBase vm(nullptr);
     std::string output;

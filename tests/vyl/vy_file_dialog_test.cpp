@@ -5,6 +5,7 @@
 #include "vyl/vy_folder_browser_dialog.h"
 #include "vyl/vy_thread.h"
 #include "vyl/vy_window.h"
+#include "vy_unique_name.h"
 
 #include <atomic>
 #include <ostream>
@@ -138,7 +139,7 @@ std::string TempFolder(const std::string& name)
 {
     char temp[MAX_PATH] = {};
     ::GetTempPathA(sizeof(temp), temp);
-    std::string folder = std::string(temp) + name + "-" + std::to_string(::GetCurrentProcessId());
+    std::string folder = std::string(temp) + name + "-" + VyTest::ProcessUniqueSuffix();
     ::CreateDirectoryA(folder.c_str(), nullptr);
     return folder;
 }
@@ -208,7 +209,7 @@ TEST(VyFolderBrowserDialogShown, CancelKeepsThePath)
 TEST(VyFolderBrowserDialogShown, OpensAtThePathAndGivesItBack)
 {
     // Below the drive root: the browser's tree leaves the hidden profile folders out.
-    std::string folder = "C:\\vy_folder_browser_accept-" + std::to_string(::GetCurrentProcessId());
+    std::string folder = "C:\\vy_folder_browser_accept-" + VyTest::ProcessUniqueSuffix();
     ::CreateDirectoryA(folder.c_str(), nullptr);
     VyFolderBrowserDialog dialog;
     dialog.SetPath(folder);

@@ -3,6 +3,7 @@
 #include "vy_squirrel_test_support.h"
 #include "vy_window_test_support.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
+#include "vy_unique_name.h"
 
 #include <windows.h>
 
@@ -387,7 +388,7 @@ TEST_F(ScriptFileDialogTest, SavingOverAFileAsksFirst)
 TEST_F(ScriptFileDialogTest, FolderBrowserGivesTheChosenFolder)
 {
     // Below the drive root: the browser's tree leaves the hidden profile folders out.
-    std::string chosen = "C:\\vy_squirrel_folder-" + std::to_string(::GetCurrentProcessId());
+    std::string chosen = "C:\\vy_squirrel_folder-" + VyTest::ProcessUniqueSuffix();
     ::CreateDirectoryA(chosen.c_str(), nullptr);
     std::vector<std::string> texts;
     std::string result = EvaluateAnswering(

@@ -4,6 +4,7 @@
 
 #include "vy_gtest.h"
 #include "vyl/vy_thread.h"
+#include "vy_unique_name.h"
 
 #include <windows.h>
 
@@ -25,7 +26,7 @@ inline std::string TempPath(const std::string& suffix)
             c = '_'; // parameterised tests
         }
     }
-    return std::string(folder) + "vy_squirrel_" + name + "_" + std::to_string(::GetCurrentProcessId()) + suffix;
+    return std::string(folder) + "vy_squirrel_" + name + "_" + VyTest::ProcessUniqueSuffix() + suffix;
 }
 
 inline void WriteFile(const std::string& path, const std::string& content)
