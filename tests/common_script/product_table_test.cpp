@@ -1,6 +1,7 @@
 #include "script_test_support.h"
 
 #include "core/direct_sound_stream.h"
+#include "vy_without_display.h"
 
 #include <windows.h>
 
@@ -26,22 +27,12 @@ protected:
     void SetUp() override
     {
         ScriptApiTest::SetUp();
-        char display[256];
-        DWORD length = ::GetEnvironmentVariableA("DISPLAY", display, sizeof(display));
-        if (length > 0 && length < sizeof(display)) {
-            display_ = display;
-        }
-        ::SetEnvironmentVariableA("DISPLAY", nullptr);
+        display_.Hide();
     }
-    void TearDown() override
-    {
-        if (!display_.empty()) {
-            ::SetEnvironmentVariableA("DISPLAY", display_.c_str());
-        }
-    }
+    void TearDown() override { display_.Restore(); }
 
 private:
-    std::string display_;
+    VyTest::DisplayHider display_;
 };
 
 TEST_F(ProcessTableTest, CommandsAndProgramsReturnTheirExitCodes)

@@ -1,6 +1,7 @@
 #include "vy_gtest.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_process.h"
+#include "vy_without_display.h"
 
 #include <windows.h>
 #include <string>
@@ -14,22 +15,12 @@ class VyProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char display[256];
-        DWORD length = ::GetEnvironmentVariableA("DISPLAY", display, sizeof(display));
-        if (length > 0 && length < sizeof(display)) {
-            display_ = display;
-        }
-        ::SetEnvironmentVariableA("DISPLAY", nullptr);
+        display_.Hide();
     }
-    void TearDown() override
-    {
-        if (!display_.empty()) {
-            ::SetEnvironmentVariableA("DISPLAY", display_.c_str());
-        }
-    }
+    void TearDown() override { display_.Restore(); }
 
 private:
-    std::string display_;
+    VyTest::DisplayHider display_;
 };
 
 struct Outcome {
