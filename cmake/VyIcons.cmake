@@ -1,6 +1,6 @@
 # The programs' own icons as resources of a winelib program: the resource script is compiled
 # once and handed to the link of each program that shows them.
-set(VY_ICON_RESOURCE_DIR ${PROJECT_SOURCE_DIR}/common/script)
+set(VY_ICON_RESOURCE_DIR ${PROJECT_SOURCE_DIR}/common_script)
 set(VY_ICON_RESOURCES ${CMAKE_BINARY_DIR}/icon_list.res)
 
 function(vy_add_program_icons target)

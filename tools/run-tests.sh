@@ -8,7 +8,10 @@ shift || true
 # VY_TEST_EACH_CASE=ON gives every test case its own ctest entry and process (local diagnosis).
 # VY_JOBS limits build and test parallelism on a shared machine.
 jobs=${VY_JOBS:-$(nproc)}
-cmake -S . -B "$build" -DVY_TEST_EACH_CASE="${VY_TEST_EACH_CASE:-OFF}" >/dev/null
+# A compiler cache, where the machine has one, makes the builds of several work trees cheap.
+launcher=$(command -v ccache || true)
+cmake -S . -B "$build" -DVY_TEST_EACH_CASE="${VY_TEST_EACH_CASE:-OFF}" \
+  -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" >/dev/null
 cmake --build "$build" -j"$jobs"
 . tools/wine-env.sh "$build"
 trap vy_wine_env_cleanup EXIT

@@ -1,6 +1,6 @@
 #include "vy_gtest.h"
 
-#include "common/script/icon_list.h"
+#include "common_script/icon_list.h"
 #include "vyl/vy_exception.h"
 
 #include <windows.h>

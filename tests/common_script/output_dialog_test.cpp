@@ -2,7 +2,7 @@
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
-#include "common/script/output_dialog.h"
+#include "common_script/output_dialog.h"
 #include "vyl/vy_thread.h"
 
 #include <memory>

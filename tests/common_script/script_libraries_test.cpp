@@ -1,5 +1,5 @@
 #include "vy_gtest.h"
-#include "common/script/squirrel_vm_base.h"
+#include "common_script/squirrel_vm_base.h"
 #include "vyl/vy_squirrel_test_support.h"
 #include "vy_unique_name.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "vy_gtest.h"
-#include "common/script/script_api.h"
-#include "common/script/squirrel_vm_base.h"
+#include "common_script/script_api.h"
+#include "common_script/squirrel_vm_base.h"
 #include "common/string_table.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
 

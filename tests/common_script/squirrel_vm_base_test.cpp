@@ -1,6 +1,6 @@
 #include "vy_gtest.h"
 #include "common/exception.h"
-#include "common/script/squirrel_vm_base.h"
+#include "common_script/squirrel_vm_base.h"
 #include "vyl/vy_window.h"
 
 #include <string>

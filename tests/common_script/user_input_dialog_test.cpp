@@ -3,7 +3,7 @@
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
-#include "common/script/user_input_dialog.h"
+#include "common_script/user_input_dialog.h"
 
 #include <shlobj.h>
 

@@ -2,7 +2,7 @@
 #include "vyl/vy_dialog_driver.h"
 #include "vyl/vy_window_test_support.h"
 
-#include "common/script/user_input_dialog.h"
+#include "common_script/user_input_dialog.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
-#include "common/script/icon_list.h"
-#include "common/script/version_dialog.h"
+#include "common_script/icon_list.h"
+#include "common_script/version_dialog.h"
 #include "vyl/vy_utility.h"
 
 #include <string>

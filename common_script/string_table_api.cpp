@@ -1,7 +1,7 @@
 // The root table StringTable: the program's texts by number or by a path of names, with
 // the aliases StrT, PPS and SPS.
-#include "common/script/script_api.h"
-#include "common/script/script_builder.h"
+#include "common_script/script_api.h"
+#include "common_script/script_builder.h"
 
 #include "common/string_table.h"
 

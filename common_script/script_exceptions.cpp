@@ -1,7 +1,7 @@
 // Conversion errors as script instances, and the tables of the error levels and the
 // normalisation kinds.
-#include "common/script/script_api.h"
-#include "common/script/script_builder.h"
+#include "common_script/script_api.h"
+#include "common_script/script_builder.h"
 
 #include "base/convert_exception.h"
 #include "common/error_level.h"

@@ -1,4 +1,4 @@
-#include "common/script/user_input_dialog.h"
+#include "common_script/user_input_dialog.h"
 
 #include <shellapi.h>
 #include <vector>

@@ -1,10 +1,10 @@
 // The script classes SubMenu, UserInputDialog and UserInputDialogNumber, and the table Utility.
-#include "common/script/script_api.h"
-#include "common/script/script_builder.h"
+#include "common_script/script_api.h"
+#include "common_script/script_builder.h"
 
 #include "base/bmson_parser.h"
 #include "common/exception.h"
-#include "common/script/user_input_dialog.h"
+#include "common_script/user_input_dialog.h"
 #include "core/bmson_converter.h"
 
 namespace VELKARO {

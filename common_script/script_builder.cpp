@@ -1,5 +1,5 @@
-#include "common/script/script_builder.h"
-#include "common/script/squirrel_vm_base.h"
+#include "common_script/script_builder.h"
+#include "common_script/squirrel_vm_base.h"
 
 namespace VELKARO {
 namespace ScriptApi {

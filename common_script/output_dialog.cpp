@@ -1,4 +1,4 @@
-#include "common/script/output_dialog.h"
+#include "common_script/output_dialog.h"
 #include "vyl/vy_string.h"
 
 namespace VELKARO {

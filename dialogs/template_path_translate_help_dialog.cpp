@@ -1,4 +1,4 @@
-#include "core/template_path_translate_help_dialog.h"
+#include "dialogs/template_path_translate_help_dialog.h"
 
 #include "common/string_table.h"
 #include "vyl/vy_clipboard.h"

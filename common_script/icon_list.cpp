@@ -1,4 +1,4 @@
-#include "common/script/icon_list.h"
+#include "common_script/icon_list.h"
 #include "vyl/vy_exception.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
-#include "common/script/squirrel_vm_base.h"
+#include "common_script/squirrel_vm_base.h"
 #include "common/exception.h"
-#include "common/script/script_api.h"
+#include "common_script/script_api.h"
 #include "vyl/vy_handle_map.h"
 #include "vyl/vy_utility.h"
 

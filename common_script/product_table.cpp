@@ -1,7 +1,7 @@
 // The table VELKARO: commands and programs, the shell, environment strings, chart words,
 // preview playback and folder listings.
-#include "common/script/script_api.h"
-#include "common/script/script_builder.h"
+#include "common_script/script_api.h"
+#include "common_script/script_builder.h"
 
 #include "base/word.h"
 #include "core/direct_sound_stream.h"

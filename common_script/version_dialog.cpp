@@ -1,5 +1,5 @@
-#include "common/script/version_dialog.h"
-#include "common/script/icon_list.h"
+#include "common_script/version_dialog.h"
+#include "common_script/icon_list.h"
 #include "common/utility.h"
 #include "vyl/vy_utility.h"
 

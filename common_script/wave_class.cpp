@@ -1,6 +1,6 @@
 // The script class Wave: audio in memory that scripts load, change and write.
-#include "common/script/script_api.h"
-#include "common/script/script_builder.h"
+#include "common_script/script_api.h"
+#include "common_script/script_builder.h"
 
 #include "common/exception.h"
 #include "core/wave.h"

@@ -1,4 +1,4 @@
-#include "common/script/script_api.h"
+#include "common_script/script_api.h"
 
 namespace VELKARO {
 namespace ScriptApi {

@@ -3,7 +3,7 @@
 #include "vyl/vy_window_test_support.h"
 
 #include "common/string_table.h"
-#include "core/template_path_translate_help_dialog.h"
+#include "dialogs/template_path_translate_help_dialog.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_exception_bridge.h"
 

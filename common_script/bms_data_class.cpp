@@ -1,6 +1,6 @@
 // The script classes BmsData (a snapshot of a parsed chart) and Parser.
-#include "common/script/script_api.h"
-#include "common/script/script_builder.h"
+#include "common_script/script_api.h"
+#include "common_script/script_builder.h"
 
 #include "base/bms_data.h"
 #include "base/parser.h"
