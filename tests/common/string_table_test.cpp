@@ -139,21 +139,27 @@ TEST_F(StringTableTest, WithoutLibraryEveryTextIsTheFallback)
     EXPECT_EQ("Failed to get the message. ID = 50723", LoadMessageText(50723));
 }
 
-TEST_F(StringTableTest, EnglishLibraryHasATextForEveryId)
+const char* const kShippedLibraries[] = {"english.dll", "japanese.dll"};
+
+TEST_F(StringTableTest, ShippedLibrariesHaveATextForEveryId)
 {
-    LoadLanguageDll("english.dll");
-    ASSERT_TRUE(LanguageLibrary.has_value());
-    for (const NamedID& id : GetAllIDs()) {
-        std::string text = id.id.GetString();
-        EXPECT_NE(GetFallbackText(id.id.GetNumber()), text) << id.name;
-        EXPECT_FALSE(text.empty()) << id.name;
+    for (const char* library : kShippedLibraries) {
+        LoadLanguageDll(library);
+        ASSERT_TRUE(LanguageLibrary.has_value()) << library;
+        for (const NamedID& id : GetAllIDs()) {
+            std::string text = id.id.GetString();
+            EXPECT_NE(GetFallbackText(id.id.GetNumber()), text) << library << " " << id.name;
+            EXPECT_FALSE(text.empty()) << library << " " << id.name;
+        }
     }
+    LoadLanguageDll("english.dll");
     EXPECT_EQ("&File", Main::Menu::File.GetString());
 }
 
 // Each printf-style text must take exactly the arguments that its callers pass; every other
-// text must hold no conversion, since some callers still pass it through the formatter.
-TEST_F(StringTableTest, EnglishFormatsTakeTheirCallersArguments)
+// text must hold no conversion, since some callers still pass it through the formatter. This
+// holds for every shipped language.
+TEST_F(StringTableTest, ShippedFormatsTakeTheirCallersArguments)
 {
     const std::map<uint32_t, std::string> formats = {
         {40715, "ss"}, {40722, "ss"}, {40724, "s"},  {40726, "s"},  {42055, "ss"}, {42057, "ss"},
@@ -167,10 +173,13 @@ TEST_F(StringTableTest, EnglishFormatsTakeTheirCallersArguments)
         {50511, "dd"}, {50514, "s"},  {50515, "s"},  {50516, "s"},  {50518, "s"},  {50519, "s"},
         {50520, "d"},  {50521, "ds"}, {50522, "ds"},
     };
-    LoadLanguageDll("english.dll");
-    for (const NamedID& id : GetAllIDs()) {
-        auto found = formats.find(id.id.GetNumber());
-        EXPECT_EQ(found == formats.end() ? "" : found->second, ConversionsOf(id.id.GetString())) << id.name;
+    for (const char* library : kShippedLibraries) {
+        LoadLanguageDll(library);
+        for (const NamedID& id : GetAllIDs()) {
+            auto found = formats.find(id.id.GetNumber());
+            EXPECT_EQ(found == formats.end() ? "" : found->second, ConversionsOf(id.id.GetString()))
+                << library << " " << id.name;
+        }
     }
 }
 
@@ -236,17 +245,8 @@ TEST_F(StringTableJapaneseLocale, FallbackAndDefaultLibrary)
     EXPECT_EQ("\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xcc\x8e\xe6\x93\xbe\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
               "\x82\xb5\x82\xbd\x81\x42" "ID = 40021",
               Main::Menu::File.GetString());
-    bool haveJapanese = ::GetFileAttributesA((Utility::GetLanguageDirectoryPath() + "\\japanese.dll").c_str()) !=
-                        INVALID_FILE_ATTRIBUTES;
-    if (haveJapanese) {
-        EXPECT_NO_THROW(LoadLanguageDll(""));
-    } else {
-        // No japanese.dll: the error names no language, since none was configured.
-        try {
-            LoadLanguageDll("");
-            FAIL() << "no exception";
-        } catch (const LanguageException& e) {
-            EXPECT_EQ("", e.GetLanguage());
-        }
-    }
+    // With no language configured, the Japanese locale picks japanese.dll, whose texts come
+    // back in code page 932: "ファイル(&F)".
+    LoadLanguageDll("");
+    EXPECT_EQ("\x83\x74\x83\x40\x83\x43\x83\x8b(&F)", Main::Menu::File.GetString());
 }
