@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 using VELKARO::ApplicationIconList;
 
@@ -29,6 +31,30 @@ TEST(ApplicationIconList, ProgramIconsFollowTheSystemImagesInResourceOrder)
     EXPECT_THROW(ApplicationIconList::GetImageIndex(-1), std::out_of_range);
 }
 
+// Draws into a white bitmap of the list's icon size and reads the pixels back.
+template <typename Draw>
+std::vector<COLORREF> PixelsDrawnBy(int width, int height, Draw draw)
+{
+    HDC screen = ::GetDC(nullptr);
+    HDC context = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = ::SelectObject(context, bitmap);
+    RECT all{0, 0, width, height};
+    ::FillRect(context, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    draw(context);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(::GetPixel(context, x, y));
+        }
+    }
+    ::SelectObject(context, previous);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(context);
+    return pixels;
+}
+
 TEST(ApplicationIconList, ImagesInTheListShowTheProgramIcons)
 {
     if (!ApplicationIconList::IsInitialized()) {
@@ -37,25 +63,27 @@ TEST(ApplicationIconList, ImagesInTheListShowTheProgramIcons)
     HIMAGELIST list = ApplicationIconList::GetImageList().GetHandle();
     int width = 0, height = 0;
     ASSERT_TRUE(ImageList_GetIconSize(list, &width, &height));
-    HDC screen = ::GetDC(nullptr);
-    HDC context = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ previous = ::SelectObject(context, bitmap);
-    RECT all{0, 0, width, height};
-    ::FillRect(context, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    ImageList_Draw(list, ApplicationIconList::GetImageIndex(12), context, 0, 0, ILD_NORMAL);
-    // The icons are coloured squares with a white sign: most of the picture is not white.
-    int coloured = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            coloured += ::GetPixel(context, x, y) != RGB(255, 255, 255);
+    // Each image is a picture of its own, not an empty or blank one: a good part of it is not
+    // white, and no two of them are the same.
+    std::vector<std::vector<COLORREF>> seen;
+    for (int n : {0, 2, 7, 12, 17}) {
+        std::vector<COLORREF> inList = PixelsDrawnBy(width, height, [&](HDC context) {
+            ImageList_Draw(list, ApplicationIconList::GetImageIndex(n), context, 0, 0, ILD_NORMAL);
+        });
+        int coloured = 0;
+        for (COLORREF pixel : inList) {
+            coloured += pixel != RGB(255, 255, 255);
         }
+        EXPECT_GT(coloured, width * height / 5) << n;
+        EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), inList)) << n;
+        seen.push_back(inList);
     }
-    ::SelectObject(context, previous);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(context);
-    EXPECT_GT(coloured, width * height / 2);
+    // The program icon is a filled square: most of it is coloured.
+    std::vector<COLORREF> program = PixelsDrawnBy(width, height, [&](HDC context) {
+        ImageList_Draw(list, ApplicationIconList::GetImageIndex(0), context, 0, 0, ILD_NORMAL);
+    });
+    EXPECT_GT(std::count_if(program.begin(), program.end(), [](COLORREF p) { return p != RGB(255, 255, 255); }),
+              width * height * 2 / 3);
 }
 
 } // namespace
