@@ -36,7 +36,7 @@ std::string GetSettingsFilePath()
 
 void SetSettingsFilePath(const std::string& path) { SettingsFilePathOverride() = path; }
 
-void SavePlacement(const WINDOWPLACEMENT& placement)
+void SavePlacementIn(const std::string& sectionName, const WINDOWPLACEMENT& placement)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&placement);
     std::string text;
@@ -46,19 +46,23 @@ void SavePlacement(const WINDOWPLACEMENT& placement)
         text += pair;
     }
     VyIniFile file(GetSettingsFilePath(), kBufferSize);
-    file.GetSection(kMainSection).SetString(kPlacementKey, text);
+    file.GetSection(sectionName).SetString(kPlacementKey, text);
 }
 
-bool LoadPlacement(WINDOWPLACEMENT& placement)
+bool LoadPlacementFrom(const std::string& sectionName, WINDOWPLACEMENT& placement)
 {
     VyIniFile file(GetSettingsFilePath(), kBufferSize);
-    VyIniSection section = file.GetSection(kMainSection);
+    VyIniSection section = file.GetSection(sectionName);
     auto keys = section.GetKeyNames();
     if (std::find(keys.begin(), keys.end(), kPlacementKey) == keys.end()) {
         return false;
     }
     return ParsePlacementHex(section.GetString(kPlacementKey, ""), placement);
 }
+
+void SavePlacement(const WINDOWPLACEMENT& placement) { SavePlacementIn(kMainSection, placement); }
+
+bool LoadPlacement(WINDOWPLACEMENT& placement) { return LoadPlacementFrom(kMainSection, placement); }
 
 bool ParsePlacementHex(const std::string& text, WINDOWPLACEMENT& placement)
 {

@@ -15,6 +15,12 @@ std::string GetSettingsFilePath();
 // Points every settings operation at another file (tests); an empty path restores the default.
 void SetSettingsFilePath(const std::string& path);
 
+// The window placement under Placement of a section of the settings file; the converter's
+// main window keeps it in VELKARO, the searcher in its own section.
+void SavePlacementIn(const std::string& section, const WINDOWPLACEMENT& placement);
+// False when no placement is stored there or the stored one is malformed.
+bool LoadPlacementFrom(const std::string& section, WINDOWPLACEMENT& placement);
+
 void SavePlacement(const WINDOWPLACEMENT& placement);
 // False when no placement is stored or the stored one is malformed.
 bool LoadPlacement(WINDOWPLACEMENT& placement);
