@@ -13,26 +13,12 @@ namespace ScriptApi {
 
 namespace {
 
-using ChartHolder = std::shared_ptr<BL::BmsData>;
-
-SQUserPointer ChartTag()
-{
-    return VySquirrel::GetTypeTagOf(typeid(ChartHolder)).Get();
-}
-
-SQInteger ChartReleaseHook(SQUserPointer p, SQInteger)
-{
-    delete static_cast<ChartHolder*>(p);
-    return 0;
-}
+using ChartInstance = InstanceHolder<BL::BmsData>;
+using ChartHolder = ChartInstance::Pointer;
 
 const BL::BmsData& ThisChart(VirtualMachine& vm)
 {
-    auto* holder = static_cast<ChartHolder*>(vm.GetNativeAPI().GetInstanceUp(1, ChartTag()));
-    if (!holder || !*holder) {
-        vm.ThrowScriptError("BmsData: the instance holds no chart");
-    }
-    return **holder;
+    return *ChartInstance::Get(vm, 1, "BmsData: the instance holds no chart");
 }
 
 void PushTableArray(VirtualMachine& vm, const BL::RegisterArray& table)
@@ -65,11 +51,7 @@ int BmsDataConstructor(VirtualMachine& vm)
         return ReturnScriptError(vm, "BmsData: no chart was given");
     }
     ChartHolder chart = *given;
-    VySquirrel::NativeAPI api = vm.GetNativeAPI();
-    auto* old = static_cast<ChartHolder*>(api.GetInstanceUp(1, ChartTag()));
-    api.SetInstanceUp(1, new ChartHolder(chart));
-    api.SetReleaseHook(1, ChartReleaseHook);
-    delete old;
+    ChartInstance::Set(vm, chart);
 
     vm.SetToTopByString("headers", [&] { PushHeaders(vm, *chart); });
     vm.SetToTopByString("wav_array", [&] { PushTableArray(vm, chart->wav); });
@@ -161,20 +143,24 @@ const char* const ChartMembers[] = {
 void InitializeBmsDataClass(VirtualMachine& vm)
 {
     vm.NewSlotOfRootTableByString("BmsData", [&vm] {
-        PushNewClass(vm, std::string(), ChartTag());
+        PushNewClass(vm, std::string(), ChartInstance::Tag());
         for (const char* member : ChartMembers) {
             vm.NewNullSlotOfTopByString(member);
         }
-        NewFunctionSlotOfTop(vm, "constructor", BmsDataConstructor, 2, "xp");
-        NewFunctionSlotOfTop(vm, "convert_to_file_format", ConvertToFileFormat, 1, "x");
-        NewFunctionSlotOfTop(vm, "calculate_playing_time", CalculatePlayingTime, 1, "x");
+        NewFunctionSlotsOfTop(vm, {
+            {"constructor", BmsDataConstructor, 2, "xp"},
+            {"convert_to_file_format", ConvertToFileFormat, 1, "x"},
+            {"calculate_playing_time", CalculatePlayingTime, 1, "x"},
+        });
     });
     vm.NewSlotOfRootTableByString("Parser", [&vm] {
         PushNewClass(vm, std::string(), nullptr);
         vm.NewNullSlotOfTopByString("must_read_as_utf8");
         vm.NewNullSlotOfTopByString("not_nesting_if_statement");
-        NewFunctionSlotOfTop(vm, "constructor", ParserConstructor, 1, "x");
-        NewFunctionSlotOfTop(vm, "parse", Parse, 2, "xs");
+        NewFunctionSlotsOfTop(vm, {
+            {"constructor", ParserConstructor, 1, "x"},
+            {"parse", Parse, 2, "xs"},
+        });
     });
 }
 

@@ -207,16 +207,18 @@ void PushVelkaroTable(VirtualMachine& vm)
 {
     VySquirrel::StackKeeper keeper(vm, 1);
     PushNewTable(vm);
-    NewFunctionSlotOfTop(vm, "system", RunSystem, 2, ".s");
     vm.NewSlotOfTopByString("ShowState", [&vm] { PushShowStateTable(vm); });
-    NewFunctionSlotOfTop(vm, "create_process", RunCreateProcess, 6, ".ss|os|oib");
-    NewFunctionSlotOfTop(vm, "shell_execute", RunShellExecute, 5, ".sss|os|o");
-    NewFunctionSlotOfTop(vm, "expand_environment_string", ExpandEnvironmentString, 2, ".s");
-    NewFunctionSlotOfTop(vm, "integer_to_word_string", IntegerToWordString, 2, "ti");
-    NewFunctionSlotOfTop(vm, "word_string_to_integer", WordStringToInteger, 2, "ts");
-    NewFunctionSlotOfTop(vm, "play_wav_file_async", PlayWavFileAsync, 3, "tsi");
-    NewFunctionSlotOfTop(vm, "play_ogg_file_async", PlayOggFileAsync, 3, "tsi");
-    NewFunctionSlotOfTop(vm, "get_directory_entries", GetDirectoryEntries, 2, "ts");
+    NewFunctionSlotsOfTop(vm, {
+        {"system", RunSystem, 2, ".s"},
+        {"create_process", RunCreateProcess, 6, ".ss|os|oib"},
+        {"shell_execute", RunShellExecute, 5, ".sss|os|o"},
+        {"expand_environment_string", ExpandEnvironmentString, 2, ".s"},
+        {"integer_to_word_string", IntegerToWordString, 2, "ti"},
+        {"word_string_to_integer", WordStringToInteger, 2, "ts"},
+        {"play_wav_file_async", PlayWavFileAsync, 3, "tsi"},
+        {"play_ogg_file_async", PlayOggFileAsync, 3, "tsi"},
+        {"get_directory_entries", GetDirectoryEntries, 2, "ts"},
+    });
 }
 
 } // namespace ScriptApi

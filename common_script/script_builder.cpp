@@ -4,12 +4,27 @@
 namespace VELKARO {
 namespace ScriptApi {
 
+namespace {
+
+SquirrelVMBase::NativeFunction ProductClosure(Body body)
+{
+    return SquirrelVMBase::ConvertClosure([body = std::move(body)](SquirrelVMBase& base) { return body(base); });
+}
+
+} // namespace
+
 void NewFunctionSlotOfTop(VirtualMachine& vm, const std::string& name, Body body, int32_t count,
                           const std::string& mask)
 {
-    vm.NewClosureSlotOfTopByString(
-        name, SquirrelVMBase::ConvertClosure([body = std::move(body)](SquirrelVMBase& base) { return body(base); }),
-        count, mask);
+    vm.NewClosureSlotOfTopByString(name, ProductClosure(std::move(body)), count, mask);
+}
+
+void NewFunctionSlotsOfTop(VirtualMachine& vm, const std::vector<FunctionRow>& rows)
+{
+    for (const FunctionRow& row : rows) {
+        vm.NewClosureSlotOfTopByString(row.name, ProductClosure(row.body), row.parameterCount, row.typeMask,
+                                       row.isStatic);
+    }
 }
 
 void PushNewClass(VirtualMachine& vm, const std::string& baseName, SQUserPointer typeTag)

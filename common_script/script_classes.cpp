@@ -80,8 +80,10 @@ void PushUserInputDialogClass(VirtualMachine& vm)
 {
     VySquirrel::StackKeeper keeper(vm, 1);
     PushNewClass(vm, std::string(), nullptr);
-    NewFunctionSlotOfTop(vm, "constructor", UserInputDialogConstructor, -1, "xss");
-    NewFunctionSlotOfTop(vm, "show_dialog", ShowDialog<UserInputDialog>, 1, "x");
+    NewFunctionSlotsOfTop(vm, {
+        {"constructor", UserInputDialogConstructor, -1, "xss"},
+        {"show_dialog", ShowDialog<UserInputDialog>, 1, "x"},
+    });
     vm.NewNullSlotOfTopByString("title");
     vm.NewNullSlotOfTopByString("explanation");
     vm.NewNullSlotOfTopByString("input");

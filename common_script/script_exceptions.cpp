@@ -183,10 +183,12 @@ void PushConvertExceptionClass(VirtualMachine& vm)
     ConvertException::SetDestructionObserver(ForgetDestroyedException);
     VySquirrel::StackKeeper keeper(vm, 1);
     PushNewClass(vm, std::string(), ConvertExceptionTag());
-    NewFunctionSlotOfTop(vm, "constructor", ConvertExceptionConstructor, 2, "xp");
     vm.NewNullSlotOfTopByString("message");
-    NewFunctionSlotOfTop(vm, "get_error_level", GetErrorLevel, 1, "x");
-    NewFunctionSlotOfTop(vm, "reset_error_level", ResetErrorLevel, 2, "xi");
+    NewFunctionSlotsOfTop(vm, {
+        {"constructor", ConvertExceptionConstructor, 2, "xp"},
+        {"get_error_level", GetErrorLevel, 1, "x"},
+        {"reset_error_level", ResetErrorLevel, 2, "xi"},
+    });
 }
 
 void PushBmsDescriptionExceptionClass(VirtualMachine& vm)

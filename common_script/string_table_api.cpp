@@ -43,8 +43,10 @@ void PushStringTable(VirtualMachine& vm)
     NewFunctionSlotOfTop(vm, "get_by_number", GetByNumber, 2, ".i");
     vm.NewSlotOfTopByString("ID", [&vm] {
         PushNewClass(vm, std::string(), nullptr);
-        NewFunctionSlotOfTop(vm, "constructor", IDConstructor, 2, "xi");
-        NewFunctionSlotOfTop(vm, "get", IDGet, 1, "x");
+        NewFunctionSlotsOfTop(vm, {
+            {"constructor", IDConstructor, 2, "xi"},
+            {"get", IDGet, 1, "x"},
+        });
         vm.NewNullSlotOfTopByString("number");
     });
 }

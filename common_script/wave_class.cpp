@@ -15,28 +15,13 @@ namespace ScriptApi {
 
 namespace {
 
-using WaveHolder = std::shared_ptr<Core::Wave>;
+using WaveInstance = InstanceHolder<Core::Wave>;
+using WaveHolder = WaveInstance::Pointer;
 
-SQUserPointer WaveTag()
-{
-    return VySquirrel::GetTypeTagOf(typeid(WaveHolder)).Get();
-}
-
-SQInteger WaveReleaseHook(SQUserPointer p, SQInteger)
-{
-    delete static_cast<WaveHolder*>(p);
-    return 0;
-}
-
-// The wave of the Wave instance at the index; a script error for an instance of a derived
-// class whose constructor never made one.
+// The wave of the Wave instance at the index.
 const WaveHolder& HolderAt(VirtualMachine& vm, int32_t index)
 {
-    auto* holder = static_cast<WaveHolder*>(vm.GetNativeAPI().GetInstanceUp(index, WaveTag()));
-    if (!holder || !*holder) {
-        vm.ThrowScriptError("Wave: the instance holds no wave");
-    }
-    return *holder;
+    return WaveInstance::Get(vm, index, "Wave: the instance holds no wave");
 }
 
 Core::Wave& This(VirtualMachine& vm)
@@ -71,12 +56,7 @@ int Constructor(VirtualMachine& vm)
     } else {
         wave = std::make_shared<Core::Wave>();
     }
-    VySquirrel::NativeAPI api = vm.GetNativeAPI();
-    // A second constructor call on the same instance replaces its wave.
-    auto* old = static_cast<WaveHolder*>(api.GetInstanceUp(1, WaveTag()));
-    api.SetInstanceUp(1, new WaveHolder(std::move(wave)));
-    api.SetReleaseHook(1, WaveReleaseHook);
-    delete old;
+    WaveInstance::Set(vm, std::move(wave));
     return 0;
 }
 
@@ -245,25 +225,27 @@ int WriteToFileAsOgg(VirtualMachine& vm)
 void InitializeWaveClass(VirtualMachine& vm)
 {
     vm.NewSlotOfRootTableByString("Wave", [&vm] {
-        PushNewClass(vm, std::string(), WaveTag());
-        NewFunctionSlotOfTop(vm, "constructor", Constructor, -1, "xs");
-        NewFunctionSlotOfTop(vm, "get_length", GetLength, 1, "x");
-        NewFunctionSlotOfTop(vm, "get_positive_length", GetPositiveLength, 1, "x");
-        NewFunctionSlotOfTop(vm, "get_negative_length", GetNegativeLength, 1, "x");
-        NewFunctionSlotOfTop(vm, "change_volume", ChangeVolume, 2, "xf");
-        NewFunctionSlotOfTop(vm, "mixin_at", MixinAt, -3, "xixi");
-        NewFunctionSlotOfTop(vm, "peak_normalize", PeakNormalize, 1, "x");
-        NewFunctionSlotOfTop(vm, "get_over_normalize_ratio", GetOverNormalizeRatio, 2, "xf");
-        NewFunctionSlotOfTop(vm, "over_normalize", OverNormalize, 2, "xf");
-        NewFunctionSlotOfTop(vm, "trim", Trim, 3, "xii");
-        NewFunctionSlotOfTop(vm, "trim_front_silence", TrimFrontSilence, 1, "x");
-        NewFunctionSlotOfTop(vm, "insert_front_silence", InsertFrontSilence, 2, "xi");
-        NewFunctionSlotOfTop(vm, "insert_front_silence_by_second", InsertFrontSilenceBySecond, 2, "xf");
-        NewFunctionSlotOfTop(vm, "fade_in", Fade<true>, -3, "xiif");
-        NewFunctionSlotOfTop(vm, "fade_out", Fade<false>, -3, "xiif");
-        NewFunctionSlotOfTop(vm, "clear", Clear, 1, "x");
-        NewFunctionSlotOfTop(vm, "write_to_file", WriteToFile, 2, "xs");
-        NewFunctionSlotOfTop(vm, "write_to_file_as_ogg", WriteToFileAsOgg, 3, "xsf");
+        PushNewClass(vm, std::string(), WaveInstance::Tag());
+        NewFunctionSlotsOfTop(vm, {
+            {"constructor", Constructor, -1, "xs"},
+            {"get_length", GetLength, 1, "x"},
+            {"get_positive_length", GetPositiveLength, 1, "x"},
+            {"get_negative_length", GetNegativeLength, 1, "x"},
+            {"change_volume", ChangeVolume, 2, "xf"},
+            {"mixin_at", MixinAt, -3, "xixi"},
+            {"peak_normalize", PeakNormalize, 1, "x"},
+            {"get_over_normalize_ratio", GetOverNormalizeRatio, 2, "xf"},
+            {"over_normalize", OverNormalize, 2, "xf"},
+            {"trim", Trim, 3, "xii"},
+            {"trim_front_silence", TrimFrontSilence, 1, "x"},
+            {"insert_front_silence", InsertFrontSilence, 2, "xi"},
+            {"insert_front_silence_by_second", InsertFrontSilenceBySecond, 2, "xf"},
+            {"fade_in", Fade<true>, -3, "xiif"},
+            {"fade_out", Fade<false>, -3, "xiif"},
+            {"clear", Clear, 1, "x"},
+            {"write_to_file", WriteToFile, 2, "xs"},
+            {"write_to_file_as_ogg", WriteToFileAsOgg, 3, "xsf"},
+        });
     });
 }
 

@@ -132,6 +132,13 @@ void VirtualMachine::NewClosureSlotOfTopByString(const std::string& name, Native
         isStatic);
 }
 
+void VirtualMachine::NewClosureSlotsOfTop(const std::vector<ClosureRow>& rows)
+{
+    for (const ClosureRow& row : rows) {
+        NewClosureSlotOfTopByString(row.name, row.body, row.parameterCount, row.typeMask, row.isStatic);
+    }
+}
+
 void VirtualMachine::ThrowScriptError(const std::string& message)
 {
     GetNativeAPI().ThrowError(message);
@@ -151,11 +158,15 @@ void VirtualMachine::RegisterAdditionalLibrariesUtility()
 {
     StackKeeper keeper(*this);
     GetNativeAPI().PushRootTable();
-    NewClosureSlotOfTopByString("puts", Puts, 2, "t.");
-    NewClosureSlotOfTopByString("mkdir", MakeDirectory, 2, "ts");
+    NewClosureSlotsOfTop({
+        {"puts", Puts, 2, "t."},
+        {"mkdir", MakeDirectory, 2, "ts"},
+    });
     GetByStringFromTop("file");
-    NewClosureSlotOfTopByString("write_string", WriteString, 2, "xs");
-    NewClosureSlotOfTopByString("read_line", ReadLine, 1, "x");
+    NewClosureSlotsOfTop({
+        {"write_string", WriteString, 2, "xs"},
+        {"read_line", ReadLine, 1, "x"},
+    });
 }
 
 } // namespace VySquirrel

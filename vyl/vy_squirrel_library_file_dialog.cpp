@@ -169,8 +169,10 @@ void VirtualMachine::RegisterAdditionalLibrariesFileDialog()
     });
     NewSlotOfRootTableByString("FolderBrowserDialog", [this] {
         PushClass(*this, "", {"description", "selected_path"});
-        NewClosureSlotOfTopByString("constructor", [](VirtualMachine&) { return 0; }, 1, "x");
-        NewClosureSlotOfTopByString("show_dialog", ShowFolderBrowserDialog, 1, "x");
+        NewClosureSlotsOfTop({
+            {"constructor", [](VirtualMachine&) { return 0; }, 1, "x"},
+            {"show_dialog", ShowFolderBrowserDialog, 1, "x"},
+        });
     });
 }
 

@@ -63,17 +63,17 @@ void VirtualMachine::RegisterAdditionalLibrariesPath()
     NewSlotOfRootTableByString("Path", [this] {
         StackKeeper table(*this, 1);
         GetNativeAPI().NewTable();
-        NewClosureSlotOfTopByString("file_exist", FileExist, 2, ".s");
-        NewClosureSlotOfTopByString(
-            "basename", StringOfPath([](const std::string& path) { return VyPath::GetFileName(path); }), 2, "ts");
-        NewClosureSlotOfTopByString("dirname", StringOfPath(VyPath::GetDirectoryPart), 2, "ts");
-        NewClosureSlotOfTopByString("has_extension", HasExtension, 3, "tss");
-        NewClosureSlotOfTopByString("remove_extension", StringOfPath(VyPath::RemoveExtension), 2, "ts");
-        NewClosureSlotOfTopByString("change_extension", ChangeExtension, 3, "tss");
-        NewClosureSlotOfTopByString("get_execute_file_directory_path", ExecutingDirectory, 1, "t");
-        NewClosureSlotOfTopByString("get_file_not_exist_path_from", StringOfPath(VyPath::MakeUniquePath), 2, "ts");
-        NewClosureSlotOfTopByString("remove_can_not_use_character_as_file_path_from",
-                                    StringOfPath(VyPath::RemoveInvalidCharacters), 2, "ts");
+        NewClosureSlotsOfTop({
+            {"file_exist", FileExist, 2, ".s"},
+            {"basename", StringOfPath([](const std::string& path) { return VyPath::GetFileName(path); }), 2, "ts"},
+            {"dirname", StringOfPath(VyPath::GetDirectoryPart), 2, "ts"},
+            {"has_extension", HasExtension, 3, "tss"},
+            {"remove_extension", StringOfPath(VyPath::RemoveExtension), 2, "ts"},
+            {"change_extension", ChangeExtension, 3, "tss"},
+            {"get_execute_file_directory_path", ExecutingDirectory, 1, "t"},
+            {"get_file_not_exist_path_from", StringOfPath(VyPath::MakeUniquePath), 2, "ts"},
+            {"remove_can_not_use_character_as_file_path_from", StringOfPath(VyPath::RemoveInvalidCharacters), 2, "ts"},
+        });
     });
 }
 

@@ -169,6 +169,17 @@ public:
     // minimum, and type mask) as a new slot of the top value.
     void NewClosureSlotOfTopByString(const std::string& name, NativeFunction body, int32_t parameterCount,
                                      const std::string& typeMask, bool isStatic = false);
+    // One native function of a table or class, as a row of a binding table.
+    struct ClosureRow {
+        std::string name;
+        NativeFunction body;
+        // With this; negative for a minimum.
+        int32_t parameterCount;
+        std::string typeMask;
+        bool isStatic = false;
+    };
+    // A new slot of the top value for each row, in the rows' order.
+    void NewClosureSlotsOfTop(const std::vector<ClosureRow>& rows);
     // The thrown script error of a native function: the message becomes the machine's error and
     // a RuntimeException with it and the call stack leaves the body.
     [[noreturn]] void ThrowScriptError(const std::string& message);

@@ -60,6 +60,12 @@ TEST_F(BmsDataClassTest, ReplacedRootClassIsWhatParseCalls)
     EXPECT_EQ("other", Evaluate("Parser().parse(chart_path).tag"));
 }
 
+TEST_F(BmsDataClassTest, InstanceWithoutAChartIsAScriptError)
+{
+    Run("class Derived extends BmsData { constructor() {} }");
+    EXPECT_EQ("BmsData: the instance holds no chart", ErrorOf("Derived().convert_to_file_format();"));
+}
+
 TEST_F(BmsDataClassTest, MethodsOnAnotherClassFailTheTypeTagCheck)
 {
     const std::string error = ErrorOf("BmsData.convert_to_file_format.call(Parser());");

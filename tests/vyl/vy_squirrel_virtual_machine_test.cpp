@@ -437,6 +437,26 @@ TEST_F(NativeClosureTest, ParameterCheckFailsBeforeTheBody)
     EXPECT_EQ(runs, 0);
 }
 
+TEST_F(NativeClosureTest, TableOfRowsBindsEachWithItsCheckAndStaticness)
+{
+    // A class with no instance yet: Squirrel locks a class once it has one.
+    vm.DoBufferAtRoot("class Bound {}", false, "bound.nut");
+    VySquirrel::StackKeeper keeper(vm);
+    vm.GetByStringFromRootTable("Bound");
+    vm.NewClosureSlotsOfTop({
+        {"twice", [](VirtualMachine& machine) {
+             machine.PushInteger(machine.GetIntegerAt(2) * 2);
+             return 1;
+         }, 2, "xi"},
+        {"made", [](VirtualMachine& machine) {
+             machine.PushString("made");
+             return 1;
+         }, 1, ".", true},
+    });
+    EXPECT_EQ(Evaluate("return Bound().twice(4) + Bound.made();"), "8made");
+    EXPECT_THROW(Evaluate("return Bound().twice(\"x\");"), RuntimeException);
+}
+
 TEST_F(NativeClosureTest, NativeAPIFailureBecomesACatchableScriptError)
 {
     Register("broken", [](VirtualMachine&) -> int { throw NativeAPIException("sq_getinteger", "M"); });
