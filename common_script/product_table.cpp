@@ -10,6 +10,7 @@
 #include "vyl/vy_process.h"
 #include "vyl/vy_utility.h"
 #include "vyl/vy_window.h"
+#include "vyl/vy_windows_handle_holder.h"
 
 #include <shellapi.h>
 
@@ -23,17 +24,14 @@ namespace {
 const char* const SourceName = "common\\script\\product_table";
 const char* const CreateProcessError = "CreateProcess Error";
 
-// A raw handle that is closed when the scope is left, however that happens.
-class HandleCloser {
-public:
-    explicit HandleCloser(VyProcess::Handle& handle) : handle_(handle) {}
-    ~HandleCloser() { handle_.Close(); }
-    HandleCloser(const HandleCloser&) = delete;
-    HandleCloser& operator=(const HandleCloser&) = delete;
+// A raw handle that is closed when the scope is left, however that happens. The holder keeps
+// the Handle object, not its value: making it uninheritable replaces the value.
+using HandleCloser = VyUtility::ScopedHandleHolder<VyProcess::Handle*>;
 
-private:
-    VyProcess::Handle& handle_;
-};
+void CloseProcessHandle(VyProcess::Handle* handle)
+{
+    handle->Close();
+}
 
 // After a completed wait the process has ended, so every code it reports is its own, also
 // 259, which the general reader would take for a process still running.
@@ -51,10 +49,10 @@ int RunSystem(VirtualMachine& vm)
     const std::string command = PopString(vm);
 
     VyProcess::Pipe pipe(true, 0);
-    HandleCloser readCloser(pipe.GetReadHandle());
-    HandleCloser writeCloser(pipe.GetWriteHandle());
+    const HandleCloser readCloser(&pipe.GetReadHandle(), CloseProcessHandle);
+    const HandleCloser writeCloser(&pipe.GetWriteHandle(), CloseProcessHandle);
     VyProcess::Handle errorWrite;
-    HandleCloser errorCloser(errorWrite);
+    const HandleCloser errorCloser(&errorWrite, CloseProcessHandle);
     pipe.GetWriteHandle().DuplicateTo(errorWrite, true);
     // The child must not inherit the end we read from, or reading would never end.
     pipe.GetReadHandle().SetInheritable(false);

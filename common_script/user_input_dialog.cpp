@@ -51,15 +51,9 @@ bool UserInputDialogBase::Created()
     DragAcceptFiles(true);
     RegisterWMDropFiles(
         [this](HDROP drop) {
-            // Only the first file counts; a drop always ends with DragFinish.
-            struct Finish {
-                ~Finish() { ::DragFinish(drop); }
-                HDROP drop;
-            } finish{drop};
-            const UINT length = ::DragQueryFileA(drop, 0, nullptr, 0);
-            std::vector<char> name(length + 1, '\0');
-            ::DragQueryFileA(drop, 0, name.data(), length + 1);
-            edit_->SetText(std::string(name.data()));
+            // Only the first file counts.
+            const std::vector<std::string> paths = TakeDroppedFiles(drop);
+            edit_->SetText(paths.empty() ? std::string() : paths.front());
             return WMResult::Handled(0);
         },
         false);

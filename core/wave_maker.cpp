@@ -4,6 +4,7 @@
 #include "vyl/vy_file.h"
 #include "vyl/vy_path.h"
 #include "vyl/vy_string.h"
+#include "vyl/vy_windows_handle_holder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -559,11 +560,6 @@ private:
     const std::string& path_;
 };
 
-struct StreamCloser {
-    FILE* file;
-    ~StreamCloser() { std::fclose(file); }
-};
-
 } // namespace
 
 std::shared_ptr<Wave> WaveMaker::MakeFromFile(const std::string& path) const
@@ -584,7 +580,7 @@ std::shared_ptr<Wave> WaveMaker::MakeFromWavFile(const std::string& path) const
     if (openError != 0 || file == nullptr) {
         throw AudioFileOpenException(path, openError);
     }
-    StreamCloser closer{file};
+    const VyUtility::ScopedHandleHolder<FILE*> closer(file, [](FILE* stream) { std::fclose(stream); });
     WavFileReader in(file, path);
 
     if (!in.ReadTagIs("RIFF") && !lenient_) {

@@ -2,6 +2,7 @@
 #include "vyl/vy_exception.h"
 #include "vyl/vy_path.h"
 #include "vyl/vy_string.h"
+#include "vyl/vy_windows_handle_holder.h"
 
 #include <windows.h>
 #include <cerrno>
@@ -13,18 +14,6 @@ const VyDirectory::Filter VyDirectory::DirectoryFilter = [](const std::string& p
 };
 
 namespace {
-
-class SearchHandle {
-public:
-    explicit SearchHandle(HANDLE handle) : handle_(handle) {}
-    SearchHandle(const SearchHandle&) = delete;
-    SearchHandle& operator=(const SearchHandle&) = delete;
-    ~SearchHandle() { ::FindClose(handle_); }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 void Walk(const std::string& folder, const std::string& pattern, const VyDirectory::Filter& filter, bool descend,
           std::vector<std::string>& result)
@@ -43,7 +32,7 @@ void Walk(const std::string& folder, const std::string& pattern, const VyDirecto
         }
         throw VyWindowsSystemCallException("::FindFirstFileEx", error, "vy_directory", 45);
     }
-    SearchHandle search(handle);
+    const VyUtility::ScopedHandleHolder<HANDLE> search(handle, ::FindClose);
     for (;;) {
         const std::string path = folder + "\\" + found.cFileName;
         if (filter(path)) {

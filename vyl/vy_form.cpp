@@ -4,6 +4,7 @@
 #include "vyl/vy_menu.h"
 #include "vyl/vy_utility.h"
 #include "vyl/vy_windows_error.h"
+#include "vyl/vy_windows_handle_holder.h"
 
 #include <cstdio>
 #include <memory>
@@ -26,11 +27,8 @@ VyLockedMap<HWND, VyForm*>& FormMap()
 }
 
 struct AcceleratorHolder {
-    AcceleratorHolder(HACCEL table, VyWindow* target) : table(table), target(target) {}
-    AcceleratorHolder(const AcceleratorHolder&) = delete;
-    AcceleratorHolder& operator=(const AcceleratorHolder&) = delete;
-    ~AcceleratorHolder() { ::DestroyAcceleratorTable(table); }
-    HACCEL table;
+    AcceleratorHolder(HACCEL table, VyWindow* target) : table(table, ::DestroyAcceleratorTable), target(target) {}
+    VyUtility::ScopedHandleHolder<HACCEL> table;
     VyWindow* target;
 };
 
@@ -188,6 +186,21 @@ void VyForm::RegisterWMDropFiles(DropFilesHandler handler, bool chain)
         chain);
 }
 
+std::vector<std::string> VyForm::TakeDroppedFiles(HDROP drop)
+{
+    const VyUtility::ScopedHandleHolder<HDROP> finish(drop, ::DragFinish);
+    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = ::DragQueryFileA(drop, i, nullptr, 0);
+        std::vector<char> name(length + 1, '\0');
+        ::DragQueryFileA(drop, i, name.data(), length + 1);
+        paths.emplace_back(name.data());
+    }
+    return paths;
+}
+
 bool VyForm::IsDialogMessage(MSG& message) const
 {
     HWND handle = GetHandle();
@@ -219,7 +232,7 @@ int VyForm::TranslateAndDispatch(MSG& message)
 {
     if (accelerators) {
         HWND target = accelerators->target->GetHandle();
-        HACCEL table = accelerators->table;
+        HACCEL table = accelerators->table.Get();
         int translated = Call([&] { return ::TranslateAcceleratorA(target, table, &message); });
         if (translated) {
             return translated;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class VyMenu;
 
@@ -76,8 +77,10 @@ public:
     void RegisterWMClose(CloseHandler handler, bool chain);
     void RegisterWMDestroy(DestroyHandler handler, bool chain);
     void RegisterWMMouseMove(MouseMoveHandler handler, bool chain);
-    // The handler owns the drop and calls DragFinish.
+    // The handler owns the drop and calls DragFinish (TakeDroppedFiles does).
     void RegisterWMDropFiles(DropFilesHandler handler, bool chain);
+    // The paths of a drop, in the order dropped; ends the drop with DragFinish however it goes.
+    static std::vector<std::string> TakeDroppedFiles(HDROP drop);
     bool IsDialogMessage(MSG& message) const;
 
     // Runs until WM_QUIT and returns its code.

@@ -1,4 +1,5 @@
-// The owning holder that every Windows handle kept beyond one call sits in.
+// The owning holders that every Windows handle sits in: a shared one for handles kept beyond
+// one call, and a scoped single owner for handles that live in one scope or one object.
 #pragma once
 
 #include <functional>
@@ -41,6 +42,54 @@ private:
 
     Handle handle_;
     std::shared_ptr<DeleterCall> deleter_;
+};
+
+// The only owner of a handle: the closer runs once, when the holder goes or is reset, unless
+// the handle was released. Moves hand the handle on; an empty holder closes nothing.
+template <class Handle>
+class ScopedHandleHolder {
+public:
+    using Closer = std::function<void(Handle)>;
+
+    ScopedHandleHolder() = default;
+    ScopedHandleHolder(Handle handle, Closer closer) : handle_(handle), closer_(std::move(closer)) {}
+    ScopedHandleHolder(ScopedHandleHolder&& other) noexcept
+        : handle_(other.handle_), closer_(std::exchange(other.closer_, Closer()))
+    {
+    }
+    ScopedHandleHolder& operator=(ScopedHandleHolder&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            handle_ = other.handle_;
+            closer_ = std::exchange(other.closer_, Closer());
+        }
+        return *this;
+    }
+    ScopedHandleHolder(const ScopedHandleHolder&) = delete;
+    ScopedHandleHolder& operator=(const ScopedHandleHolder&) = delete;
+    ~ScopedHandleHolder() { Reset(); }
+
+    Handle Get() const { return handle_; }
+
+    // Closes the handle now; the holder is empty afterwards.
+    void Reset()
+    {
+        if (Closer closer = std::exchange(closer_, Closer())) {
+            closer(handle_);
+        }
+    }
+
+    // Hands the handle to the caller, who closes it from now on.
+    Handle Release()
+    {
+        closer_ = Closer();
+        return handle_;
+    }
+
+private:
+    Handle handle_ = Handle();
+    Closer closer_;
 };
 
 } // namespace VyUtility

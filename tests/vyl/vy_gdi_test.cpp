@@ -48,6 +48,34 @@ TEST(VyWindowsHandleHolder, LastCopyRunsTheDeleterOnce)
     EXPECT_EQ(deleted, 1) << "released ownership holds for every copy";
 }
 
+TEST(VyScopedHandleHolder, ClosesOnceUnlessReleasedAndMovesHandTheHandleOn)
+{
+    std::vector<int> closed;
+    auto close = [&](int handle) { closed.push_back(handle); };
+    {
+        VyUtility::ScopedHandleHolder<int> scoped(5, close);
+        EXPECT_EQ(scoped.Get(), 5);
+    }
+    EXPECT_EQ(closed, std::vector<int>({5}));
+    {
+        VyUtility::ScopedHandleHolder<int> first(6, close);
+        VyUtility::ScopedHandleHolder<int> second(std::move(first));
+        VyUtility::ScopedHandleHolder<int> third(7, close);
+        third = std::move(second);
+        EXPECT_EQ(closed, std::vector<int>({5, 7})) << "the replaced handle closes at once";
+        EXPECT_EQ(third.Get(), 6);
+    }
+    EXPECT_EQ(closed, std::vector<int>({5, 7, 6})) << "a moved-from holder closes nothing";
+    {
+        VyUtility::ScopedHandleHolder<int> handedOver(8, close);
+        EXPECT_EQ(handedOver.Release(), 8);
+        VyUtility::ScopedHandleHolder<int> reset(9, close);
+        reset.Reset();
+        EXPECT_EQ(closed.back(), 9);
+    }
+    EXPECT_EQ(closed, std::vector<int>({5, 7, 6, 9}));
+}
+
 HICON MakeIcon()
 {
     BYTE andMask[32 * 4];
