@@ -173,3 +173,34 @@ private:
 
     VyTreeItem root_;
 };
+
+// A tree item whose item data is a pointer to T. The view never owns what the items point to;
+// an item that never got data answers null.
+template <class T>
+class VyTreeItemWith : public VyTreeItem {
+public:
+    VyTreeItemWith(const VyTreeItem& item) : VyTreeItem(item) {}
+
+    T* GetData() const
+    {
+        TVITEMA item{};
+        item.mask = TVIF_PARAM;
+        item.hItem = GetHandle();
+        GetItem(&item);
+        return reinterpret_cast<T*>(item.lParam);
+    }
+    void SetData(T* data) const
+    {
+        TVITEMA item{};
+        item.mask = TVIF_PARAM;
+        item.hItem = GetHandle();
+        item.lParam = reinterpret_cast<LPARAM>(data);
+        SetItem(&item);
+    }
+    VyTreeItemWith AddLastChildWith(const std::string& text, T* data) const
+    {
+        VyTreeItemWith child(AddLastChild(text));
+        child.SetData(data);
+        return child;
+    }
+};
