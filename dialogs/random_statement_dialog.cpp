@@ -207,13 +207,15 @@ double RandomStatementPrompt::Ask(const std::string& chartPath, Block& rootBlock
         return 0.0;
     }
     RandomStatementDialog dialog(chartPath, &rootBlock);
-    struct Disarm {
-        ~Disarm() { prompt->Arm(nullptr); }
-        RandomStatementPrompt* prompt;
-    } disarm{this};
     Arm(&dialog);
     const VyDateTime start = VyDateTime::GetNow();
-    dialog.ShowDialog(*owner_);
+    try {
+        dialog.ShowDialog(*owner_);
+    } catch (...) {
+        Arm(nullptr);
+        throw;
+    }
+    Arm(nullptr);
     return VyDateTime::GetNow().SecondsSince(start);
 }
 
