@@ -119,6 +119,8 @@ public:
     bool IsConverting() const { return running_.load(); }
 
     double GetElapsedSeconds() const;
+    // Time the user spent in dialogs during the conversion; 0 when a conversion begins.
+    double GetExcludedSeconds() const { return excluded_seconds_; }
     void AddExcludedSeconds(double seconds) { excluded_seconds_ += seconds; }
 
     const std::shared_ptr<BL::BmsData>& GetBmsData() const { return bms_data_; }
@@ -167,7 +169,6 @@ private:
     // A time line that no sample position or WAV file can hold ends the conversion.
     // Whether the memory guard is set and the working set (in MB) has passed it.
     bool UsedMemoryExceeded(uint32_t& megaBytes) const;
-    void CheckTimeLine(double time);
     void CheckTrackLength(const Wave& track, int64_t position, const Wave& sound);
     [[noreturn]] void AbortForTrackLength();
     void AffectWave();

@@ -338,18 +338,20 @@ DirectSoundStream::Player::PlayThread::PlayThread(Playback playback)
 
 DirectSoundStream::Player::PlayThread::~PlayThread() = default;
 
-void DirectSoundStream::Player::StartThread(Playback playback)
+namespace {
+
+// Stops the running playback and destroys its thread object once it has ended; the caller holds
+// the start lock, so nothing else replaces the slot meanwhile.
+void EndRunningPlayback(PlayerSlot& slot)
 {
-    PlayerSlot& slot = Slot();
-    VyCriticalSection::ScopedLock start(slot.startLock);
-    std::unique_ptr<PlayThread> previous;
+    std::unique_ptr<DirectSoundStream::Player::PlayThread> previous;
     {
         VyCriticalSection::ScopedLock lock(slot.lock);
         if (slot.thread) {
             slot.thread->GetStream().RequestStop();
         }
     }
-    // Only a start writes the slot, and this one holds the start lock: the read needs no other.
+    // Only the holder of the start lock writes the slot: the read needs no other.
     if (slot.thread) {
         // Seen within one poll of the player; the object stays in the slot until it has ended.
         slot.thread->Wait();
@@ -357,8 +359,16 @@ void DirectSoundStream::Player::StartThread(Playback playback)
         previous.reset(slot.thread);
         slot.thread = nullptr;
     }
+}
+
+} // namespace
+
+void DirectSoundStream::Player::StartThread(Playback playback)
+{
+    PlayerSlot& slot = Slot();
+    VyCriticalSection::ScopedLock start(slot.startLock);
     // The old device goes before the new one is opened.
-    previous.reset();
+    EndRunningPlayback(slot);
     auto thread = std::make_unique<PlayThread>(std::move(playback));
     thread->Start();
     VyCriticalSection::ScopedLock lock(slot.lock);
@@ -394,9 +404,14 @@ void DirectSoundStream::Player::PlayWavFileAsync(const VyWindow& owner, const st
     });
 }
 
-void DirectSoundStream::Player::Stop()
+void DirectSoundStream::Player::Stop(bool waitUntilEnded)
 {
     PlayerSlot& slot = Slot();
+    if (waitUntilEnded) {
+        VyCriticalSection::ScopedLock start(slot.startLock);
+        EndRunningPlayback(slot);
+        return;
+    }
     VyCriticalSection::ScopedLock lock(slot.lock);
     if (slot.thread) {
         slot.thread->GetStream().RequestStop();

@@ -140,7 +140,9 @@ public:
     static void PlayWaveAsync(const VyWindow& owner, std::shared_ptr<const Wave> wave, uint32_t volume);
     static void PlayOggFileAsync(const VyWindow& owner, const std::string& path, uint32_t volume);
     static void PlayWavFileAsync(const VyWindow& owner, const std::string& path, uint32_t volume);
-    static void Stop();
+    // With wait the call returns once the playback thread has ended and its stream, with the
+    // device bound to the owner window, is gone: the window may be destroyed after it.
+    static void Stop(bool waitUntilEnded = false);
 
     // Whether the latest playback still runs.
     static bool IsPlaying();

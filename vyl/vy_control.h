@@ -97,7 +97,7 @@ public:
     // The list holds count right edges; -1 extends a part to the window's right border.
     void SetParts(int count, std::vector<int> rightEdges) const;
     // The drawing type is 0 or SBT_ flags (bits 8 to 15).
-    void SetText(int part, const std::string& text, int drawingType) const;
+    void SetText(int part, const std::string& text, int drawingType = 0) const;
     void SetSimple(bool simple) const;
     void SetSimpleText(const std::string& text, int drawingType) const;
     using VyWindow::SetText;

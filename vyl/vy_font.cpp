@@ -6,10 +6,10 @@ VyFont::VyFont(HFONT font, bool owned)
 {
 }
 
-VyFont VyFont::Create(int height, bool owned)
+VyFont VyFont::Create(int height, bool owned, int pitchAndFamily)
 {
     HFONT font = ::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, nullptr);
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, static_cast<DWORD>(pitchAndFamily), nullptr);
     if (!font) {
         VyUtility::RaiseLastError("::CreateFont", "vy_font", 30);
     }

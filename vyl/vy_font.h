@@ -8,8 +8,9 @@
 class VyFont : public VyUtility::WindowsHandleHolder<HFONT> {
 public:
     VyFont(HFONT font, bool owned);
-    // Normal weight, Shift-JIS character set, no face name.
-    static VyFont Create(int height, bool owned);
+    // Normal weight, Shift-JIS character set, no face name; the pitch and family are
+    // CreateFont's (FIXED_PITCH | FF_MODERN for a log that lines up in columns).
+    static VyFont Create(int height, bool owned, int pitchAndFamily = DEFAULT_PITCH | FF_DONTCARE);
     // Height 12, owned; lives from its first use to the end of the program.
     static const VyFont& GetDefaultFont();
 };

@@ -112,6 +112,8 @@ public:
     Object GetObjectAt(int32_t stackIndex, bool hold);
     Object GetObjectOfTop(bool hold);
     Object GetNullObject(bool hold);
+    // An object of another machine, or of a closed one, raises NativeAPIException: its handle
+    // means nothing to this machine (objects kept across a script reload, for one).
     void PushObject(const Object& object);
 
     void PushInteger(int32_t value);

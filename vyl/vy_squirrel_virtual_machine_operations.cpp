@@ -240,6 +240,11 @@ Object VirtualMachine::GetNullObject(bool hold)
 
 void VirtualMachine::PushObject(const Object& object)
 {
+    if (object.GetVirtualMachine() != this) {
+        throw NativeAPIException("sq_pushobject", object.GetVirtualMachine()
+                                                      ? "the object belongs to another virtual machine"
+                                                      : "the object's virtual machine no longer exists");
+    }
     GetNativeAPI().PushObject(object.GetHandle());
 }
 

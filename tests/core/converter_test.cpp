@@ -280,6 +280,28 @@ TEST(Converter, KeepsItsResultsAfterTheRun)
     EXPECT_GE(converter.GetElapsedSeconds(), 0.0);
 }
 
+TEST(Converter, PausedTimeIsLeftOutOfTheElapsedTime)
+{
+    VyTest::ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.AddFile("chart.bms", kChart);
+    ConvertParameter parameter = conversion.parameter;
+    parameter.input_file_path = conversion.PathOf("chart.bms");
+    Converter converter(parameter);
+    converter.AddExcludedSeconds(99.0);
+    double atStart = -1.0;
+    converter.callbacks.after_initialize_callback = [&](Converter& c) {
+        atStart = c.GetExcludedSeconds();
+        c.AddExcludedSeconds(1000.0);
+        c.AddExcludedSeconds(0.5);
+    };
+    ASSERT_TRUE(converter.Convert());
+    // A new conversion forgets the pause of the last one.
+    EXPECT_EQ(atStart, 0.0);
+    EXPECT_EQ(converter.GetExcludedSeconds(), 1000.5);
+    EXPECT_LT(converter.GetElapsedSeconds(), -999.0);
+}
+
 TEST(Converter, ExceptionsOfCallbacksLeaveConvert)
 {
     VyTest::ChartConversion files(TestName());

@@ -297,6 +297,20 @@ TEST_F(DirectSoundPlayer, StopEndsALongPreviewPromptly)
     EXPECT_EQ(FailureText(), "");
 }
 
+TEST_F(DirectSoundPlayer, WaitingStopReturnsOnceThePlaybackIsGone)
+{
+    for (DWORD delay : {0u, 300u}) { // before and while the buffer plays
+        auto wave = MakeWave(44100 * 30);
+        Player::PlayWaveAsync(owner, wave, 50);
+        ::Sleep(delay);
+        Player::Stop(true);
+        EXPECT_FALSE(Player::IsPlaying()) << delay;
+        // The thread object, its stream and the wave it held are gone.
+        EXPECT_EQ(wave.use_count(), 1) << delay;
+    }
+    Player::Stop(true); // nothing plays: returns at once
+}
+
 TEST_F(DirectSoundPlayer, StopBeforeThePlayingBeginsEndsThePlayback)
 {
     Player::PlayWaveAsync(owner, MakeWave(44100 * 30), 100);

@@ -562,6 +562,11 @@ TEST_F(VyControlsInAForm, StatusBarWithOnePartShowsItsText)
     // A short list never lets the control read past its end.
     status.SetParts(3, {50});
     EXPECT_EQ(status.SendMessage(SB_GETPARTS, 0, 0), 3);
+    // Without a drawing type a part is drawn as a plain sunken part.
+    status.SetText(2, "third");
+    status.SendMessage(SB_GETTEXTA, 2, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "third");
+    EXPECT_EQ(HIWORD(status.SendMessage(SB_GETTEXTLENGTHA, 2, 0)), 0);
 }
 
 TEST_F(VyControlsInAForm, CheckButtonEditAndLabel)

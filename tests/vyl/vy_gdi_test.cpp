@@ -168,6 +168,23 @@ TEST(VyFont, DefaultFontIsHeightTwelveShiftJis)
     EXPECT_EQ(&VyFont::GetDefaultFont(), &VyFont::GetDefaultFont());
 }
 
+TEST(VyFont, CreateKeepsThePitchAndFamily)
+{
+    struct Case {
+        const char* label;
+        int pitchAndFamily;
+    };
+    for (const Case& c : {Case{"default", DEFAULT_PITCH | FF_DONTCARE}, Case{"fixed modern", FIXED_PITCH | FF_MODERN},
+                          Case{"variable swiss", VARIABLE_PITCH | FF_SWISS}}) {
+        VyFont created = VyFont::Create(16, true, c.pitchAndFamily);
+        LOGFONTA font{};
+        ASSERT_NE(::GetObjectA(created.GetHandle(), sizeof(font), &font), 0) << c.label;
+        EXPECT_EQ(font.lfPitchAndFamily, c.pitchAndFamily) << c.label;
+        EXPECT_EQ(font.lfHeight, 16) << c.label;
+        EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET) << c.label;
+    }
+}
+
 TEST(VyDeviceContext, SelectObjectGivesBackThePreviousOne)
 {
     VyDeviceContext context = VyDeviceContext::CreateCompatible();

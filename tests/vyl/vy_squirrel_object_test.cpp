@@ -115,6 +115,40 @@ TEST(ObjectDetach, MachineDestroyedFirstDetachesItsObjects)
     EXPECT_EQ(releasedCount, 1);
 }
 
+TEST_F(ObjectTest, OnlyTheOwningMachineTakesAnObject)
+{
+    auto other = std::make_unique<VirtualMachine>(64);
+    sq_pushinteger(other->GetHandle(), 5);
+    Object foreign = other->GetObjectOfTop(true);
+    Object own = vm.GetObjectOfTop(true);
+    HSQOBJECT null;
+    sq_resetobject(&null);
+    Object unowned(null, nullptr, false);
+    struct Case {
+        const char* label;
+        const Object* object;
+        const char* message; // null: pushed
+    };
+    for (const Case& c : {Case{"own", &own, nullptr},
+                          Case{"another machine", &foreign, "the object belongs to another virtual machine"},
+                          Case{"no machine", &unowned, "the object's virtual machine no longer exists"}}) {
+        SQInteger top = sq_gettop(vm.GetHandle());
+        try {
+            vm.PushObject(*c.object);
+            EXPECT_EQ(c.message, nullptr) << c.label;
+            EXPECT_EQ(sq_gettop(vm.GetHandle()), top + 1) << c.label;
+        } catch (const VySquirrel::NativeAPIException& e) {
+            ASSERT_NE(c.message, nullptr) << c.label;
+            EXPECT_EQ(e.GetFunctionName(), "sq_pushobject") << c.label;
+            EXPECT_EQ(e.GetErrorMessage(), c.message) << c.label;
+            EXPECT_EQ(sq_gettop(vm.GetHandle()), top) << c.label;
+        }
+    }
+    // A machine that is gone leaves its objects detached: a new one never takes them.
+    other.reset();
+    EXPECT_THROW(vm.PushObject(foreign), VySquirrel::NativeAPIException);
+}
+
 TEST_F(ObjectTest, ConversionsReadTheValue)
 {
     HSQUIRRELVM v = vm.GetHandle();
