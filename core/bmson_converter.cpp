@@ -306,14 +306,16 @@ void CheckTempo(double bpm)
     }
 }
 
-// The part of the sound from the first to the last offset; a part that lies outside the
-// sound is silence, so a slice never grows beyond its sound.
+// The part of the sound from the first to the last offset, silence where the sound has none,
+// so a slice is as long as its offsets say. A last offset of 0 runs to the sound's end; a slice
+// that starts after that end (a continuation after the sound has finished) is silence.
 Wave CutSlice(const Wave& sound, const SoundSlice& slice)
 {
     Wave cut = sound;
-    const int64_t end = sound.GetPositiveLength() == 0 ? -1 : static_cast<int64_t>(sound.GetPositiveLength()) - 1;
+    const int64_t end = static_cast<int64_t>(sound.GetPositiveLength()) - 1;
+    // Only the non-negative part is mixed: samples before offset 0 never sound.
     const int64_t first = std::max<int64_t>(slice.first, 0);
-    const int64_t last = std::min<int64_t>(slice.last == 0 ? end : slice.last, end);
+    const int64_t last = slice.last == 0 ? end : slice.last;
     if (first > last) {
         return Wave();
     }
@@ -399,7 +401,8 @@ bool BmsonConverter::IsNameInsideFolder(const std::string& name)
 
 std::shared_ptr<BmsData> BmsonConverter::ConvertForWaveConvert(const BmsonData& data, uint32_t resolutionLimit) const
 {
-    CheckSoundChannelNames(data);
+    // Sound names are not checked here: a name only selects a key sound, whose path the
+    // converter's callbacks decide. Only the slice writer makes files under them.
     auto target = std::make_shared<BmsData>();
     ConvertInfoToBmsData(data.info, *target);
     PositionConverter positions(*target, data, resolutionLimit, bar_growing_callback);

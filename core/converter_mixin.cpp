@@ -26,6 +26,27 @@ constexpr int64_t kMaxTrackSamples = (0xFFFFFFFFll - 36) / 4;
 // Samples of one beat at this tempo: 44100 samples a second, 60 seconds a minute.
 double SamplesPerBeat(double bpm) { return 2646000.0 / bpm; }
 
+// The sample of an object at this time. Time may run far beyond any track after the last sound
+// (a tempo drop, a long stop); such a position, and no other, is outside the track limit, where
+// the placement guard refuses it.
+int32_t PlacementPosition(double time)
+{
+    if (std::isfinite(time) && std::fabs(time) <= static_cast<double>(kMaxTrackSamples)) {
+        return static_cast<int32_t>(time);
+    }
+    return time < 0.0 ? INT32_MIN : INT32_MAX;
+}
+
+// A trimming bound at this time, as an unsigned sample position. Where it passes every sample a
+// 32-bit position can name, it stands for the end of the wave.
+uint32_t TrimingPosition(double time)
+{
+    if (std::isfinite(time) && time >= static_cast<double>(INT32_MIN) && time < 4294967296.0) {
+        return static_cast<uint32_t>(static_cast<int64_t>(time));
+    }
+    return 0xFFFFFFFFu;
+}
+
 } // namespace
 
 double Converter::PositionLength(double bpm, uint32_t resolution, double lengthRatio)
@@ -38,15 +59,6 @@ double Converter::StopLength(double bpm, double stop)
 {
     // A stop counts in 192nds of a four-beat bar at the tempo in force, whatever the bar length.
     return stop / 192.0 * 4.0 * SamplesPerBeat(bpm);
-}
-
-void Converter::CheckTimeLine(double time)
-{
-    if (std::isfinite(time) && time >= -static_cast<double>(kMaxTrackSamples) &&
-        time <= static_cast<double>(kMaxTrackSamples)) {
-        return;
-    }
-    AbortForTrackLength();
 }
 
 void Converter::AbortForTrackLength()
@@ -88,12 +100,12 @@ void Converter::MixinWaves()
     for (uint32_t i = 0; i <= lastBar && i < bms_data_->bars.size(); ++i) {
         const BL::Bar& bar = bms_data_->bars[i];
         if (i == trimingStartBar) {
-            trimingStart = static_cast<uint32_t>(static_cast<int64_t>(time));
+            trimingStart = TrimingPosition(time);
         }
         if (i >= firstBar) {
             const uint32_t resolution = bar.GetResolution();
             for (uint32_t j = 0; j < resolution; ++j) {
-                const int32_t p = static_cast<int32_t>(time);
+                const int32_t p = PlacementPosition(time);
                 double stop = 0.0;
                 for (const BL::Channel& channel : bar) {
                     BL::Word w = channel.At(j);
@@ -106,11 +118,11 @@ void Converter::MixinWaves()
                 if (stop != 0.0) {
                     time += StopLength(current_bpm_, stop);
                 }
-                CheckTimeLine(time);
             }
-        }
-        if (i == trimingEndBar) {
-            trimingEnd = static_cast<uint32_t>(static_cast<int64_t>(time));
+            // An end bar before the first bar mixed is never met: the wave is trimmed to its end.
+            if (i == trimingEndBar) {
+                trimingEnd = TrimingPosition(time);
+            }
         }
     }
 
@@ -159,6 +171,7 @@ void Converter::MixinObject(Wave& track, uint32_t barNumber, BL::Word channel, B
             return;
         }
         const Wave& sound = *found->second;
+        CheckTrackLength(track, p, sound);
         int64_t& last = lastStart[w.GetValue()];
         if (parameter_.cancel_at_resounding) {
             // 32-bit distance, compared unsigned: a start after p is never "still sounding".
@@ -167,7 +180,6 @@ void Converter::MixinObject(Wave& track, uint32_t barNumber, BL::Word channel, B
                 track.MixoutAt(p, sound, d);
             }
         }
-        CheckTrackLength(track, p, sound);
         track.MixinAt(p, sound, 0);
         last = p;
     } else if (Channel::IsBpmChangeChannel(channel)) {

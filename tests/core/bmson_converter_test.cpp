@@ -253,11 +253,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "4607078939487900."},
         LimitCase{"NoteAtTheLastPulse",
                   [](BmsonData& d) { AddSound(d, "a.wav", {Note(1, std::numeric_limits<uint64_t>::max())}); },
-                  "BmsonObjectIsOutOfBmsonLineRangeException"},
-        LimitCase{"ClimbingSoundName", [](BmsonData& d) { AddSound(d, "..\\a.wav", {}); },
-                  "BmsonDataContradictionException The sound channel name \"..\\a.wav\" leaves the folder of the "
-                  "chart."}),
+                  "BmsonObjectIsOutOfBmsonLineRangeException"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(BmsonToChart, AnySoundNameBecomesAWavEntry)
+{
+    // The name only selects a key sound; the converter's callbacks decide where it is read.
+    for (const char* name : {"..\\a.wav", "../a.wav", "C:\\snd\\a.wav", "\\a.wav", "/a.wav", "a.wav:stream"}) {
+        BmsonData data = Chart();
+        AddSound(data, name, {Note(1, 0)});
+        auto chart = Convert(data);
+        EXPECT_EQ(chart->wav.Get(Word(1)), name);
+        EXPECT_EQ(chart->headers.at("WAV01"), name);
+    }
+}
 
 TEST(BmsonToChart, DefaultResolutionLimitIsTheParsers)
 {
@@ -345,6 +354,22 @@ TEST_F(BmsonToBms, ContinuationCutsTheSoundIntoSlices)
     EXPECT_EQ(first.left.back(), 22050);
     EXPECT_EQ(second.left.front(), 22051);
     EXPECT_EQ(second.right.back(), 44100 % 30000);
+}
+
+TEST_F(BmsonToBms, SlicesAreAsLongAsTheirOffsetsSay)
+{
+    // The sound ends long before the continuation: the first slice is padded with silence up to
+    // its last offset, and the second one starts after the sound's end, so it is silence.
+    VyTest::WriteBytes(In("kick.wav"), RampWav(100));
+    BmsonData data = Chart();
+    AddSound(data, "kick.wav", {Note(1, 0), Note(1, 240, 0, true)});
+    Run(data);
+    const auto first = VyTest::ReadStereoWav16(Out("kick.wav-0-22049.wav"));
+    ASSERT_EQ(first.left.size(), 22050u);
+    EXPECT_EQ(first.left[99], 100);
+    EXPECT_EQ(first.left[100], 0);
+    EXPECT_EQ(first.right.back(), 0);
+    EXPECT_EQ(VyTest::ReadStereoWav16(Out("kick.wav-22050-0.wav")).left.size(), 0u);
 }
 
 TEST_F(BmsonToBms, EqualSliceListsShareOneFile)
@@ -548,14 +573,39 @@ TEST(BmsonConversion, DescriptionErrorsReachTheirCallback)
     EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 1);
 }
 
+TEST(BmsonConversion, SoundNamesOutsideTheFolderConvert)
+{
+    // The callback decides the path; nothing is written under the name, so any name will do.
+    for (const char* name : {"..\\click.wav", "../click.wav", "C:\\snd\\click.wav", "\\click.wav", "/click.wav"}) {
+        VyTest::ChartConversion conversion(TestName());
+        conversion.AddFile("click.wav", VyTest::MakeClickWav(100, 10000));
+        std::string escaped;
+        for (const char* c = name; *c; ++c) {
+            escaped += *c == '\\' ? std::string("\\\\") : std::string(1, *c);
+        }
+        conversion.AddFile("song.bmson", R"({"version": "1", "info": {"title": "t", "artist": "a", "genre": "g",
+          "chart_name": "c", "level": 1, "init_bpm": 120}, "sound_channels": [{"name": ")" +
+                                             escaped + R"(", "notes": [{"x": 1, "y": 0, "l": 0, "c": false}]}]})");
+        conversion.parameter.input_file_path = conversion.PathOf("song.bmson");
+        VELKARO::Core::Converter converter(conversion.parameter);
+        std::vector<std::string> asked;
+        converter.callbacks.decide_audio_file_path_callback = [&](VELKARO::Core::Converter& c, const std::string& n) {
+            asked.push_back(n);
+            c.SetAudioFilePath(conversion.PathOf("click.wav"));
+        };
+        converter.callbacks.decide_output_file_path_callback = [&](VELKARO::Core::Converter& c) {
+            c.SetOutputFilePath(conversion.PathOf("out.wav"));
+        };
+        ASSERT_TRUE(converter.Convert()) << name;
+        EXPECT_EQ(asked, std::vector<std::string>{name});
+        EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 6) << name;
+        const auto track = VyTest::ReadStereoWav16(conversion.PathOf("out.wav"));
+        EXPECT_EQ(VyTest::FindOnsets(track.left), std::vector<size_t>{0}) << name;
+    }
+}
+
 TEST(BmsonConversion, ConversionErrorsAreBmsonErrors)
 {
-    const std::string climbing = R"({"version": "1", "info": {"title": "t", "artist": "a", "genre": "g",
-      "chart_name": "c", "level": 1, "init_bpm": 120}, "sound_channels": [{"name": "../click.wav", "notes": []}]})";
-    VyTest::ChartConversion conversion(TestName());
-    EXPECT_FALSE(conversion.Run(climbing, "out.wav", "song.bmson"));
-    EXPECT_EQ(conversion.errors, std::vector<std::string>{"BmsonDataContradictionException"});
-
     VyTest::ChartConversion limited(TestName() + "-limit");
     limited.parameter.bar_resolution_max = 2;
     limited.AddFile("click.wav", VyTest::MakeClickWav(100, 10000));

@@ -94,6 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                     p.do_triming = true;
                     p.triming_start_bar_number = 1;
                     p.triming_end_bar_number = 1;
+                }},
+        // Bars 2 and 3 are mixed from sample 0; the end bar 1 is never met.
+        MixCase{"TrimmingEndBeforeTheFirstBarTrimsToTheEnd", kHeader + "#00011:01\n#00111:01\n#00211:01\n#00311:01\n",
+                {0}, {},
+                [](ConvertParameter& p) {
+                    p.convert_start_bar_number = 2;
+                    p.do_triming = true;
+                    p.triming_start_bar_number = 3;
+                    p.triming_end_bar_number = 1;
                 }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -268,12 +277,38 @@ TEST_P(TimeLineOverflowTest, EndsWithAConversionError)
 INSTANTIATE_TEST_SUITE_P(
     Mend, TimeLineOverflowTest,
     ::testing::Values(OverflowCase{"TinyTempo", "#BPM 0.0001\n#WAV01 a.wav\n#00011:01\n#00111:01\n"},
-                      OverflowCase{"SlowTempoOverAThousandBars",
-                                   "#BPM 2\n#WAV01 a.wav\n#WAV02 missing.wav\n#00011:01\n#99911:02\n"},
+                      OverflowCase{"SlowTempoOverAThousandBars", "#BPM 2\n#WAV01 a.wav\n#00011:01\n#99911:01\n"},
                       OverflowCase{"HugeStop", "#BPM 120\n#WAV01 a.wav\n#STOP01 2000000000\n#00009:01\n#00111:01\n"},
                       OverflowCase{"HugeNegativeStop",
                                    "#BPM 120\n#WAV01 a.wav\n#STOP01 -2000000000\n#00009:01\n#00111:01\n"},
                       OverflowCase{"TempoOfAlmostNothing", "#BPM 1e-300\n#WAV01 a.wav\n#00011:01\n#00111:01\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Time that runs on after the last sound placed limits nothing: only placements count.
+class TimeAfterTheLastSoundTest : public ::testing::TestWithParam<OverflowCase> {};
+
+TEST_P(TimeAfterTheLastSoundTest, Converts)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    ASSERT_TRUE(conversion.Run(GetParam().chart));
+    EXPECT_GT(conversion.converter->GetMostSeriousErrorLevel(), 1);
+    ASSERT_TRUE(VyTest::FileExists(conversion.PathOf("out.wav")));
+    EXPECT_EQ(conversion.track.left.size(), 100u);
+    EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), std::vector<size_t>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mend, TimeAfterTheLastSoundTest,
+    ::testing::Values(
+        OverflowCase{"TempoDrop", "#BPM 120\n#WAV01 a.wav\n#BPM01 0.001\n#00011:01\n#00108:01\n#00208:01\n"},
+        OverflowCase{"TempoOfAlmostNothing", "#BPM 120\n#WAV01 a.wav\n#BPM01 1e-300\n#00011:01\n#00008:0001\n#00208:01\n"},
+        OverflowCase{"LongStop", "#BPM 120\n#WAV01 a.wav\n#STOP01 2000000000\n#00011:01\n#00109:01\n#00208:01\n"},
+        OverflowCase{"LongNegativeStop",
+                     "#BPM 120\n#WAV01 a.wav\n#STOP01 -2000000000\n#00011:01\n#00109:01\n#00208:01\n"},
+        // The far object's key sound is missing, so it is never placed.
+        OverflowCase{"SlowTempoOverAThousandBarsToAMissingSound",
+                     "#BPM 2\n#WAV01 a.wav\n#WAV02 missing.wav\n#00011:01\n#99911:02\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Mend, FrontSilenceBeyondWhatAWavHoldsEndsWithAConversionError)
