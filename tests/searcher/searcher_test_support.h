@@ -1,0 +1,79 @@
+// Temporary folder trees for the searcher's tests: made under the user's temporary folder,
+// removed with everything in them when the tree goes.
+#pragma once
+
+#include "vy_gtest.h"
+#include "vy_unique_name.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace SearcherTest {
+
+class TempTree {
+public:
+    TempTree()
+    {
+        char folder[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, folder);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        root_ = std::string(folder) + "vy_searcher_" + name + "_" + VyTest::ProcessUniqueSuffix();
+        ::CreateDirectoryA(root_.c_str(), nullptr);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+    ~TempTree() { Remove(root_); }
+
+    const std::string& Root() const { return root_; }
+    std::string PathOf(const std::string& relative) const { return root_ + "\\" + relative; }
+
+    void Folder(const std::string& relative) const { ::CreateDirectoryA(PathOf(relative).c_str(), nullptr); }
+    void File(const std::string& relative, const std::string& content = std::string()) const
+    {
+        HANDLE file = ::CreateFileA(PathOf(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << relative;
+        DWORD written = 0;
+        ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+        ::CloseHandle(file);
+    }
+    void Hide(const std::string& relative) const
+    {
+        ::SetFileAttributesA(PathOf(relative).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    }
+
+private:
+    static void Remove(const std::string& folder)
+    {
+        WIN32_FIND_DATAA data;
+        HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                std::string name = data.cFileName;
+                if (name == "." || name == "..") {
+                    continue;
+                }
+                std::string path = folder + "\\" + name;
+                ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    Remove(path);
+                } else {
+                    ::DeleteFileA(path.c_str());
+                }
+            } while (::FindNextFileA(find, &data));
+            ::FindClose(find);
+        }
+        ::RemoveDirectoryA(folder.c_str());
+    }
+
+    std::string root_;
+};
+
+} // namespace SearcherTest
