@@ -1,0 +1,250 @@
+#include "vy_gtest.h"
+#include "vyl/vy_control_test_support.h"
+#include "vy_unique_name.h"
+
+#include "searcher/list_export.h"
+#include "vyl/vy_clipboard.h"
+#include "vyl/vy_file.h"
+#include "vyl/vy_list_view.h"
+#include "vyl/vy_thread.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+using VELKARO::Searcher::MakeSeparatedText;
+
+namespace {
+
+using ReportList = VyWindowWithStyle<VyListView, LVS_REPORT>;
+
+// Answers the modal windows of one thread in the order they come up: each visible dialog is
+// handed to the answer with its number, and the next one is awaited once it has gone.
+class DialogSequence {
+public:
+    using Answer = std::function<void(HWND dialog, int number)>;
+
+    DialogSequence(int expected, Answer answer)
+        : thread_(::GetCurrentThreadId()), worker_([this, expected, answer = std::move(answer)] {
+              for (int n = 0; n < expected; ++n) {
+                  HWND dialog = WaitForDialog(10000);
+                  if (!dialog) {
+                      return;
+                  }
+                  ::Sleep(200);
+                  answer(dialog, n);
+                  ++answered_;
+                  for (int i = 0; i < 300 && ::IsWindow(dialog) && ::IsWindowVisible(dialog); ++i) {
+                      ::Sleep(10);
+                  }
+              }
+              // Whatever is still up was not expected: closed, so that the test fails instead
+              // of hanging.
+              for (HWND left = WaitForDialog(500); left; left = WaitForDialog(500)) {
+                  ::PostMessageA(left, WM_COMMAND, IDCANCEL, 0);
+                  ::PostMessageA(left, WM_CLOSE, 0, 0);
+                  ::Sleep(200);
+              }
+          })
+    {
+        worker_.Start();
+    }
+    ~DialogSequence() { worker_.Wait(); }
+    int Answered()
+    {
+        worker_.Wait();
+        return answered_;
+    }
+
+private:
+    HWND WaitForDialog(DWORD milliseconds)
+    {
+        for (DWORD waited = 0; waited < milliseconds; waited += 20) {
+            HWND dialog = nullptr;
+            ::EnumThreadWindows(thread_, &TakeVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
+            if (dialog) {
+                return dialog;
+            }
+            ::Sleep(20);
+        }
+        return nullptr;
+    }
+    static BOOL CALLBACK TakeVisibleDialog(HWND window, LPARAM result)
+    {
+        char name[32] = {};
+        ::GetClassNameA(window, name, sizeof(name));
+        if (std::string(name) == "#32770" && ::IsWindowVisible(window)) {
+            *reinterpret_cast<HWND*>(result) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    DWORD thread_;
+    int answered_ = 0;
+    VyFunctionThread worker_;
+};
+
+std::string TextOf(HWND window)
+{
+    char text[2048] = {};
+    ::GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+void Press(HWND dialog, int id)
+{
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+// Through the product's file layer: the path is a Windows one.
+std::string ReadFile(const std::string& path)
+{
+    return VyFileReader(path, true).ReadAll();
+}
+
+class ListExportTest : public VyWindowTest::SharedFormTest {
+protected:
+    void SetUp() override { MakeChild(list, 100); }
+    void TearDown() override { DestroyChild(list); }
+    void Fill(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows)
+    {
+        for (const std::string& title : titles) {
+            list.AddColumn().SetText(title);
+        }
+        for (const auto& row : rows) {
+            VyListViewItem item = list.AddItem();
+            for (size_t c = 0; c < row.size(); ++c) {
+                item.SetSubItemText(static_cast<int>(c), row[c]);
+            }
+        }
+    }
+    std::string TempPath(const std::string& name)
+    {
+        char temp[MAX_PATH] = {};
+        ::GetTempPathA(MAX_PATH, temp);
+        return std::string(temp) + "velkaro-export-" + VyTest::ProcessUniqueSuffix() + "-" + name;
+    }
+    ReportList list;
+};
+
+TEST_F(ListExportTest, AnEmptyListGivesTheHeaderRowAlone)
+{
+    Fill({"File"}, {});
+    EXPECT_EQ("\"File\"\r\n", MakeSeparatedText(list, ","));
+}
+
+TEST_F(ListExportTest, EveryCellIsQuotedAndStaysOneCell)
+{
+    Fill({"File", "Title \"T\"", "Artist"},
+         {{"a.bms", "He said \"hi\"", "x,y"}, {"b.bme", "tab\there", "two\r\nlines"}, {"c.bms", "", ""}});
+    EXPECT_EQ("\"File\",\"Title \"\"T\"\"\",\"Artist\"\r\n"
+              "\"a.bms\",\"He said \"\"hi\"\"\",\"x,y\"\r\n"
+              "\"b.bme\",\"tab\there\",\"two\r\nlines\"\r\n"
+              "\"c.bms\",\"\",\"\"\r\n",
+              MakeSeparatedText(list, ","));
+    EXPECT_EQ("\"File\"\t\"Title \"\"T\"\"\"\t\"Artist\"\r\n"
+              "\"a.bms\"\t\"He said \"\"hi\"\"\"\t\"x,y\"\r\n"
+              "\"b.bme\"\t\"tab\there\"\t\"two\r\nlines\"\r\n"
+              "\"c.bms\"\t\"\"\t\"\"\r\n",
+              MakeSeparatedText(list, "\t"));
+}
+
+TEST_F(ListExportTest, TheCsvFileHoldsExactlyTheText)
+{
+    Fill({"File", "Title"}, {{"a.bms", "q\"uote"}, {"b.bms", "line\r\nbreak"}});
+    const std::string path = TempPath("list.csv");
+    ::DeleteFileA(path.c_str());
+    VELKARO::Searcher::WriteCsvFile(*form, list, path);
+    const std::string written = ReadFile(path);
+    EXPECT_EQ(MakeSeparatedText(list, ","), written);
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ("\r\n", written.substr(written.size() - 2));
+    ::DeleteFileA(path.c_str());
+}
+
+TEST_F(ListExportTest, CancellingTheSaveDialogWritesNothing)
+{
+    Fill({"File"}, {{"a.bms"}});
+    std::string title;
+    DialogSequence answers(1, [&](HWND dialog, int) {
+        title = TextOf(dialog);
+        Press(dialog, IDCANCEL);
+    });
+    VELKARO::Searcher::ExportCsvToFile(*form, list);
+    EXPECT_EQ(1, answers.Answered());
+    EXPECT_FALSE(title.empty());
+}
+
+TEST_F(ListExportTest, FailedOpenAndWriteAreReportedWithTheName)
+{
+    Fill({"File"}, {{"a.bms"}});
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string caption;
+        std::string textStart;
+    };
+    // "ファイルオープンエラー" / "ファイル書き込みエラー" and the starts of their texts, in
+    // code page 932. The kernel refuses to open the one and has no room for the other.
+    const Case cases[] = {
+        {"open refused", "Z:\\sys\\kernel\\notes",
+         "\x83\x74\x83\x40\x83\x43\x83\x8b\x83\x49\x81\x5b\x83\x76\x83\x93\x83\x47\x83\x89\x81\x5b",
+         "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xad"},
+        {"disk full", "Z:\\dev\\full",
+         "\x83\x74\x83\x40\x83\x43\x83\x8b\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x83\x47\x83\x89\x81\x5b",
+         "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd"},
+    };
+    for (const Case& c : cases) {
+        std::string caption, text;
+        DialogSequence answers(1, [&](HWND dialog, int) {
+            caption = TextOf(dialog);
+            text = TextOf(::GetDlgItem(dialog, 0xFFFF));
+            Press(dialog, IDOK);
+        });
+        VELKARO::Searcher::WriteCsvFile(*form, list, c.path);
+        EXPECT_EQ(1, answers.Answered()) << c.name;
+        EXPECT_EQ(c.caption, caption) << c.name;
+        EXPECT_EQ(0u, text.rfind(c.textStart, 0)) << c.name << ": " << text;
+        ASSERT_GE(text.size(), c.path.size()) << c.name;
+        EXPECT_EQ(c.path, text.substr(text.size() - c.path.size())) << c.name;
+    }
+}
+
+TEST_F(ListExportTest, TheClipboardGetsTheTabSeparatedText)
+{
+    Fill({"File", "Title"}, {{"a.bms", "x\ty"}});
+    VELKARO::Searcher::CopyTsvToClipboard(*form, list);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    std::string copied;
+    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+        copied = static_cast<const char*>(::GlobalLock(data));
+        ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+    EXPECT_EQ("\"File\"\t\"Title\"\r\n\"a.bms\"\t\"x\ty\"\r\n", copied);
+}
+
+class ListExportJapaneseLocale : public ListExportTest {
+};
+
+TEST_F(ListExportJapaneseLocale, JapaneseCellsAreExportedWholeOrCutBeforeACharacter)
+{
+    if (::GetACP() != 932) {
+        GTEST_SKIP() << "needs code page 932";
+    }
+    // "曲名" as a title, "あ" in a cell, and a cell whose last character does not fit the
+    // list's 8192-byte read buffer.
+    const std::string title = "\x8b\xc8\x96\xbc";
+    const std::string a = "\x82\xa0";
+    const std::string longCell = std::string(8190, 'a') + a;
+    Fill({"File", title}, {{"a.bms", a}, {"b.bms", longCell}});
+    EXPECT_EQ("\"File\",\"" + title + "\"\r\n\"a.bms\",\"" + a + "\"\r\n\"b.bms\",\"" + std::string(8190, 'a') +
+                  "\"\r\n",
+              MakeSeparatedText(list, ","));
+}
+
+} // namespace
