@@ -6,7 +6,6 @@
 #include "core/wave.h"
 #include "core/wave_maker.h"
 
-#include <cctype>
 #include <memory>
 #include <new>
 
@@ -29,22 +28,6 @@ Core::Wave& This(VirtualMachine& vm)
     return *HolderAt(vm, 1);
 }
 
-bool EndsWithOgg(const std::string& path)
-{
-    static const char extension[] = ".ogg";
-    const size_t length = sizeof(extension) - 1;
-    if (path.size() < length) {
-        return false;
-    }
-    for (size_t i = 0; i < length; ++i) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(path[path.size() - length + i])));
-        if (c != extension[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 int Constructor(VirtualMachine& vm)
 {
     CompleteParameters(vm, 2, [&vm](int32_t) { vm.GetNativeAPI().PushNull(); });
@@ -52,7 +35,7 @@ int Constructor(VirtualMachine& vm)
     std::string path;
     if (PopOptionalString(vm, path)) {
         const Core::WaveMaker maker(true);
-        wave = EndsWithOgg(path) ? maker.MakeFromOggFile(path) : maker.MakeFromWavFile(path);
+        wave = Core::WaveMaker::IsOggPath(path) ? maker.MakeFromOggFile(path) : maker.MakeFromWavFile(path);
     } else {
         wave = std::make_shared<Core::Wave>();
     }

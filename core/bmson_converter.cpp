@@ -38,7 +38,6 @@ using BL::Bmson::BmsonData;
 constexpr int MaxObjectNumber = Word::Count - 1;
 // 1000 bars of four beats and the line that closes them must be countable in pulses.
 constexpr uint64_t MaxResolution = UINT64_MAX / (4 * 1001);
-constexpr double SamplesPerMinute = 2646000.0;
 
 Word NextObjectNumber(int number, const char* what)
 {
@@ -496,7 +495,7 @@ void BmsonConverter::ConvertToFileAndWave(const BmsonData& data, const std::stri
     double tempo = data.info.init_bpm;
     uint64_t previous = 0;
     for (auto& [y, node] : timeline) {
-        s += (SamplesPerMinute / tempo) * static_cast<double>(y - previous) / resolution;
+        s += (Wave::SamplesPerMinute / tempo) * static_cast<double>(y - previous) / resolution;
         previous = y;
         const int64_t k = SampleArithmetic::SaturatingTruncate(s);
         for (auto& [number, group] : node.groups) {
@@ -522,7 +521,7 @@ void BmsonConverter::ConvertToFileAndWave(const BmsonData& data, const std::stri
             tempo = *node.bpm;
         }
         if (node.stop != 0) {
-            s += (SamplesPerMinute / tempo) * static_cast<double>(node.stop) / resolution;
+            s += (Wave::SamplesPerMinute / tempo) * static_cast<double>(node.stop) / resolution;
         }
     }
 

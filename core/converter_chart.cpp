@@ -165,7 +165,7 @@ void Converter::ReadAudioFiles()
         }
         try {
             Notify(callbacks.audio_file_read_start_callback, w, path);
-            if (VyString::EndsWith(VyString::ToLower(path), ".ogg")) {
+            if (WaveMaker::IsOggPath(path)) {
                 sound_table_[w] = maker.MakeFromOggFile(path);
             } else {
                 sound_table_[w] = maker.MakeFromWavFile(path);

@@ -23,8 +23,8 @@ namespace {
 // The most samples a 16-bit stereo WAV file can hold: its RIFF size 36 + 4 x n is 32 bits.
 constexpr int64_t kMaxTrackSamples = (0xFFFFFFFFll - 36) / 4;
 
-// Samples of one beat at this tempo: 44100 samples a second, 60 seconds a minute.
-double SamplesPerBeat(double bpm) { return 2646000.0 / bpm; }
+// Samples of one beat at this tempo.
+double SamplesPerBeat(double bpm) { return Wave::SamplesPerMinute / bpm; }
 
 // The sample of an object at this time. Time may run far beyond any track after the last sound
 // (a tempo drop, a long stop); such a position, and no other, is outside the track limit, where

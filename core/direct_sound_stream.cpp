@@ -151,7 +151,7 @@ uint32_t WaveFileReader::Read(uint8_t* bytes, uint32_t size)
 
 const WAVEFORMATEX& DirectSoundStream::GetStandardFormat()
 {
-    static const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    static const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, Wave::SamplesPerSecond, Wave::SamplesPerSecond * 4, 4, 16, 0};
     return format;
 }
 

@@ -269,7 +269,7 @@ void Wave::InsertFrontSilence(int64_t count)
 int64_t Wave::FrontSilenceSampleCount(double seconds)
 {
     // The count is the low 32 bits of the truncated product, taken as signed.
-    const int64_t samples = SampleArithmetic::SaturatingTruncate(seconds * 44100.0);
+    const int64_t samples = SampleArithmetic::SaturatingTruncate(seconds * SamplesPerSecond);
     return std::max<int64_t>(0, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(samples))));
 }
 
@@ -420,8 +420,9 @@ void Wave::WriteToFile(const std::string& path) const
     PutUInt32(header + 16, 16);
     PutUInt16(header + 20, 1);
     PutUInt16(header + 22, 2);
-    PutUInt32(header + 24, 44100);
-    PutUInt32(header + 28, 176400);
+    PutUInt32(header + 24, Wave::SamplesPerSecond);
+    // Bytes a second: four a frame, two 16-bit channels.
+    PutUInt32(header + 28, Wave::SamplesPerSecond * 4);
     PutUInt16(header + 32, 4);
     PutUInt16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
@@ -482,7 +483,7 @@ void EncodeOgg(OutputStream& out, const std::vector<Sample>& negative, const std
                float quality)
 {
     VorbisEncoder encoder;
-    if (vorbis_encode_init_vbr(&encoder.info, 2, 44100, quality) != 0) {
+    if (vorbis_encode_init_vbr(&encoder.info, 2, Wave::SamplesPerSecond, quality) != 0) {
         throw VySystemCallException("vorbis_encode_init_vbr", 0, SourceName, __LINE__);
     }
     vorbis_analysis_init(&encoder.dsp, &encoder.info);

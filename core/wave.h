@@ -102,6 +102,8 @@ struct Sample {
 class Wave {
 public:
     static constexpr uint32_t SamplesPerSecond = 44100;
+    // The tempo factor: samples of one beat are this divided by the beats per minute.
+    static constexpr double SamplesPerMinute = SamplesPerSecond * 60.0;
     // The most samples one half can hold: lengths are 32-bit counts.
     static constexpr uint64_t MaxHalfLength = UINT32_MAX;
 

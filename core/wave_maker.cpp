@@ -562,9 +562,14 @@ private:
 
 } // namespace
 
+bool WaveMaker::IsOggPath(const std::string& path)
+{
+    return VyString::EndsWith(VyString::ToLower(path), ".ogg");
+}
+
 std::shared_ptr<Wave> WaveMaker::MakeFromFile(const std::string& path) const
 {
-    if (VyString::EndsWith(VyString::ToLower(path), ".ogg")) {
+    if (IsOggPath(path)) {
         return MakeFromOggFile(path);
     }
     if (VyPath::FileExists(path)) {
@@ -639,7 +644,7 @@ std::shared_ptr<Wave> WaveMaker::MakeFromWavFile(const std::string& path) const
     if (dataSize > in.GetRemainingSize()) {
         throw WavFileReadException(path, 0);
     }
-    const double expected = static_cast<double>(dataSize / channels / bytes) * (44100.0 / static_cast<double>(rate));
+    const double expected = static_cast<double>(dataSize / channels / bytes) * (static_cast<double>(Wave::SamplesPerSecond) / static_cast<double>(rate));
     if (expected >= static_cast<double>(Wave::MaxHalfLength)) {
         // The resampled sound would not fit in a wave.
         throw UnsupportedWavFileFormatException(path, "frequency is " + std::to_string(rate));
@@ -674,7 +679,7 @@ std::shared_ptr<Wave> WaveMaker::MakeFromOggFile(const std::string& path) const
     const ogg_int64_t frames = ov_pcm_total(file->GetDecoder(), -1);
     const ogg_int64_t bytes = ov_raw_total(file->GetDecoder(), -1);
     if (frames > 0 && bytes > 0) {
-        const double expected = static_cast<double>(frames) * (44100.0 / rate) + 4.0;
+        const double expected = static_cast<double>(frames) * (static_cast<double>(Wave::SamplesPerSecond) / rate) + 4.0;
         const double most = std::min(static_cast<double>(bytes) * 64.0, static_cast<double>(Wave::MaxHalfLength));
         wave->Reserve(static_cast<uint32_t>(std::min(expected, most)));
     }

@@ -185,6 +185,8 @@ public:
     // Ogg by the ".ogg" extension; otherwise WAV, or the same name with "ogg" when no
     // file exists at the path.
     std::shared_ptr<Wave> MakeFromFile(const std::string& path) const;
+    // Whether the path ends in ".ogg", in any letter case: the one test of the Ogg extension.
+    static bool IsOggPath(const std::string& path);
     std::shared_ptr<Wave> MakeFromWavFile(const std::string& path) const;
     std::shared_ptr<Wave> MakeFromOggFile(const std::string& path) const;
 
