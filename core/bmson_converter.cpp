@@ -367,6 +367,154 @@ void CopyReferencedFile(const std::string& name, const std::string& fromFolder, 
     }
 }
 
+// Every pulse that holds notes, a tempo change or a stop, in time order.
+using Timeline = std::map<uint64_t, Node>;
+// One mixed sound for every distinct list of slices, in the order their words were given.
+using SliceWaves = std::vector<std::pair<std::vector<SoundSlice>, Wave>>;
+
+// Lanes and groups on one time line.
+Timeline MakeTimeline(const BmsonData& data)
+{
+    Timeline timeline;
+    for (size_t channel = 0; channel < data.sound_channels.size(); ++channel) {
+        for (const auto& note : data.sound_channels[channel].notes) {
+            int number = LaneToChannel(note.x);
+            if (note.l > 0 && note.x >= 1 && note.x <= 16) {
+                number += LongNoteShift;
+                timeline[SaturatingSum(note.y, note.l)].groups[number].entries.push_back({channel, note.c});
+            }
+            if (number < 0 || number >= Word::Count) {
+                throw BL::InvalidWordValueUsedException(number);
+            }
+            timeline[note.y].groups[number].entries.push_back({channel, note.c});
+        }
+    }
+    for (const auto& event : data.bpm_events) {
+        timeline[event.y].bpm = event.bpm;
+    }
+    for (const auto& event : data.stop_events) {
+        Node& node = timeline[event.y];
+        node.stop = SaturatingSum(node.stop, event.duration);
+    }
+    return timeline;
+}
+
+// The sample position of every pulse, and where each channel's sound was started: every
+// group learns its slices, which are returned.
+std::vector<SoundSlice> SliceSounds(const BmsonData& data, Timeline& timeline, double resolution)
+{
+    struct Restart {
+        int64_t start;
+        size_t slice;
+    };
+    std::vector<SoundSlice> slices;
+    std::vector<std::optional<Restart>> restarts(data.sound_channels.size());
+    double s = 0.0;
+    double tempo = data.info.init_bpm;
+    uint64_t previous = 0;
+    for (auto& [y, node] : timeline) {
+        s += (Wave::SamplesPerMinute / tempo) * static_cast<double>(y - previous) / resolution;
+        previous = y;
+        const int64_t k = SampleArithmetic::SaturatingTruncate(s);
+        for (auto& [number, group] : node.groups) {
+            for (const GroupEntry& entry : group.entries) {
+                std::optional<Restart>& restart = restarts[entry.channel];
+                if (!entry.continuation) {
+                    slices.push_back({entry.channel, 0, 0});
+                    restart = Restart{k, slices.size() - 1};
+                } else {
+                    if (!restart) {
+                        throw BmsonDataContradictionException("An note without a continuation flag does not exist "
+                                                              "before an note with a continuation flag.");
+                    }
+                    const int64_t offset = SaturatingDifference(k, restart->start);
+                    slices[restart->slice].last = SaturatingDifference(offset, 1);
+                    slices.push_back({entry.channel, offset, 0});
+                    restart->slice = slices.size() - 1;
+                }
+                group.slices.push_back(slices.size() - 1);
+            }
+        }
+        if (node.bpm) {
+            tempo = *node.bpm;
+        }
+        if (node.stop != 0) {
+            s += (Wave::SamplesPerMinute / tempo) * static_cast<double>(node.stop) / resolution;
+        }
+    }
+    return slices;
+}
+
+// One word and one wave for every distinct slice list, placed in the bars of the chart.
+SliceWaves PlaceSlices(const BmsonData& data, const std::string& bmsonFolder, const Timeline& timeline,
+                       const std::vector<SoundSlice>& slices, PositionConverter& positions)
+{
+    const WaveMaker maker(true);
+    std::vector<std::shared_ptr<Wave>> sounds(data.sound_channels.size());
+    auto soundOf = [&](size_t channel) -> const Wave& {
+        if (!sounds[channel]) {
+            sounds[channel] = maker.MakeFromFile(bmsonFolder + "\\" + data.sound_channels[channel].name);
+        }
+        return *sounds[channel];
+    };
+    std::map<std::vector<SoundSlice>, Word> words;
+    SliceWaves waves;
+    for (const auto& [y, node] : timeline) {
+        positions.Convert(y, [&](Bar& bar, uint32_t position) {
+            for (const auto& [number, group] : node.groups) {
+                std::vector<SoundSlice> list;
+                for (size_t index : group.slices) {
+                    list.push_back(slices[index]);
+                }
+                auto found = words.find(list);
+                if (found == words.end()) {
+                    const Word word = NextObjectNumber(static_cast<int>(waves.size()) + 1, "SoundChannel");
+                    Wave wave;
+                    for (const SoundSlice& slice : list) {
+                        wave.MixinAt(0, CutSlice(soundOf(slice.channel), slice), 0);
+                    }
+                    waves.emplace_back(list, std::move(wave));
+                    found = words.emplace(std::move(list), word).first;
+                }
+                bar.GetChannel(Word(number)).At(position) = found->second;
+            }
+        });
+    }
+    return waves;
+}
+
+// The slice files, the chart beside them and the files the chart names.
+void WriteOutput(const BmsonData& data, BmsData& target, const SliceWaves& waves, const std::string& bmsonPath,
+                 const std::string& outputFolder)
+{
+    const std::string bmsonFolder = VyPath::GetDirectoryPart(bmsonPath);
+    const std::string bmsPath = outputFolder + "\\" + VyPath::Split(bmsonPath).fileName + ".bms";
+    // The folder maker takes absolute paths only.
+    Utility::CreateDirectories(VyPath::GetAbsolutePath(bmsPath));
+    for (size_t i = 0; i < waves.size(); ++i) {
+        const Word word(static_cast<int>(i) + 1);
+        const std::string fileName = SliceFileName(waves[i].first, data);
+        const std::string path = outputFolder + "\\" + fileName;
+        // Sound names may name sub-folders of the chart's folder.
+        Utility::CreateDirectories(VyPath::GetAbsolutePath(path));
+        waves[i].second.WriteToFile(path);
+        target.wav.Set(word, fileName);
+        target.headers[std::string("WAV") + word.ToCharPointer()] = fileName;
+    }
+    {
+        VyFileWriter writer(bmsPath, false, false);
+        writer.Write(target.ToString());
+        writer.Close();
+    }
+    for (const std::string* name : {&data.info.back_image, &data.info.eyecatch_image, &data.info.banner_image,
+                                    &data.info.preview_music}) {
+        CopyReferencedFile(*name, bmsonFolder, outputFolder);
+    }
+    for (const auto& header : data.bga.bga_header) {
+        CopyReferencedFile(header.name, bmsonFolder, outputFolder);
+    }
+}
+
 } // namespace
 
 bool BmsonConverter::IsNameInsideFolder(const std::string& name)
@@ -460,132 +608,11 @@ void BmsonConverter::ConvertToFileAndWave(const BmsonData& data, const std::stri
     ConvertStopEventToBmsData(data, target, positions);
     ConvertBgaToBmsData(data, target, positions);
 
-    // Lanes and groups on one time line.
-    std::map<uint64_t, Node> timeline;
-    for (size_t channel = 0; channel < data.sound_channels.size(); ++channel) {
-        for (const auto& note : data.sound_channels[channel].notes) {
-            int number = LaneToChannel(note.x);
-            if (note.l > 0 && note.x >= 1 && note.x <= 16) {
-                number += LongNoteShift;
-                timeline[SaturatingSum(note.y, note.l)].groups[number].entries.push_back({channel, note.c});
-            }
-            if (number < 0 || number >= Word::Count) {
-                throw BL::InvalidWordValueUsedException(number);
-            }
-            timeline[note.y].groups[number].entries.push_back({channel, note.c});
-        }
-    }
-    for (const auto& event : data.bpm_events) {
-        timeline[event.y].bpm = event.bpm;
-    }
-    for (const auto& event : data.stop_events) {
-        Node& node = timeline[event.y];
-        node.stop = SaturatingSum(node.stop, event.duration);
-    }
-
-    // Slicing: the sample position of every pulse, and where each channel's sound was started.
-    struct Restart {
-        int64_t start;
-        size_t slice;
-    };
-    std::vector<SoundSlice> slices;
-    std::vector<std::optional<Restart>> restarts(data.sound_channels.size());
-    const double resolution = static_cast<double>(positions.GetResolution());
-    double s = 0.0;
-    double tempo = data.info.init_bpm;
-    uint64_t previous = 0;
-    for (auto& [y, node] : timeline) {
-        s += (Wave::SamplesPerMinute / tempo) * static_cast<double>(y - previous) / resolution;
-        previous = y;
-        const int64_t k = SampleArithmetic::SaturatingTruncate(s);
-        for (auto& [number, group] : node.groups) {
-            for (const GroupEntry& entry : group.entries) {
-                std::optional<Restart>& restart = restarts[entry.channel];
-                if (!entry.continuation) {
-                    slices.push_back({entry.channel, 0, 0});
-                    restart = Restart{k, slices.size() - 1};
-                } else {
-                    if (!restart) {
-                        throw BmsonDataContradictionException("An note without a continuation flag does not exist "
-                                                              "before an note with a continuation flag.");
-                    }
-                    const int64_t offset = SaturatingDifference(k, restart->start);
-                    slices[restart->slice].last = SaturatingDifference(offset, 1);
-                    slices.push_back({entry.channel, offset, 0});
-                    restart->slice = slices.size() - 1;
-                }
-                group.slices.push_back(slices.size() - 1);
-            }
-        }
-        if (node.bpm) {
-            tempo = *node.bpm;
-        }
-        if (node.stop != 0) {
-            s += (Wave::SamplesPerMinute / tempo) * static_cast<double>(node.stop) / resolution;
-        }
-    }
-
-    // Placing: one word and one wave for every distinct slice list.
-    const std::string bmsonFolder = VyPath::GetDirectoryPart(bmsonPath);
-    const WaveMaker maker(true);
-    std::vector<std::shared_ptr<Wave>> sounds(data.sound_channels.size());
-    auto soundOf = [&](size_t channel) -> const Wave& {
-        if (!sounds[channel]) {
-            sounds[channel] = maker.MakeFromFile(bmsonFolder + "\\" + data.sound_channels[channel].name);
-        }
-        return *sounds[channel];
-    };
-    std::map<std::vector<SoundSlice>, Word> words;
-    std::vector<std::pair<std::vector<SoundSlice>, Wave>> waves;
-    for (auto& [y, node] : timeline) {
-        positions.Convert(y, [&](Bar& bar, uint32_t position) {
-            for (auto& [number, group] : node.groups) {
-                std::vector<SoundSlice> list;
-                for (size_t index : group.slices) {
-                    list.push_back(slices[index]);
-                }
-                auto found = words.find(list);
-                if (found == words.end()) {
-                    const Word word = NextObjectNumber(static_cast<int>(waves.size()) + 1, "SoundChannel");
-                    Wave wave;
-                    for (const SoundSlice& slice : list) {
-                        wave.MixinAt(0, CutSlice(soundOf(slice.channel), slice), 0);
-                    }
-                    waves.emplace_back(list, std::move(wave));
-                    found = words.emplace(std::move(list), word).first;
-                }
-                bar.GetChannel(Word(number)).At(position) = found->second;
-            }
-        });
-    }
-    sounds.clear();
-
-    // Output.
-    const std::string bmsPath = outputFolder + "\\" + VyPath::Split(bmsonPath).fileName + ".bms";
-    // The folder maker takes absolute paths only.
-    Utility::CreateDirectories(VyPath::GetAbsolutePath(bmsPath));
-    for (size_t i = 0; i < waves.size(); ++i) {
-        const Word word(static_cast<int>(i) + 1);
-        const std::string fileName = SliceFileName(waves[i].first, data);
-        const std::string path = outputFolder + "\\" + fileName;
-        // Sound names may name sub-folders of the chart's folder.
-        Utility::CreateDirectories(VyPath::GetAbsolutePath(path));
-        waves[i].second.WriteToFile(path);
-        target.wav.Set(word, fileName);
-        target.headers[std::string("WAV") + word.ToCharPointer()] = fileName;
-    }
-    {
-        VyFileWriter writer(bmsPath, false, false);
-        writer.Write(target.ToString());
-        writer.Close();
-    }
-    for (const std::string* name : {&data.info.back_image, &data.info.eyecatch_image, &data.info.banner_image,
-                                    &data.info.preview_music}) {
-        CopyReferencedFile(*name, bmsonFolder, outputFolder);
-    }
-    for (const auto& header : data.bga.bga_header) {
-        CopyReferencedFile(header.name, bmsonFolder, outputFolder);
-    }
+    Timeline timeline = MakeTimeline(data);
+    const std::vector<SoundSlice> slices =
+        SliceSounds(data, timeline, static_cast<double>(positions.GetResolution()));
+    const SliceWaves waves = PlaceSlices(data, VyPath::GetDirectoryPart(bmsonPath), timeline, slices, positions);
+    WriteOutput(data, target, waves, bmsonPath, outputFolder);
 }
 
 } // namespace Core
