@@ -2,8 +2,13 @@
 # the layers below it, so the dependency direction stays visible here.
 function(vy_add_layer name)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(_sources)
-    add_library(${name} STATIC ${_sources})
+  vy_add_layer_of(${name} "${_sources}" ${ARGN})
+endfunction()
+
+# A layer, or a part of one, made of the given sources.
+function(vy_add_layer_of name sources)
+  if(sources)
+    add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC ${ARGN})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   else()

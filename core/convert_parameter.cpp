@@ -165,4 +165,18 @@ void ConvertParameter::WriteToFile(const std::string& iniPath) const
     }
 }
 
+void ConvertParameter::VisitFields(const std::function<void(const char* key, const FieldValue& value)>& visitor) const
+{
+    for (const Field& field : kFields) {
+        std::visit(Overloaded{
+                       [&](NormalizeKind ConvertParameter::*m) {
+                           visitor(field.key, static_cast<int32_t>(this->*m));
+                       },
+                       [&](ErrorLevelField f) { visitor(field.key, this->*f.member); },
+                       [&](auto ConvertParameter::*m) { visitor(field.key, FieldValue(this->*m)); },
+                   },
+                   field.member);
+    }
+}
+
 } // namespace VELKARO::Core

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace VELKARO::Core {
 
@@ -21,6 +23,11 @@ public:
     // Fields 2 to 36 only; the input path belongs to the entry, not to the file.
     void ReadFromFile(const std::string& iniPath);
     void WriteToFile(const std::string& iniPath) const;
+
+    // Fields 2 to 36 with their ini keys, in the order of the file; the kinds and error levels
+    // as their numbers.
+    using FieldValue = std::variant<std::string, bool, int32_t, double>;
+    void VisitFields(const std::function<void(const char* key, const FieldValue& value)>& visitor) const;
 
     std::string input_file_path;
     std::string name;

@@ -347,7 +347,9 @@ VySubMenuCommand VySubMenuCommandMaker::Build(const ElementList& elements)
     VySubMenuCommand menu(VyMenu(NewPopup(), true));
     menu.SetCheckOrBitmap(true);
     menu.SetNotifyByPosition(true);
-    menuCreated_(menu);
+    if (menuCreated_) {
+        menuCreated_(menu);
+    }
     for (const auto& element : elements) {
         if (auto* subMenu = dynamic_cast<SubMenu*>(element.get())) {
             VySubMenuCommand child = Build(subMenu->children);
