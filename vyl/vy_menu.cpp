@@ -347,9 +347,7 @@ VySubMenuCommand VySubMenuCommandMaker::Build(const ElementList& elements)
     VySubMenuCommand menu(VyMenu(NewPopup(), true));
     menu.SetCheckOrBitmap(true);
     menu.SetNotifyByPosition(true);
-    if (menuCreated_) {
-        menuCreated_(menu);
-    }
+    menuCreated_(menu);
     for (const auto& element : elements) {
         if (auto* subMenu = dynamic_cast<SubMenu*>(element.get())) {
             VySubMenuCommand child = Build(subMenu->children);

@@ -71,6 +71,37 @@ inline std::string WavBytes(uint16_t channels, uint32_t rate, const std::vector<
     return bytes;
 }
 
+// Runs the text in the machine's root table; a script error fails the test with its message.
+inline void RunIn(VirtualMachine& vm, const std::string& text)
+{
+    try {
+        vm.DoBufferAtRoot(text, false, "test");
+    } catch (const VySquirrel::RuntimeException& e) {
+        ADD_FAILURE() << e.GetErrorMessage() << "\n" << e.GetDetail();
+    } catch (const VySquirrel::Exception& e) {
+        ADD_FAILURE() << e.Dump();
+    }
+}
+
+// The value of the expression as text ("null" for null).
+inline std::string EvaluateIn(VirtualMachine& vm, const std::string& expression)
+{
+    VySquirrel::StackKeeper keeper(vm);
+    vm.DoBufferAtRoot("return " + expression + ";", true, "test");
+    return vm.ToStringOf();
+}
+
+// The error message that the statement fails with; empty when it does not fail.
+inline std::string ErrorIn(VirtualMachine& vm, const std::string& statement)
+{
+    try {
+        vm.DoBufferAtRoot(statement, false, "test");
+    } catch (const VySquirrel::RuntimeException& e) {
+        return e.GetErrorMessage();
+    }
+    return std::string();
+}
+
 class ScriptApiTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,17 +127,7 @@ protected:
         Run("work_folder <- " + Quoted(folder) + ";");
     }
 
-    // Runs the text in the root table; a script error fails the test with its message.
-    void Run(const std::string& text)
-    {
-        try {
-            vm.DoBufferAtRoot(text, false, "test");
-        } catch (const VySquirrel::RuntimeException& e) {
-            ADD_FAILURE() << e.GetErrorMessage() << "\n" << e.GetDetail();
-        } catch (const VySquirrel::Exception& e) {
-            ADD_FAILURE() << e.Dump();
-        }
-    }
+    void Run(const std::string& text) { RunIn(vm, text); }
 
     // Runs the helpers and then the named file of tests/common_script/scripts.
     void RunScriptFile(const std::string& name)
@@ -124,24 +145,8 @@ protected:
         }
     }
 
-    // The value of the expression as text ("null" for null).
-    std::string Evaluate(const std::string& expression)
-    {
-        VySquirrel::StackKeeper keeper(vm);
-        vm.DoBufferAtRoot("return " + expression + ";", true, "test");
-        return vm.ToStringOf();
-    }
-
-    // The error message that the statement fails with; empty when it does not fail.
-    std::string ErrorOf(const std::string& statement)
-    {
-        try {
-            vm.DoBufferAtRoot(statement, false, "test");
-        } catch (const VySquirrel::RuntimeException& e) {
-            return e.GetErrorMessage();
-        }
-        return std::string();
-    }
+    std::string Evaluate(const std::string& expression) { return EvaluateIn(vm, expression); }
+    std::string ErrorOf(const std::string& statement) { return ErrorIn(vm, statement); }
 
     std::string InFolder(const std::string& name) const { return folder + "\\" + name; }
 

@@ -152,6 +152,7 @@ TEST_F(Processors, ChosenItemRunsItsExecuteWithTheEntry)
 {
     Run("Main.entry_processors.items.append({ name = \"run\", execute = function(e) { print(\"ran \" + e.path); } });");
     auto maker = vm.GetSubMenuCommandMakerOfEntryProcessors();
+    maker.SetMenuCreatedCallback([](VySubMenuCommand&) {});
     VySubMenuCommand menu = maker.MakeMenu();
     MENUITEMINFOA info = {};
     info.cbSize = sizeof(info);

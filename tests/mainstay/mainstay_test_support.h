@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vy_gtest.h"
+#include "common_script/script_test_support.h"
 #include "common/string_table.h"
 #include "mainstay/entry.h"
 #include "mainstay/main_squirrel_vm.h"
@@ -21,36 +22,9 @@ protected:
         vm.InitializeForMainstay();
     }
 
-    // Runs the text in the root table; a script error fails the test with its message.
-    void Run(const std::string& text)
-    {
-        try {
-            vm.DoBufferAtRoot(text, false, "test");
-        } catch (const VySquirrel::RuntimeException& e) {
-            ADD_FAILURE() << e.GetErrorMessage() << "\n" << e.GetDetail();
-        } catch (const VySquirrel::Exception& e) {
-            ADD_FAILURE() << e.Dump();
-        }
-    }
-
-    // The value of the expression as text ("null" for null).
-    std::string Evaluate(const std::string& expression)
-    {
-        VySquirrel::StackKeeper keeper(vm);
-        vm.DoBufferAtRoot("return " + expression + ";", true, "test");
-        return vm.ToStringOf();
-    }
-
-    // The error message that the statement fails with; empty when it does not fail.
-    std::string ErrorOf(const std::string& statement)
-    {
-        try {
-            vm.DoBufferAtRoot(statement, false, "test");
-        } catch (const VySquirrel::RuntimeException& e) {
-            return e.GetErrorMessage();
-        }
-        return std::string();
-    }
+    void Run(const std::string& text) { ScriptTest::RunIn(vm, text); }
+    std::string Evaluate(const std::string& expression) { return ScriptTest::EvaluateIn(vm, expression); }
+    std::string ErrorOf(const std::string& statement) { return ScriptTest::ErrorIn(vm, statement); }
 
     // Gives the entry its script instance and makes that instance the root slot of the name.
     void Expose(const std::string& name, VELKARO::Mainstay::Entry& entry)

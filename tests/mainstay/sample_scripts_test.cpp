@@ -115,6 +115,7 @@ TEST_F(MainWindowScripts, EntryDialogRowsAndProcessorMenu)
     EXPECT_EQ(print->GetName(), "Print the key sounds");
     EXPECT_NE(dynamic_cast<Maker::Separator*>(chart->children[1].get()), nullptr);
 
+    maker.SetMenuCreatedCallback([](VySubMenuCommand&) {});
     VySubMenuCommand menu = maker.MakeMenu();
     MENUITEMINFOA info = {};
     info.cbSize = sizeof(info);
