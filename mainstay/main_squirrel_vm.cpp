@@ -5,6 +5,7 @@
 #include "core/converter.h"
 #include "core/output_file_template.h"
 #include "common/exception.h"
+#include "common_script/script_builder.h"
 #include "mainstay/entry.h"
 #include "vyl/vy_string.h"
 
@@ -23,37 +24,23 @@ SQUserPointer ConvertParameterTag()
     return VySquirrel::GetTypeTagOf(typeid(Core::ConvertParameter)).Get();
 }
 
-SQUserPointer EntryTag()
-{
-    return VySquirrel::GetTypeTagOf(typeid(Entry)).Get();
-}
+// An entry instance holds a copy of the entry's link, freed with the instance.
+using EntryHolder = ScriptApi::InstanceHolder<Entry*>;
 
 SQUserPointer ConverterTag()
 {
     return VySquirrel::GetTypeTagOf(typeid(Core::Converter)).Get();
 }
 
-// The tag of the BmsData class of the shared script API, whose instances hold this.
-SQUserPointer BmsDataTag()
-{
-    return VySquirrel::GetTypeTagOf(typeid(std::shared_ptr<BL::BmsData>)).Get();
-}
-
-// An entry instance holds a copy of the entry's link, freed with the instance.
-SQInteger EntryLinkReleaseHook(SQUserPointer p, SQInteger)
-{
-    delete static_cast<Entry::Link*>(p);
-    return 0;
-}
-
 // The entry of the instance at the index; a script error once the entry is gone.
 Entry& EntryAt(SquirrelVM& vm, int32_t index)
 {
-    auto* link = static_cast<Entry::Link*>(vm.GetNativeAPI().GetInstanceUp(index, EntryTag()));
-    if (!link || !*link || !**link) {
-        vm.ThrowScriptError("Entry: the entry of this instance no longer exists");
+    const char* const gone = "Entry: the entry of this instance no longer exists";
+    const Entry::Link& link = EntryHolder::Get(vm, index, gone);
+    if (!*link) {
+        vm.ThrowScriptError(gone);
     }
-    return ***link;
+    return **link;
 }
 
 Core::Converter& ConverterOfThis(SquirrelVM& vm)
@@ -126,11 +113,7 @@ int EntryConstructor(SquirrelVM& vm)
     if (!entry) {
         vm.ThrowScriptError("Entry: no entry was given");
     }
-    VySquirrel::NativeAPI api = vm.GetNativeAPI();
-    auto* old = static_cast<Entry::Link*>(api.GetInstanceUp(1, EntryTag()));
-    api.SetInstanceUp(1, new Entry::Link(entry->GetLink()));
-    api.SetReleaseHook(1, EntryLinkReleaseHook);
-    delete old;
+    EntryHolder::Set(vm, entry->GetLink());
     entry->SetScriptObject(vm.GetObjectAt(1, true));
     vm.SetStringToTopByString("path", entry->GetPath());
     return 0;
@@ -195,11 +178,8 @@ int GetCommonParameter(SquirrelVM& vm)
 
 int TranslateTemplatePath(SquirrelVM& vm)
 {
-    auto* chart = static_cast<std::shared_ptr<BL::BmsData>*>(vm.GetNativeAPI().GetInstanceUp(-1, BmsDataTag()));
-    if (!chart || !*chart) {
-        vm.ThrowScriptError("translate_template_path: the BmsData instance holds no chart");
-    }
-    const std::shared_ptr<BL::BmsData> data = *chart;
+    const std::shared_ptr<BL::BmsData> data = ScriptApi::InstanceHolder<BL::BmsData>::Get(
+        vm, -1, "translate_template_path: the BmsData instance holds no chart");
     vm.GetNativeAPI().PopTop();
     const bool outputAsOgg = vm.GetBoolAt(-1);
     vm.GetNativeAPI().PopTop();
@@ -231,40 +211,11 @@ int ConverterGetProcessingTime(SquirrelVM& vm)
     return 1;
 }
 
-// One native function of Main: name, body, parameter check, static or not.
-struct FunctionRow {
-    const char* name;
-    int (*body)(SquirrelVM&);
-    int32_t count;
-    const char* mask;
-    bool isStatic;
-};
-
-const FunctionRow EntryFunctions[] = {
-    {"compare", EntryCompare, 3, ".xx", true},
-    {"constructor", EntryConstructor, 2, "xp", false},
-    {"parse_as_bms_data", EntryParseAsBmsData, 1, "x", false},
-    {"parse_as_bms_data_once", EntryParseAsBmsDataOnce, 1, "x", false},
-    {"get_individual_parameter", EntryGetIndividualParameter, 1, "x", false},
-};
-
-const FunctionRow MainFunctions[] = {
-    {"get_common_parameter", GetCommonParameter, 1, ".", false},
-    {"translate_template_path", TranslateTemplatePath, 5, ".ssbx", false},
-};
-
-const FunctionRow ConverterFunctions[] = {
-    {"constructor", ConverterConstructor, 2, "xp", false},
-    {"get_processing_time", ConverterGetProcessingTime, 1, "x", false},
-};
-
-template <std::size_t N>
-void NewFunctionSlots(SquirrelVM& vm, const FunctionRow (&rows)[N])
+// One native function of Main as a row: name, body, parameter check, static or not.
+SquirrelVM::ClosureRow Row(const char* name, int (*body)(SquirrelVM&), int32_t count, const char* mask,
+                           bool isStatic = false)
 {
-    for (const FunctionRow& row : rows) {
-        vm.NewClosureSlotOfTopByString(row.name, SquirrelVM::ConvertClosure(row.body), row.count, row.mask,
-                                       row.isStatic);
-    }
+    return {name, SquirrelVM::ConvertClosure(body), count, mask, isStatic};
 }
 
 void PushNewClass(SquirrelVM& vm, SQUserPointer tag)
@@ -287,8 +238,14 @@ void PushConvertParameterClass(SquirrelVM& vm)
 void PushEntryClass(SquirrelVM& vm)
 {
     VySquirrel::StackKeeper keeper(vm, 1);
-    PushNewClass(vm, EntryTag());
-    NewFunctionSlots(vm, EntryFunctions);
+    PushNewClass(vm, EntryHolder::Tag());
+    vm.NewClosureSlotsOfTop({
+        Row("compare", EntryCompare, 3, ".xx", true),
+        Row("constructor", EntryConstructor, 2, "xp"),
+        Row("parse_as_bms_data", EntryParseAsBmsData, 1, "x"),
+        Row("parse_as_bms_data_once", EntryParseAsBmsDataOnce, 1, "x"),
+        Row("get_individual_parameter", EntryGetIndividualParameter, 1, "x"),
+    });
     vm.NewNullSlotOfTopByString("path");
     vm.NewNullSlotOfTopByString("bms_data");
 }
@@ -297,7 +254,10 @@ void PushConverterClass(SquirrelVM& vm)
 {
     VySquirrel::StackKeeper keeper(vm, 1);
     PushNewClass(vm, ConverterTag());
-    NewFunctionSlots(vm, ConverterFunctions);
+    vm.NewClosureSlotsOfTop({
+        Row("constructor", ConverterConstructor, 2, "xp"),
+        Row("get_processing_time", ConverterGetProcessingTime, 1, "x"),
+    });
     vm.NewNullSlotOfTopByString("parameter");
     vm.NewNullSlotOfTopByString("bms_data");
     vm.NewNullSlotOfTopByString("output_file_path");
@@ -365,7 +325,10 @@ void SquirrelVM::InitializeForMainstay()
     GetByStringFromRootTable("Main");
     NewSlotOfTopByString("ConvertParameter", [this] { PushConvertParameterClass(*this); });
     NewSlotOfTopByString("Entry", [this] { PushEntryClass(*this); });
-    NewFunctionSlots(*this, MainFunctions);
+    NewClosureSlotsOfTop({
+        Row("get_common_parameter", Mainstay::GetCommonParameter, 1, "."),
+        Row("translate_template_path", TranslateTemplatePath, 5, ".ssbx"),
+    });
     NewSlotOfTopByString("column_groups", [this] { PushEmptyArray(*this); });
     NewSlotOfTopByString("entry_dialog_list_items", [this] { PushEmptyArray(*this); });
     NewSlotOfTopByString("entry_processors", [this] { PushRootSubMenu(*this); });
