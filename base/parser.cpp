@@ -440,13 +440,6 @@ void Parser::BuildStatements()
     }
 }
 
-void Parser::ReportMemoryExhausted(const Channel& statement, const std::bad_alloc& error)
-{
-    const std::string text = Utility::Format(StringTable::Message::BadAllocation.GetString(), error.what());
-    ReportException(std::make_shared<BmsDescriptionCustomMessageException>(*statement.line, 1, text));
-    throw AbortController();
-}
-
 void Parser::PlaceChannel(Channel& statement)
 {
     Bar& bar = Work().chart.bars[statement.bar_number];
@@ -463,11 +456,9 @@ void Parser::PlaceChannel(Channel& statement)
     }
     const auto resolution = static_cast<uint32_t>(required);
 
-    try {
-        bar.MultiplyResolution(resolution / current);
-    } catch (const std::bad_alloc& error) {
-        ReportMemoryExhausted(statement, error);
-    }
+    // An allocation failure leaves Parse as it is: a chart cut short here must never be mixed,
+    // and the caller reports the failure as its own.
+    bar.MultiplyResolution(resolution / current);
 
     if (callbacks.channel_expanding_callback) {
         Channel copy = statement;
@@ -475,13 +466,9 @@ void Parser::PlaceChannel(Channel& statement)
     }
     AbortIfRequested();
 
-    BL::Channel* target = nullptr;
-    try {
-        statement.objects.MultiplyResolution(resolution / length);
-        target = statement.channel_number == Word(1) ? &bar.AddBgmChannel() : &bar.GetChannel(statement.channel_number);
-    } catch (const std::bad_alloc& error) {
-        ReportMemoryExhausted(statement, error);
-    }
+    statement.objects.MultiplyResolution(resolution / length);
+    BL::Channel* target =
+        statement.channel_number == Word(1) ? &bar.AddBgmChannel() : &bar.GetChannel(statement.channel_number);
 
     auto& work = Work();
     auto& chart = work.chart;

@@ -236,7 +236,6 @@ private:
     void BuildHeader(Block*& current, const std::shared_ptr<RawLine>& line);
     void BuildChannel(Block* current, const std::shared_ptr<RawLine>& line);
     uint32_t ReadRandomValue(const std::shared_ptr<RawLine>& line, uint32_t fallback);
-    void ReportMemoryExhausted(const Channel& statement, const std::bad_alloc& error);
 };
 
 } // namespace Parser

@@ -6,9 +6,41 @@
 #include "common/string_table.h"
 #include "core/wave.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <stdexcept>
+
+namespace {
+
+// While a test arms it, every allocation of at least this many bytes fails as if the memory
+// had run out; the test's own allocations are far smaller.
+std::atomic<std::size_t> failingAllocationSize{SIZE_MAX};
+
+class FailingAllocations {
+public:
+    explicit FailingAllocations(std::size_t size) { failingAllocationSize = size; }
+    ~FailingAllocations() { failingAllocationSize = SIZE_MAX; }
+};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (size >= failingAllocationSize.load(std::memory_order_relaxed)) {
+        throw std::bad_alloc();
+    }
+    if (void* block = std::malloc(size == 0 ? 1 : size)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 using VELKARO::Core::ConvertParameter;
 using VELKARO::Core::Converter;
@@ -440,6 +472,65 @@ TEST(ChartReading, BmsonInCapitalsIsReadAsBmson)
     EXPECT_FALSE(Converter::IsBmsonPath(".bmson"));
     EXPECT_FALSE(Converter::IsBmsonPath("C:\\x\\song.bms"));
 }
+
+struct BarGrowthCase {
+    const char* label;
+    int immediatelyAbortErrorLevel;
+    int delayAbortErrorLevel;
+    // Empty: the report is the text of the allocation error itself.
+    std::string report;
+};
+
+void PrintTo(const BarGrowthCase& c, std::ostream* os) { *os << c.label; }
+
+class BarGrowthFailureTest : public ::testing::TestWithParam<BarGrowthCase> {};
+
+TEST_P(BarGrowthFailureTest, AbortsTheConversionWithoutMixingAShortenedChart)
+{
+    // Lines of 1000 and 999 objects in one bar grow it to 999000 positions, megabytes at once.
+    std::string chart = "#BPM 120\n#WAV01 a.wav\n#00011:01" + std::string(999 * 2, '0') + "\n#00012:01" +
+                        std::string(998 * 2, '0') + "\n#00111:01\n";
+    VyTest::ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.parameter.usable_memory_mega_byte_size = 0;
+    conversion.parameter.immediately_abort_error_level = GetParam().immediatelyAbortErrorLevel;
+    conversion.parameter.delay_abort_error_level = GetParam().delayAbortErrorLevel;
+    bool parsed = false;
+    bool reported = false;
+    bool converted = true;
+    {
+        FailingAllocations failing(1 << 20);
+        conversion.parameter.input_file_path = conversion.PathOf("chart.bms");
+        conversion.AddFile("chart.bms", chart);
+        Converter converter(conversion.parameter);
+        converter.callbacks.chart_parsed_callback = [&](Converter&, VELKARO::BL::Parser::Parser&) { parsed = true; };
+        converter.callbacks.bad_allocation_exception_callback = [&](Converter&, VELKARO::ConvertException&) {
+            reported = true;
+        };
+        std::vector<std::string> errors;
+        std::vector<std::string> messages;
+        converter.callbacks.exception_occurred_callback = [&](Converter&, VELKARO::ConvertException& error) {
+            errors.push_back(ShortClassName(typeid(error)));
+            messages.push_back(error.GetMessage());
+        };
+        converted = converter.Convert();
+        ASSERT_TRUE(converter.GetReport().has_value());
+        EXPECT_EQ(*converter.GetReport(), GetParam().report.empty() ? messages.back() : GetParam().report);
+        EXPECT_EQ(errors, std::vector<std::string>{"BadAllocationException"});
+        EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 1);
+        EXPECT_FALSE(converter.GetWave());
+    }
+    EXPECT_FALSE(converted);
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(parsed) << "the cut-short chart went on to the later stages";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChartReading, BarGrowthFailureTest,
+    ::testing::Values(BarGrowthCase{"DefaultLevels", 1, 2, ""},
+                      // The report returns; the stage itself ends the conversion.
+                      BarGrowthCase{"ReportReturns", 0, 0, Fallback(42103)}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ChartReading, MemoryGuardAbortsTheParse)
 {
