@@ -27,6 +27,11 @@ SquirrelVMBase::SquirrelVMBase(VyWindow* owner) : VySquirrel::VirtualMachine(102
     TheBaseRegistry().Assign(GetHandle(), this);
     try {
         SetParentWindow(owner);
+        // A product exception that a script function leaves uncaught tells the script its user text.
+        SetExceptionDescriber([](const VyException& exception) {
+            const auto* product = dynamic_cast<const Exception*>(&exception);
+            return product ? product->GetMessage() : exception.Dump();
+        });
         RegisterAllLibraries();
         GetNativeAPI().SetPrintFunc(PrintFunction, PrintFunction);
     } catch (...) {

@@ -205,27 +205,32 @@ std::string MakeUniquePath(const std::string& path)
 
 std::string RemoveInvalidCharacters(const std::string& path)
 {
-    // Shift-JIS lead bytes whatever the code page: a '|' behind one is the trail byte of a
-    // double-byte character.
+    // Walked by Shift-JIS (code page 932) characters whatever the code page, from the start:
+    // a '|' is the trail byte of a double-byte character only when its lead byte starts a
+    // character, which the byte before it alone cannot tell.
     auto isShiftJisLeadByte = [](unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); };
+    auto isShiftJisTrailByte = [](unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); };
     const char* p = path.c_str();
     std::size_t length = std::char_traits<char>::length(p);
     std::string result;
-    std::size_t i = 0;
-    if (!IsRelative(path) && length >= 2) {
-        result.assign(p, 2);
-        i = 2;
-    }
-    for (; i < length; ++i) {
-        char c = p[i];
+    const std::size_t kept = !IsRelative(path) && length >= 2 ? 2 : 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = p[i];
+        if (isShiftJisLeadByte(static_cast<unsigned char>(c)) && i + 1 < length &&
+            isShiftJisTrailByte(static_cast<unsigned char>(p[i + 1]))) {
+            result.append(p + i, 2);
+            ++i;
+            continue;
+        }
+        if (i < kept) {
+            result.push_back(c);
+            continue;
+        }
         switch (c) {
         case '"': case '*': case '/': case ':': case '<': case '>': case '?':
             continue;
         case '|':
-            if (i == 0 || !isShiftJisLeadByte(static_cast<unsigned char>(p[i - 1]))) {
-                continue;
-            }
-            break;
+            continue;
         default:
             break;
         }

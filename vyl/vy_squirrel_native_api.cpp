@@ -54,24 +54,38 @@ std::string NativeAPI::GetString(int32_t index) const
     return std::string(text, static_cast<size_t>(sq_getsize(*vm_, index)));
 }
 
+SQInteger NativeAPI::CheckTypedRead(SQInteger result, int32_t index, const char* expected,
+                                    const char* functionName) const
+{
+    // These readers fail without setting the machine's error, which would leave the text of an
+    // earlier, unrelated failure in the exception.
+    if (result < 0) {
+        const std::string message =
+            std::string("the value at index ") + std::to_string(index) + " is " + GetType(index).ToString() +
+            ", not " + expected;
+        sq_throwerror(*vm_, message.c_str());
+    }
+    return Check(result, functionName);
+}
+
 int32_t NativeAPI::GetInteger(int32_t index) const
 {
     SQInteger value = 0;
-    Check(sq_getinteger(*vm_, index, &value), "sq_getinteger");
+    CheckTypedRead(sq_getinteger(*vm_, index, &value), index, "a number", "sq_getinteger");
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
 float NativeAPI::GetFloat(int32_t index) const
 {
     SQFloat value = 0;
-    Check(sq_getfloat(*vm_, index, &value), "sq_getfloat");
+    CheckTypedRead(sq_getfloat(*vm_, index, &value), index, "a number", "sq_getfloat");
     return value;
 }
 
 bool NativeAPI::GetBool(int32_t index) const
 {
     SQBool value = SQFalse;
-    Check(sq_getbool(*vm_, index, &value), "sq_getbool");
+    CheckTypedRead(sq_getbool(*vm_, index, &value), index, "a Boolean", "sq_getbool");
     return value != SQFalse;
 }
 

@@ -106,6 +106,8 @@ public:
 private:
     // Returns the result when it is not a failure; otherwise raises the machine's last error.
     SQInteger Check(SQInteger result, const char* functionName) const;
+    // Check for a reader that sets no error of its own: the error names what the value was.
+    SQInteger CheckTypedRead(SQInteger result, int32_t index, const char* expected, const char* functionName) const;
 
     HSQUIRRELVM* vm_;
 };

@@ -54,12 +54,17 @@ SQInteger NativeClosureTrampoline(HSQUIRRELVM handle)
     } catch (const Exception& e) {
         return RaiseScriptError(handle, e.GetMessage());
     } catch (const VyException& e) {
-        return RaiseScriptError(handle, e.Dump());
+        return RaiseScriptError(handle, machine ? machine->DescribeException(e) : e.Dump());
     } catch (const std::exception& e) {
         return RaiseScriptError(handle, e.what());
     } catch (...) {
         return RaiseScriptError(handle, "unknown exception");
     }
+}
+
+std::string VirtualMachine::DescribeException(const VyException& exception) const
+{
+    return exceptionDescriber_ ? exceptionDescriber_(exception) : exception.Dump();
 }
 
 SQInteger NativeClosureReleaseHook(SQUserPointer p, SQInteger)

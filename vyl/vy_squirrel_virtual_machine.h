@@ -46,6 +46,11 @@ public:
     // Installs the error handler that captures uncaught script errors and then calls the function.
     void RegisterErrorHandler(NativeFunction handler);
     void SetCompilerErrorHandler(CompilerErrorObserver observer) { compilerErrorObserver_ = std::move(observer); }
+    // The script error text of an in-house exception that a native function leaves uncaught; the
+    // exception's Dump until a layer that knows better user texts sets one.
+    using ExceptionDescriber = std::function<std::string(const VyException&)>;
+    void SetExceptionDescriber(ExceptionDescriber describer) { exceptionDescriber_ = std::move(describer); }
+    std::string DescribeException(const VyException& exception) const;
     // Throws (and forgets) the captured compile error, else the captured run-time error; returns when none.
     void RethrowCapturedError();
     // The script call stack from level 1 on, innermost first, with each level's locals.
@@ -199,6 +204,7 @@ private:
     std::shared_ptr<CompilerException> capturedCompilerError_;
     std::shared_ptr<RuntimeException> capturedRuntimeError_;
     CompilerErrorObserver compilerErrorObserver_;
+    ExceptionDescriber exceptionDescriber_;
     std::vector<Object*> objects_;
 };
 

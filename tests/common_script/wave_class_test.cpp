@@ -1,5 +1,8 @@
 #include "script_test_support.h"
 
+#include "common/exception.h"
+#include "core/wave_maker.h"
+
 
 namespace {
 
@@ -70,6 +73,23 @@ TEST_F(WaveClassTest, WriteFailureIsAScriptErrorWithTheCatalogueText)
     const std::string error = ErrorOf("Wave(fixture_wav).write_to_file_as_ogg(" +
                                       Quoted(InFolder("no\\such\\folder\\x.ogg")) + ", 0.5);");
     EXPECT_NE(std::string::npos, error.find("no\\such\\folder\\x.ogg")) << error;
+}
+
+TEST_F(WaveClassTest, UnreadableFileIsAScriptErrorWithTheCatalogueText)
+{
+    ScriptTest::WriteFile(InFolder("cut.wav"), WavBytes(2, 44100, {1, 2, 3, 4}).substr(0, 20));
+    for (const std::string& name : {std::string("missing.wav"), std::string("cut.wav")}) {
+        const std::string path = InFolder(name);
+        std::string expected;
+        try {
+            VELKARO::Core::WaveMaker(true).MakeFromWavFile(path);
+        } catch (const VELKARO::Exception& e) {
+            expected = e.GetMessage();
+        }
+        ASSERT_NE(expected, "") << name;
+        // The user text with the path, not the exception's class name.
+        EXPECT_EQ(expected, ErrorOf("Wave(" + Quoted(path) + ");")) << name;
+    }
 }
 
 TEST_F(WaveClassTest, InstanceWithoutAWaveIsAScriptError)

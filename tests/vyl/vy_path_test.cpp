@@ -140,6 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoveCase{"PipeBehindLeadByteE0", "C:\\\xe0|.wav", "C:\\\xe0|.wav"},
                       RemoveCase{"PipeBehindLetter", "C:\\a|.wav", "C:\\a.wav"},
                       RemoveCase{"PipeBehindA0", "C:\\\xa0|.wav", "C:\\\xa0.wav"},
+                      // 83 81 is one character, so the '|' after it is a character of its own.
+                      RemoveCase{"PipeBehindACharacterEndingIn81", "C:\\\x83\x81|.wav", "C:\\\x83\x81.wav"},
+                      RemoveCase{"PipeBehindACharacterEndingInE0", "\x81\xe0|a", "\x81\xe0" "a"},
+                      RemoveCase{"PipeAsTrailAfterACharacter", "C:\\\x83\x81\x83|.wav", "C:\\\x83\x81\x83|.wav"},
+                      RemoveCase{"PipeBehindALeadByteAtTheEnd", "a|\x83", "a\x83"},
+                      RemoveCase{"LeadByteBeforeAnInvalidCharacter", "\x83?|", "\x83"},
                       RemoveCase{"StopsAtNul", std::string("C:\\a\0b", 6), "C:\\a"}),
     [](const auto& info) { return std::string(info.param.label); });
 

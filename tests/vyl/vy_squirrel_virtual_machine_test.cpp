@@ -490,6 +490,15 @@ TEST_F(NativeClosureTest, CompileErrorOfABodyWins)
     EXPECT_NO_THROW(vm.RethrowCapturedError());
 }
 
+TEST_F(NativeClosureTest, InHouseExceptionIsDescribedByTheMachine)
+{
+    Register("refuse", [](VirtualMachine&) -> int { throw VyInvalidOperationException(typeid(VirtualMachine)); });
+    const std::string dump = VyInvalidOperationException(typeid(VirtualMachine)).Dump();
+    EXPECT_EQ(Evaluate("try { refuse(); } catch (e) { return e; }"), dump);
+    vm.SetExceptionDescriber([](const VyException& e) { return "described: " + e.Dump(); });
+    EXPECT_EQ(Evaluate("try { refuse(); } catch (e) { return e; }"), "described: " + dump);
+}
+
 TEST_F(NativeClosureTest, ForeignExceptionDoesNotUnwindThroughTheMachine)
 {
     Register("foreign", [](VirtualMachine&) -> int { throw std::runtime_error("out of paper"); });
@@ -577,6 +586,38 @@ TEST_F(NativeAPITest, GuardedFailureNamesTheFunction)
         EXPECT_EQ(e.GetFunctionName(), "sq_get");
         EXPECT_NE(e.GetErrorMessage().find("no_such_key"), std::string::npos) << e.GetErrorMessage();
     }
+}
+
+TEST_F(NativeAPITest, FailedNumberAndBoolReadsNameTheirOwnFailure)
+{
+    struct Case {
+        const char* function;
+        std::function<void()> read;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sq_getinteger", [&] { api.GetInteger(-1); }, "the value at index -1 is String, not a number"},
+        {"sq_getfloat", [&] { api.GetFloat(-1); }, "the value at index -1 is String, not a number"},
+        {"sq_getbool", [&] { api.GetBool(-1); }, "the value at index -1 is String, not a Boolean"},
+    };
+    for (const Case& c : cases) {
+        // A stale error from an earlier, unrelated failure must not be what the read reports.
+        sq_throwerror(vm.GetHandle(), "the index 'Converter' does not exist");
+        api.PushString("12");
+        SQInteger top = sq_gettop(vm.GetHandle());
+        try {
+            c.read();
+            ADD_FAILURE() << c.function;
+        } catch (const NativeAPIException& e) {
+            EXPECT_EQ(e.GetFunctionName(), c.function);
+            EXPECT_EQ(e.GetErrorMessage(), c.message);
+        }
+        EXPECT_EQ(sq_gettop(vm.GetHandle()), top) << c.function;
+        api.PopTop();
+    }
+    sq_pushbool(vm.GetHandle(), SQTrue);
+    EXPECT_TRUE(api.GetBool(-1));
+    api.PopTop();
 }
 
 TEST_F(NativeAPITest, StringsKeepTheirZeroBytes)
