@@ -1,4 +1,4 @@
-#include "mainstay/entry.h"
+#include "dialogs/entry.h"
 
 #include "base/bms_data.h"
 #include "base/parser.h"

@@ -4,8 +4,8 @@
 #include "vy_gtest.h"
 #include "common_script/script_test_support.h"
 #include "common/string_table.h"
-#include "mainstay/entry.h"
-#include "mainstay/main_squirrel_vm.h"
+#include "dialogs/entry.h"
+#include "dialogs/main_squirrel_vm.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
 
 #include <string>

@@ -1,9 +1,9 @@
-#include "mainstay_test_support.h"
+#include "main_squirrel_vm_test_support.h"
 
 #include "base/word.h"
 #include "core/convert_parameter.h"
 #include "core/converter.h"
-#include "mainstay/entry.h"
+#include "dialogs/entry.h"
 
 #include <memory>
 #include <string>

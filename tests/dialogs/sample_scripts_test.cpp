@@ -10,8 +10,8 @@
 #include "core/convert_parameter.h"
 #include "core/converter.h"
 #include "core/wave.h"
-#include "mainstay/entry.h"
-#include "mainstay/main_squirrel_vm.h"
+#include "dialogs/entry.h"
+#include "dialogs/main_squirrel_vm.h"
 #include "vyl/vy_path.h"
 
 #include <memory>

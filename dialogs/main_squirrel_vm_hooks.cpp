@@ -1,5 +1,5 @@
 // The conversion hooks of Main.callback_table: their names, the presence test and the call.
-#include "mainstay/main_squirrel_vm.h"
+#include "dialogs/main_squirrel_vm.h"
 
 #include "base/convert_exception.h"
 #include "base/word.h"

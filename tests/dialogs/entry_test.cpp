@@ -2,7 +2,7 @@
 #include "core/conversion_fixture.h"
 
 #include "base/bms_data.h"
-#include "mainstay/entry.h"
+#include "dialogs/entry.h"
 
 #include <string>
 

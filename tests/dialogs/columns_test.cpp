@@ -1,7 +1,7 @@
-#include "mainstay_test_support.h"
+#include "main_squirrel_vm_test_support.h"
 
 #include "common/exception.h"
-#include "mainstay/entry.h"
+#include "dialogs/entry.h"
 
 #include <memory>
 #include <string>

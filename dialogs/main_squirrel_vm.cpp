@@ -1,4 +1,4 @@
-#include "mainstay/main_squirrel_vm.h"
+#include "dialogs/main_squirrel_vm.h"
 
 #include "base/bms_data.h"
 #include "core/convert_parameter.h"
@@ -6,7 +6,7 @@
 #include "core/output_file_template.h"
 #include "common/exception.h"
 #include "common_script/script_builder.h"
-#include "mainstay/entry.h"
+#include "dialogs/entry.h"
 #include "vyl/vy_string.h"
 
 #include <cctype>
@@ -17,7 +17,7 @@ namespace Mainstay {
 
 namespace {
 
-const char* const SourceName = "mainstay\\main_squirrel_vm";
+const char* const SourceName = "dialogs\\main_squirrel_vm";
 
 SQUserPointer ConvertParameterTag()
 {

@@ -1,15 +1,15 @@
 // The readers of Main's script columns, entry-dialog rows and entry-processor menu. Every slot
 // is read afresh at each call: scripts may change them at any time.
-#include "mainstay/main_squirrel_vm.h"
+#include "dialogs/main_squirrel_vm.h"
 
-#include "mainstay/entry.h"
+#include "dialogs/entry.h"
 
 namespace VELKARO {
 namespace Mainstay {
 
 namespace {
 
-const char* const SourceName = "mainstay\\main_squirrel_vm";
+const char* const SourceName = "dialogs\\main_squirrel_vm";
 
 // One menu item of an entry processor; the item's data is the address of the held element.
 class EntryProcessorItem : public VySubMenuCommandMaker::Item {
