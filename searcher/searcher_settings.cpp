@@ -2,6 +2,7 @@
 
 #include "common/settings.h"
 #include "common/string_table.h"
+#include "searcher/searcher_icon_list.h"
 #include "vyl/vy_folder_browser_dialog.h"
 #include "vyl/vy_ini_file.h"
 
@@ -153,6 +154,7 @@ SettingsPropertySheet::~SettingsPropertySheet() = default;
 
 bool SettingsPropertySheet::Created()
 {
+    SetIcon(IconList::GetIcon(IconList::Program));
     SetText(Text::Title.GetString());
     return true;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the programs' icons as 16x16 and 32x32 32-bit icon files with anti-aliased shapes.
 
-    tools/make-icons.py common_script/icon_list_icons     the converter's icons 1000 to 1017
+    tools/make-icons.py common_script/icon_list_icons               the converter's icons 1000 to 1017
+    tools/make-icons.py searcher/searcher_icon_list_icons searcher  the searcher's icons 1000 to 1008
 
 Run it again only to change the pictures; the results are kept in the tree. Every picture is
 described on a 32-unit grid and drawn at each size with 4x4 sub-samples per pixel."""
@@ -299,6 +300,52 @@ CONVERTER = [p_program, p_page, p_entry, p_auto_display, p_display, p_reload, p_
              p_script_tools, p_reload_scripts, p_output_window, p_searcher]
 
 
+# The searcher's nine pictures, resources 1000 + n: its program icon (large and small), then
+# export, home, reload, output, automatic cells, display cells and search.
+def magnifier(c, cx, cy, r, colour, glass=(200, 225, 250, 255)):
+    c.ring(cx, cy, r, r * 0.38, colour)
+    c.circle(cx, cy, r * 0.8, glass)
+    c.line(cx + r * 0.75, cy + r * 0.75, cx + r * 1.75, cy + r * 1.75, r * 0.5, colour)
+
+
+def folder(c, x0, y0, x1, y1, colour=ORANGE):
+    c.rounded(x0, y0, x0 + (x1 - x0) * 0.45, y0 + 5, 1.5, colour)
+    c.rounded(x0, y0 + 3, x1, y1, 1.5, colour)
+    c.rect(x0 + 1.2, y0 + 6, x1 - 1.2, y0 + 7, (255, 200, 110, 255))
+
+
+def p_s_program(c):
+    c.rounded(2, 2, 30, 30, 6, GREEN)
+    folder(c, 5, 6, 21, 20, (255, 214, 120, 255))
+    magnifier(c, 17, 17, 6.5, WHITE, (120, 200, 140, 255))
+    note(c, 15.5, 19.5, 0.4, WHITE)
+
+
+def p_s_program_small(c):
+    c.rounded(1, 1, 31, 31, 5, GREEN)
+    magnifier(c, 13, 13, 8, WHITE, (120, 200, 140, 255))
+
+
+def p_s_export(c):
+    grid(c, 2, 4, 20, 28, 4, 2, EDGE, SKY)
+    c.polygon([(14, 13), (22, 13), (22, 8), (31, 16), (22, 24), (22, 19), (14, 19)], GREEN)
+
+
+def p_s_home(c):
+    c.polygon([(16, 3), (30, 16), (26, 16), (26, 29), (6, 29), (6, 16), (2, 16)], BLUE)
+    c.rect(9, 17, 23, 26.8, PAPER)
+    c.rect(13.5, 19, 18.5, 29, ORANGE)
+
+
+def p_s_search(c):
+    folder(c, 2, 4, 24, 24)
+    magnifier(c, 18, 18, 6.5, INK)
+
+
+SEARCHER = [p_s_program, p_s_program_small, p_s_export, p_s_home, p_reload_scripts, p_output_window,
+            p_auto_display, p_display, p_s_search]
+
+
 def image(picture, size):
     c = Canvas(size)
     picture(c)
@@ -317,8 +364,7 @@ def image(picture, size):
     return header + xor + mask
 
 
-def icon(picture):
-    sizes = (16, 32)
+def icon(picture, sizes=(16, 32)):
     images = [image(picture, s) for s in sizes]
     data = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
@@ -328,11 +374,15 @@ def icon(picture):
     return data + b"".join(images)
 
 
-def write_all(folder, pictures, first_id):
+def write_all(folder, pictures, first_id, sizes_of=lambda n: (16, 32)):
     for n, picture in enumerate(pictures):
         with open(f"{folder}/{first_id + n}.ico", "wb") as f:
-            f.write(icon(picture))
+            f.write(icon(picture, sizes_of(n)))
 
 
 if __name__ == "__main__":
-    write_all(sys.argv[1], CONVERTER, 1000)
+    if len(sys.argv) > 2 and sys.argv[2] == "searcher":
+        # Only the program icon carries a large image; the rest are shown small.
+        write_all(sys.argv[1], SEARCHER, 1000, lambda n: (16, 32) if n == 0 else (16,))
+    else:
+        write_all(sys.argv[1], CONVERTER, 1000)

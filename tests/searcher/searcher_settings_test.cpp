@@ -6,6 +6,7 @@
 
 #include "common/settings.h"
 #include "common/string_table.h"
+#include "searcher/searcher_icon_list.h"
 #include "searcher/searcher_settings.h"
 #include "vyl/vy_ini_file.h"
 
@@ -155,6 +156,7 @@ struct SheetRun {
     bool found = false;
     std::string title;
     std::string editBefore;
+    HICON icon = nullptr;
 };
 
 // The driver edits the settings page (home folder text, both check boxes switched), then
@@ -163,11 +165,15 @@ SheetRun RunSheet(SearcherSettings& settings, bool confirm, bool openLanguagePag
 {
     VyWindowTest::TopPanel owner;
     owner.Create(VyWindow::CreateParameter(nullptr));
+    if (!VELKARO::Searcher::IconList::IsInitialized()) {
+        VELKARO::Searcher::IconList::InitializeIcons();
+    }
     SettingsPropertySheet sheet(settings);
     SheetRun run;
     DialogDriver driver(::GetCurrentThreadId(), [&](HWND dialog) {
         run.found = true;
         run.title = DialogDriver::GetText(dialog);
+        run.icon = reinterpret_cast<HICON>(::SendMessageA(dialog, WM_GETICON, ICON_BIG, 0));
         HWND page = reinterpret_cast<HWND>(::SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
         HWND edit = PageControl(page, 0, "Edit");
         run.editBefore = DialogDriver::GetText(edit);
@@ -223,6 +229,7 @@ TEST_F(SearcherSettingsTest, OkStoresTheEditedValuesAndCancelLeavesTheRecord)
                                 std::string(VY_TEST_BINARY_DIR) + "/searcher_settings_sheet.png");
         ASSERT_TRUE(run.found) << c.name;
         EXPECT_EQ(Text::Title.GetString(), run.title) << c.name;
+        EXPECT_EQ(VELKARO::Searcher::IconList::GetIcon(0).GetHandle(), run.icon) << c.name;
         EXPECT_EQ(start.HomeFolder, run.editBefore) << c.name;
         EXPECT_EQ(c.expected.HomeFolder, settings.HomeFolder) << c.name;
         EXPECT_EQ(c.expected.AutoDisplayCells, settings.AutoDisplayCells) << c.name;
