@@ -1,0 +1,312 @@
+// The parsing, mixing, audio and after-process pages of the parameter sheet.
+#include "dialogs/parameter_property_sheet.h"
+
+#include "core/wave.h"
+#include "vyl/vy_file_dialog.h"
+#include "vyl/vy_utility.h"
+
+#include <limits>
+
+namespace VELKARO {
+
+namespace Text = StringTable::ParameterPropertySheet;
+using WMResult = VyWindow::WMResult;
+using Page = ParameterPropertySheet::ParameterPage;
+
+namespace {
+
+const uint32_t kLastBarNumber = 999;
+// The fields are 32-bit signed: a larger number would come back negative.
+const uint32_t kLargestFieldValue = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+// The most samples a 16-bit stereo WAV file can hold (its RIFF size 36 + 4 x n is 32 bits), in
+// seconds: more silence than that can never be written.
+const double kLongestFrontSilenceSecond = static_cast<double>((0xFFFFFFFFll - 36) / 4) / Core::Wave::SamplesPerSecond;
+const uint32_t kOpenDialogBufferSize = 0x8200;
+
+bool ReadUnsigned(const VyEdit& edit, uint32_t& value, uint32_t largest)
+{
+    return VyUtility::StringToUnsignedInteger(edit.GetText(), value, 10) && value <= largest;
+}
+
+} // namespace
+
+// ---- Parser ----
+
+ParameterPropertySheet::ParserPage::ParserPage(ParameterPropertySheet& sheet) : ParameterPage(sheet, Text::Parser)
+{
+}
+
+std::vector<Page::Placement> ParameterPropertySheet::ParserPage::GetPlacements()
+{
+    return {
+        {&readAsUtf8Check_, 0, 4, 12, 400, 16, Text::ParserReadAsUTF8Check},
+        {&ignoreBgaCheck_, 0, 4, 40, 400, 16, Text::ParserIgnoreBGAChannelCheck},
+        {&notNestingIfCheck_, 0, 4, 60, 400, 16, Text::ParserNotNestingIfStatementCheck},
+    };
+}
+
+std::vector<Page::CheckField> ParameterPropertySheet::ParserPage::GetCheckFields()
+{
+    return {
+        {&readAsUtf8Check_, &Core::ConvertParameter::read_as_utf8},
+        {&ignoreBgaCheck_, &Core::ConvertParameter::ignore_bga_channel},
+        {&notNestingIfCheck_, &Core::ConvertParameter::not_nesting_if_statement},
+    };
+}
+
+// ---- Mixin ----
+
+ParameterPropertySheet::MixinPage::MixinPage(ParameterPropertySheet& sheet) : ParameterPage(sheet, Text::Mixin)
+{
+}
+
+std::vector<Page::Placement> ParameterPropertySheet::MixinPage::GetPlacements()
+{
+    return {
+        {&cancelAtResoundingCheck_, 0, 4, 12, 450, 16, Text::MixinCancelAtResoundingCheck},
+        {&startLabel_, 0, 224, 44, 100, 16, Text::MixinStartLabel},
+        {&endLabel_, 0, 328, 44, 100, 16, Text::MixinEndLabel},
+        {&convertLabel_, 0, 88, 74, 150, 16, Text::MixinConvertStartEndBarNumberLabel},
+        {&convertStartEdit_, 0, 240, 70, 40, 20, std::nullopt},
+        {&convertEndEdit_, 0, 340, 70, 40, 20, std::nullopt},
+        {&doTrimingCheck_, kDoTrimingCheckId, 8, 114, 220, 16, Text::MixinDoTrimingCheck},
+        {&trimingStartEdit_, 0, 240, 110, 40, 20, std::nullopt},
+        {&trimingEndEdit_, 0, 340, 110, 40, 20, std::nullopt},
+        {&removeFrontSilenceCheck_, 0, 4, 160, 240, 16, Text::MixinRemoveFrontSilenceCheck},
+        {&insertFrontSilenceCheck_, kInsertFrontSilenceCheckId, 4, 180, 240, 16, Text::MixinInsertFrontSilenceCheck},
+        {&frontSilenceLabel_, 0, 4, 204, 120, 16, Text::MixinInsertFrontSilenceSecondLabel},
+        {&frontSilenceEdit_, 0, 130, 200, 60, 20, std::nullopt},
+    };
+}
+
+std::vector<Page::CheckField> ParameterPropertySheet::MixinPage::GetCheckFields()
+{
+    return {
+        {&cancelAtResoundingCheck_, &Core::ConvertParameter::cancel_at_resounding},
+        {&doTrimingCheck_, &Core::ConvertParameter::do_triming},
+        {&removeFrontSilenceCheck_, &Core::ConvertParameter::remove_front_silence},
+        {&insertFrontSilenceCheck_, &Core::ConvertParameter::insert_front_silence},
+    };
+}
+
+void ParameterPropertySheet::MixinPage::ControlsCreated()
+{
+    AddEnableRule(kDoTrimingCheckId, doTrimingCheck_, {&trimingStartEdit_, &trimingEndEdit_});
+    AddEnableRule(kInsertFrontSilenceCheckId, insertFrontSilenceCheck_, {&frontSilenceLabel_, &frontSilenceEdit_});
+}
+
+void ParameterPropertySheet::MixinPage::ShowValues()
+{
+    auto asUnsigned = [](int32_t value) { return VyUtility::ToString(static_cast<uint32_t>(value)); };
+    convertStartEdit_.SetText(asUnsigned(parameter_.convert_start_bar_number));
+    convertEndEdit_.SetText(asUnsigned(parameter_.convert_end_bar_number));
+    trimingStartEdit_.SetText(asUnsigned(parameter_.triming_start_bar_number));
+    trimingEndEdit_.SetText(asUnsigned(parameter_.triming_end_bar_number));
+    frontSilenceEdit_.SetText(ToText(parameter_.insert_front_silence_second));
+}
+
+std::optional<StringTable::ID> ParameterPropertySheet::MixinPage::ReadNumbers(Numbers& numbers) const
+{
+    // Disabled edits are read too: their values stay in the set.
+    if (!ReadUnsigned(convertStartEdit_, numbers.convertStart, kLastBarNumber)) {
+        return Text::MixinMBKillActiveMessageStart;
+    }
+    if (!ReadUnsigned(convertEndEdit_, numbers.convertEnd, kLastBarNumber)) {
+        return Text::MixinMBKillActiveMessageEnd;
+    }
+    if (numbers.convertEnd < numbers.convertStart) {
+        return Text::MixinMBKillActiveMessageOrder;
+    }
+    if (!ReadUnsigned(trimingStartEdit_, numbers.trimingStart, kLastBarNumber)) {
+        return Text::MixinMBKillActiveMessageTrimStart;
+    }
+    if (!ReadUnsigned(trimingEndEdit_, numbers.trimingEnd, kLastBarNumber)) {
+        return Text::MixinMBKillActiveMessageTrimEnd;
+    }
+    if (numbers.trimingEnd < numbers.trimingStart) {
+        return Text::MixinMBKillActiveMessageTrimOrder;
+    }
+    // Written as !(in range) so that NaN fails too.
+    if (!VyUtility::StringToDouble(frontSilenceEdit_.GetText(), numbers.frontSilenceSecond) ||
+        !(numbers.frontSilenceSecond >= 0 && numbers.frontSilenceSecond <= kLongestFrontSilenceSecond)) {
+        return Text::MixinMBKillActiveMessageFrontSilence;
+    }
+    return std::nullopt;
+}
+
+bool ParameterPropertySheet::MixinPage::CheckValues()
+{
+    Numbers numbers{};
+    if (std::optional<StringTable::ID> failure = ReadNumbers(numbers)) {
+        ShowError(Text::MixinMBKillActiveCaption, *failure);
+        return false;
+    }
+    numbers_ = numbers;
+    return true;
+}
+
+void ParameterPropertySheet::MixinPage::TakeValues()
+{
+    parameter_.convert_start_bar_number = static_cast<int32_t>(numbers_.convertStart);
+    parameter_.convert_end_bar_number = static_cast<int32_t>(numbers_.convertEnd);
+    parameter_.triming_start_bar_number = static_cast<int32_t>(numbers_.trimingStart);
+    parameter_.triming_end_bar_number = static_cast<int32_t>(numbers_.trimingEnd);
+    parameter_.insert_front_silence_second = numbers_.frontSilenceSecond;
+}
+
+// ---- Audio ----
+
+ParameterPropertySheet::AudioPage::AudioPage(ParameterPropertySheet& sheet) : ParameterPage(sheet, Text::Audio)
+{
+}
+
+std::vector<Page::Placement> ParameterPropertySheet::AudioPage::GetPlacements()
+{
+    // The group box comes after its buttons and starts a group itself, so that the four buttons
+    // form a group of their own.
+    return {
+        {&noneRadio_, kNoneRadioId, 16, 30, 200, 16, Text::AudioNormalizeKindNoneRadio, true},
+        {&peakRadio_, kPeakRadioId, 16, 54, 200, 16, Text::AudioNormalizeKindPeakRadio},
+        {&averageRadio_, kAverageRadioId, 16, 78, 200, 16, Text::AudioNormalizeKindAverageRadio},
+        {&overRadio_, kOverRadioId, 16, 102, 200, 16, Text::AudioNormalizeKindOverRadio},
+        {&kindGroup_, 0, 8, 10, 300, 140, Text::AudioNormalizeKindGroup, true},
+        {&overPpmLabel_, 0, 50, 126, 150, 16, Text::AudioNormalizeOverPPMLabel},
+        {&overPpmEdit_, 0, 208, 122, 60, 20, std::nullopt},
+        {&volumeLabel_, 0, 8, 164, 100, 16, Text::AudioVolumeLabel},
+        {&volumeEdit_, 0, 100, 160, 60, 20, std::nullopt},
+    };
+}
+
+void ParameterPropertySheet::AudioPage::ControlsCreated()
+{
+    for (int id : {kNoneRadioId, kPeakRadioId, kAverageRadioId, kOverRadioId}) {
+        AddCommand(id, [this] {
+            kindChosen_ = true;
+            UpdateOverEnabled();
+        });
+    }
+}
+
+void ParameterPropertySheet::AudioPage::ShowValues()
+{
+    using Kind = Core::NormalizeKind;
+    const Kind kind = parameter_.normalize_kind;
+    noneRadio_.SetCheck(kind == Kind::None);
+    peakRadio_.SetCheck(kind == Kind::Peak);
+    averageRadio_.SetCheck(kind == Kind::Average);
+    // Default converts as Over does.
+    overRadio_.SetCheck(kind != Kind::None && kind != Kind::Peak && kind != Kind::Average);
+    overPpmEdit_.SetText(VyUtility::ToString(static_cast<uint32_t>(parameter_.normalize_over_ppm)));
+    volumeEdit_.SetText(std::to_string(parameter_.volume));
+    kindChosen_ = false;
+    UpdateOverEnabled();
+}
+
+void ParameterPropertySheet::AudioPage::UpdateOverEnabled()
+{
+    const bool over = overRadio_.GetCheck();
+    overPpmLabel_.SetEnabled(over);
+    overPpmEdit_.SetEnabled(over);
+}
+
+int32_t ParameterPropertySheet::AudioPage::GetCheckedKind() const
+{
+    using Kind = Core::NormalizeKind;
+    const std::pair<const RadioButton*, Kind> buttons[] = {
+        {&noneRadio_, Kind::None}, {&peakRadio_, Kind::Peak}, {&averageRadio_, Kind::Average}, {&overRadio_, Kind::Over}};
+    for (const auto& [button, kind] : buttons) {
+        if (button->GetCheck()) {
+            return static_cast<int32_t>(kind);
+        }
+    }
+    return static_cast<int32_t>(Kind::Default);
+}
+
+bool ParameterPropertySheet::AudioPage::CheckValues()
+{
+    uint32_t overPpm = 0;
+    uint32_t volume = 0;
+    if (!ReadUnsigned(overPpmEdit_, overPpm, kLargestFieldValue)) {
+        ShowError(Text::AudioMBKillActiveCaption, Text::AudioMBKillActiveMessageOverPPM);
+        return false;
+    }
+    if (!ReadUnsigned(volumeEdit_, volume, kLargestFieldValue)) {
+        ShowError(Text::AudioMBKillActiveCaption, Text::AudioMBKillActiveMessageVolume);
+        return false;
+    }
+    overPpm_ = overPpm;
+    volume_ = volume;
+    return true;
+}
+
+void ParameterPropertySheet::AudioPage::TakeValues()
+{
+    if (kindChosen_) {
+        parameter_.normalize_kind = static_cast<Core::NormalizeKind>(GetCheckedKind());
+    }
+    parameter_.normalize_over_ppm = static_cast<int32_t>(overPpm_);
+    parameter_.volume = static_cast<int32_t>(volume_);
+}
+
+// ---- AfterProcess ----
+
+ParameterPropertySheet::AfterProcessPage::AfterProcessPage(ParameterPropertySheet& sheet)
+    : ParameterPage(sheet, Text::AfterProcess)
+{
+}
+
+std::vector<Page::Placement> ParameterPropertySheet::AfterProcessPage::GetPlacements()
+{
+    return {
+        {&executeCheck_, kExecuteAfterProcessCheckId, 4, 12, 384, 16, Text::AfterProcessExecuteAfterProcessCheck},
+        {&fileLabel_, 0, 12, 36, 384, 16, Text::AfterProcessExecuteFileLabel},
+        {&fileEdit_, 0, 12, 56, 300, 20, std::nullopt},
+        {&fileRefButton_, kExecuteFileRefButtonId, 316, 56, 52, 20, Text::AfterProcessExecuteFileRefButton},
+        {&argumentsLabel_, 0, 12, 84, 320, 20, Text::AfterProcessExecuteArgumentsLabel},
+        {&argumentsEdit_, 0, 12, 104, 360, 20, std::nullopt},
+        {&argumentsHelpLabel_, 0, 24, 132, 384, 16, Text::AfterProcessExecuteArgumentsHelp},
+        {&backgroundCheck_, 0, 12, 156, 384, 16, Text::AfterProcessStartOnBackgroundCheck},
+        {&waitCheck_, 0, 12, 176, 384, 16, Text::AfterProcessWaitForProcessExitCheck},
+        {&deleteOutputCheck_, 0, 12, 196, 384, 16, Text::AfterProcessDeleteOutputFileCheck},
+    };
+}
+
+std::vector<Page::CheckField> ParameterPropertySheet::AfterProcessPage::GetCheckFields()
+{
+    return {
+        {&executeCheck_, &Core::ConvertParameter::execute_after_process},
+        {&backgroundCheck_, &Core::ConvertParameter::after_process_start_on_background},
+        {&waitCheck_, &Core::ConvertParameter::after_process_wait_for_process_exit},
+        {&deleteOutputCheck_, &Core::ConvertParameter::after_process_delete_output_file},
+    };
+}
+
+std::vector<Page::TextField> ParameterPropertySheet::AfterProcessPage::GetTextFields()
+{
+    return {
+        {&fileEdit_, &Core::ConvertParameter::after_process_execute_file},
+        {&argumentsEdit_, &Core::ConvertParameter::after_process_execute_arguments},
+    };
+}
+
+void ParameterPropertySheet::AfterProcessPage::ControlsCreated()
+{
+    AddEnableRule(kExecuteAfterProcessCheckId, executeCheck_,
+                  {&fileLabel_, &fileEdit_, &fileRefButton_, &argumentsLabel_, &argumentsEdit_, &argumentsHelpLabel_,
+                   &backgroundCheck_, &waitCheck_, &deleteOutputCheck_});
+    AddCommand(kExecuteFileRefButtonId, [this] { OnPickProgram(); });
+}
+
+void ParameterPropertySheet::AfterProcessPage::OnPickProgram()
+{
+    VyOpenFileDialog dialog(kOpenDialogBufferSize);
+    dialog.GetFilters().push_back(
+        VyFileDialog::Filter::FilterWithPattern(Text::AfterProcessFileDialogExeFile.GetString(), "*.exe"));
+    dialog.GetFilters().push_back(
+        VyFileDialog::Filter::FilterWithPattern(Text::AfterProcessFileDialogAllFile.GetString(), "*.*"));
+    if (dialog.ShowDialog(*this)) {
+        fileEdit_.SetText(dialog.GetFileName());
+    }
+}
+
+} // namespace VELKARO
