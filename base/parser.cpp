@@ -1,6 +1,7 @@
 #include "base/parser.h"
 
 #include "base/parse_exception.h"
+#include "common/error_level.h"
 #include "common/exception.h"
 #include "common/string_table.h"
 #include "common/utility.h"
@@ -41,29 +42,66 @@ Parser::ErrorPointer Make(Arguments&&... arguments)
 
 void Statement::EvaluateBy(Parser&) { throw InternalException(SourceName, 36); }
 
-void Block::EvaluateBy(Parser& parser)
+Block::~Block()
 {
-    for (const auto& statement : statements) {
-        statement->EvaluateBy(parser);
+    // Children shared elsewhere (an error's copy of a block) stay whole for their other owners.
+    std::vector<std::shared_ptr<Statement>> pending = std::move(statements);
+    while (!pending.empty()) {
+        std::shared_ptr<Statement> statement = std::move(pending.back());
+        pending.pop_back();
+        if (statement.use_count() == 1) {
+            if (auto* block = dynamic_cast<Block*>(statement.get())) {
+                for (auto& child : block->statements) {
+                    pending.push_back(std::move(child));
+                }
+                block->statements.clear();
+            }
+        }
     }
 }
 
-void IfBlock::EvaluateBy(Parser& parser)
+bool Block::Enters(Parser&) { return true; }
+
+void Block::EvaluateBy(Parser& parser)
+{
+    if (!Enters(parser)) {
+        return;
+    }
+    struct Frame {
+        const Block* block;
+        std::size_t next;
+    };
+    std::vector<Frame> stack{{this, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.block->statements.size()) {
+            stack.pop_back();
+            continue;
+        }
+        Statement& statement = *frame.block->statements[frame.next++];
+        if (auto* block = dynamic_cast<Block*>(&statement)) {
+            if (block->Enters(parser)) {
+                stack.push_back({block, 0});
+            }
+        } else {
+            statement.EvaluateBy(parser);
+        }
+    }
+}
+
+bool IfBlock::Enters(Parser& parser)
 {
     auto& work = *parser.work_data;
     work.chart.has_random_statement = true;
     switch (evaluation_type) {
     case Always:
-        Block::EvaluateBy(parser);
-        break;
+        return true;
     case Never:
-        break;
+        return false;
     case ByRandomValue:
-        if (value == work.random_stack.back()) {
-            Block::EvaluateBy(parser);
-        }
-        break;
+        return value == work.random_stack.back();
     }
+    return false;
 }
 
 void RandomStatement::EvaluateBy(Parser& parser) { parser.work_data->random_stack.push_back(GetValue()); }
@@ -342,6 +380,17 @@ void Parser::BuildHeader(Block*& current, const std::shared_ptr<RawLine>& line)
         if (not_nesting_if_statement && current->parent != nullptr) {
             current->end_line = line;
             current = current->parent;
+        }
+        uint32_t depth = 0;
+        for (const Block* open = current; open->parent != nullptr; open = open->parent) {
+            ++depth;
+        }
+        if (depth >= MaximumIfNesting) {
+            ReportError(Make<BmsDescriptionCustomMessageException>(
+                            *line, ErrorLevel::ImmediatelyAbort,
+                            Utility::Format("#IF blocks are nested deeper than %u.", MaximumIfNesting)),
+                        nullptr);
+            throw AbortController();
         }
         const uint32_t value = ReadRandomValue(line, 1);
         auto block = std::make_shared<IfBlock>(line, current, value);

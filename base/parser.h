@@ -116,7 +116,14 @@ public:
 class Block : public Statement {
 public:
     Block(std::shared_ptr<RawLine> line, Block* parent) : Statement(std::move(line)), parent(parent) {}
+    Block(const Block&) = default;
+    Block& operator=(const Block&) = default;
+    // Takes the nested blocks apart one by one, so a deep tree cannot overflow the stack.
+    ~Block() override;
+    // Walks nested blocks with a stack of its own rather than by recursion.
     void EvaluateBy(Parser& parser) override;
+    // Whether evaluation enters the block's statements (always for a plain block).
+    virtual bool Enters(Parser& parser);
 
     // The enclosing block (none for the root); it lives in the same parser's work data.
     Block* parent;
@@ -137,7 +144,7 @@ public:
         : Block(std::move(line), parent), value(value), evaluation_type(evaluationType)
     {
     }
-    void EvaluateBy(Parser& parser) override;
+    bool Enters(Parser& parser) override;
 
     uint32_t value;
     EvaluationType evaluation_type;
@@ -203,6 +210,8 @@ public:
     };
 
     static constexpr uint32_t DefaultResolutionLimit = 0x100000;
+    // #IF blocks nested deeper than this end the parse; real charts nest a few levels.
+    static constexpr uint32_t MaximumIfNesting = 512;
 
     Parser() = default;
     Parser(const Parser&) = delete;

@@ -486,6 +486,87 @@ TEST(Parser, MemoryGuardCanEndTheParse)
     EXPECT_EQ(chart->most_serious_error_level, 1);
 }
 
+// Lines of #IF 0 nested n deep around one placed object, closed again when asked.
+std::string NestedIfChart(int depth, bool closed)
+{
+    std::string text = "#WAV01 a\n";
+    for (int i = 0; i < depth; ++i) {
+        text += "#IF 0\n";
+    }
+    text += "#00111:01\n";
+    for (int i = 0; closed && i < depth; ++i) {
+        text += "#ENDIF\n";
+    }
+    return text;
+}
+
+struct NestingCase {
+    const char* label;
+    int depth;
+    int abort_level;
+    std::vector<std::string> errors;
+    bool placed;
+};
+
+void PrintTo(const NestingCase& c, std::ostream* os) { *os << c.label; }
+
+class IfNesting : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(IfNesting, IsBoundedAsADescriptionErrorThatEndsTheParse)
+{
+    const auto& c = GetParam();
+    ParserObject parser;
+    parser.not_nesting_if_statement = false;
+    parser.abort_error_level = c.abort_level;
+    int aborted = 0;
+    parser.callbacks.aborted_callback = [&](ParserObject&) { ++aborted; };
+    const auto chart = parser.Parse(ChartTest::WriteChart(NestedIfChart(c.depth, true)));
+    EXPECT_EQ(Errors(parser), c.errors);
+    EXPECT_EQ(aborted, c.errors.empty() ? 0 : 1);
+    EXPECT_EQ(Objects(*chart, 1, "11"), c.placed ? "01" : "none");
+    if (!c.errors.empty()) {
+        const auto& error = *parser.work_data->errors[0];
+        EXPECT_EQ(error.GetErrorLevel(), 1);
+        EXPECT_EQ(error.GetMessage(), "#IF blocks are nested deeper than 512.");
+        EXPECT_EQ(VyString::Trim(error.GetRawLine().text, true, true), "#IF 0");
+        EXPECT_EQ(chart->most_serious_error_level, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, IfNesting,
+    ::testing::Values(NestingCase{"AtTheBound", 512, 1, {}, true},
+                      NestingCase{"OneBeyond", 513, 1, {"BmsDescriptionCustomMessageException@514"}, false},
+                      NestingCase{"ThirtyThousand", 30000, 1, {"BmsDescriptionCustomMessageException@514"}, false},
+                      NestingCase{"BeyondWithNoAbortLevel", 513, 0, {"BmsDescriptionCustomMessageException@514"},
+                                  false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Parser, DeepTreesAreEvaluatedAndDestroyedWithoutRecursion)
+{
+    // Far deeper than any stack holds one frame per block: built by hand, past the parser's bound.
+    constexpr int Depth = 300000;
+    ParserObject parser;
+    parser.Prepare("deep.bms");
+    auto line = std::make_shared<VELKARO::BL::Parser::RawLine>();
+    line->text = "#RANDOM 7";
+    {
+        auto root = std::make_unique<VELKARO::BL::Parser::RootBlock>();
+        VELKARO::BL::Parser::Block* current = root.get();
+        for (int i = 0; i < Depth; ++i) {
+            auto block = std::make_shared<VELKARO::BL::Parser::IfBlock>(
+                line, current, 0, VELKARO::BL::Parser::IfBlock::Always);
+            current->statements.push_back(block);
+            current = block.get();
+        }
+        current->statements.push_back(std::make_shared<VELKARO::BL::Parser::SetRandom>(line, 7));
+        root->EvaluateBy(parser);
+        EXPECT_EQ(parser.work_data->random_stack, (std::vector<uint32_t>{0, 7}));
+        EXPECT_TRUE(parser.work_data->chart.has_random_statement);
+    }
+    SUCCEED() << "the tree went without overflowing the stack";
+}
+
 TEST(Parser, CallbacksInTheirOrder)
 {
     const std::string path = ChartTest::WriteChart("#TITLE a\n#TITLE b\n#00111:01\n");
