@@ -144,7 +144,10 @@ void Converter::CheckHeaders()
 
 void Converter::ReadAudioFiles()
 {
-    WaveMaker maker(true);
+    // With a memory limit no single key sound may take more than all of it.
+    const auto megaBytes = static_cast<uint32_t>(parameter_.usable_memory_mega_byte_size);
+    WaveMaker maker(true, megaBytes == 0 ? WaveMaker::DefaultFrameLimit
+                                         : static_cast<uint64_t>(megaBytes) * 1000000 / sizeof(Sample));
     for (BL::Word w; w.GetValue() < BL::Word::Count; ++w) {
         if (!bms_data_->wav.IsDefined(w)) {
             continue;

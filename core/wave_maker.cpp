@@ -436,6 +436,10 @@ void SixteenBitOggDataHolder::Refill()
             bitstream_ = bitstream;
         }
         count_ = static_cast<size_t>(lastResult_);
+        decoded_bytes_ += count_;
+        if (decoded_bytes_ / 2 > value_limit_) {
+            throw OggFileReadException(file_->GetPath());
+        }
         return;
     }
 }
@@ -562,6 +566,17 @@ private:
 
 } // namespace
 
+uint64_t WaveMaker::SourceFramesWithin(uint64_t frameLimit, uint32_t rate)
+{
+    // N frames give at most N x 44100 / rate + 4 frames (the extrapolated ones at the end).
+    if (frameLimit < 4 || rate == 0) {
+        return 0;
+    }
+    const double frames = static_cast<double>(frameLimit - 4) * static_cast<double>(rate) /
+                          static_cast<double>(Wave::SamplesPerSecond);
+    return frames >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(frames);
+}
+
 bool WaveMaker::IsOggPath(const std::string& path)
 {
     return VyString::EndsWith(VyString::ToLower(path), ".ogg");
@@ -645,8 +660,8 @@ std::shared_ptr<Wave> WaveMaker::MakeFromWavFile(const std::string& path) const
         throw WavFileReadException(path, 0);
     }
     const double expected = static_cast<double>(dataSize / channels / bytes) * (static_cast<double>(Wave::SamplesPerSecond) / static_cast<double>(rate));
-    if (expected >= static_cast<double>(Wave::MaxHalfLength)) {
-        // The resampled sound would not fit in a wave.
+    if (expected >= static_cast<double>(Wave::MaxHalfLength) || dataSize / frame > SourceFramesWithin(frame_limit_, rate)) {
+        // The resampled sound would not fit in a wave, or not in the memory it may take.
         throw UnsupportedWavFileFormatException(path, "frequency is " + std::to_string(rate));
     }
 
@@ -678,12 +693,20 @@ std::shared_ptr<Wave> WaveMaker::MakeFromOggFile(const std::string& path) const
     // (no Vorbis stream packs 64 frames into one byte).
     const ogg_int64_t frames = ov_pcm_total(file->GetDecoder(), -1);
     const ogg_int64_t bytes = ov_raw_total(file->GetDecoder(), -1);
+    // The length the stream claims is checked first; a stream that decodes to more than it
+    // claims stops at the same bound while it is read.
+    const uint64_t allowed = SourceFramesWithin(frame_limit_, rate);
+    if (frames > 0 && static_cast<uint64_t>(frames) > allowed) {
+        throw OggFileReadException(path);
+    }
     if (frames > 0 && bytes > 0) {
         const double expected = static_cast<double>(frames) * (static_cast<double>(Wave::SamplesPerSecond) / rate) + 4.0;
         const double most = std::min(static_cast<double>(bytes) * 64.0, static_cast<double>(Wave::MaxHalfLength));
         wave->Reserve(static_cast<uint32_t>(std::min(expected, most)));
     }
-    Resample(wave->GetPositiveHalf(), MakeChannelReader(channels, std::make_shared<SixteenBitOggDataHolder>(file)), rate);
+    auto holder = std::make_shared<SixteenBitOggDataHolder>(file);
+    holder->SetValueLimit(allowed > UINT64_MAX / channels ? UINT64_MAX : allowed * channels);
+    Resample(wave->GetPositiveHalf(), MakeChannelReader(channels, holder), rate);
     return wave;
 }
 

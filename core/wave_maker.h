@@ -96,6 +96,8 @@ public:
 
     // Decodes the first block at once.
     explicit SixteenBitOggDataHolder(std::shared_ptr<OggFile> file);
+    // A stream that decodes to more values than this is a read error (its length may lie).
+    void SetValueLimit(uint64_t limit) { value_limit_ = limit; }
     bool HasData() override { return lastResult_ != 0; }
     int64_t Read() override;
     size_t ReadValues(int64_t* out, size_t count) override;
@@ -111,6 +113,8 @@ private:
     int bitstream_ = -1;
     int channels_ = 0;
     long rate_ = 0;
+    uint64_t value_limit_ = UINT64_MAX;
+    uint64_t decoded_bytes_ = 0;
 };
 
 // Frames from a holder: a mono value goes to both channels.
@@ -180,7 +184,18 @@ private:
 
 class WaveMaker {
 public:
-    explicit WaveMaker(bool lenient) : lenient_(lenient) {}
+    // Thirty minutes at 44100 Hz: no key sound is longer, and it still fits in memory.
+    static constexpr uint64_t DefaultFrameLimit = 30ull * 60 * 44100;
+
+    // A sound whose resampled length would pass the frame limit is the file's audio error,
+    // raised before its memory is taken.
+    explicit WaveMaker(bool lenient, uint64_t frameLimit = DefaultFrameLimit)
+        : lenient_(lenient), frame_limit_(frameLimit)
+    {
+    }
+    uint64_t GetFrameLimit() const { return frame_limit_; }
+    // The most source frames at the rate whose resampled length stays within the limit.
+    static uint64_t SourceFramesWithin(uint64_t frameLimit, uint32_t rate);
 
     // Ogg by the ".ogg" extension; otherwise WAV, or the same name with "ogg" when no
     // file exists at the path.
@@ -201,6 +216,7 @@ public:
 
 private:
     bool lenient_;
+    uint64_t frame_limit_;
 };
 
 } // namespace Core

@@ -163,6 +163,50 @@ TEST(WaveMaker, OneSecondAndOneFrameAt48000StaysOneSecondAndOneFrame)
     EXPECT_EQ(WaveMaker(true).MakeFromWavFile(path)->GetLength(), 44101u);
 }
 
+struct LengthBoundCase {
+    const char* label;
+    uint32_t rate;
+    size_t frames;
+    uint64_t limit;
+    bool read;
+};
+void PrintTo(const LengthBoundCase& c, std::ostream* os) { *os << c.label; }
+
+class WavLengthBound : public ::testing::TestWithParam<LengthBoundCase> {};
+
+TEST_P(WavLengthBound, IsCheckedBeforeTheMemoryIsTaken)
+{
+    const auto& c = GetParam();
+    Format format;
+    format.channels = 1;
+    format.rate = c.rate;
+    const std::string path = TempPath(".wav");
+    WriteBytes(path, SimpleWav(format, TestValues(16, c.frames)));
+    const WaveMaker maker(true, c.limit);
+    if (c.read) {
+        EXPECT_LE(maker.MakeFromWavFile(path)->GetLength(), c.limit);
+        return;
+    }
+    try {
+        maker.MakeFromWavFile(path);
+        FAIL() << "read";
+    } catch (const UnsupportedWavFileFormatException& e) {
+        EXPECT_EQ(e.GetFilePath(), path);
+        EXPECT_EQ(e.GetMessage(), UnsupportedWavFileFormatException(path, "frequency is " + std::to_string(c.rate)).GetMessage());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, WavLengthBound,
+    ::testing::Values(
+        // 5000 frames at 1 Hz would become 220 500 000 frames, 3.5 GB.
+        LengthBoundCase{"OneHertzPastTheDefaultBound", 1, 5000, WaveMaker::DefaultFrameLimit, false},
+        LengthBoundCase{"WithinTheBound", 44100, 1000, 1004, true},
+        LengthBoundCase{"OneFramePastTheBound", 44100, 1001, 1004, false},
+        LengthBoundCase{"UpSampledPastTheBound", 11025, 300, 1000, false},
+        LengthBoundCase{"UpSampledWithinTheBound", 11025, 240, 1000, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // ---- the chunk walk ----
 
 TEST(WaveMaker, OtherChunksBeforeAndAfterTheFormatAreSkipped)
@@ -491,6 +535,46 @@ INSTANTIATE_TEST_SUITE_P(Formats, OggFormatTest,
                          [](const auto& info) {
                              return std::to_string(info.param.channels) + "ch_" + std::to_string(info.param.rate) + "Hz";
                          });
+
+// The page checksum of an Ogg page (its checksum field taken as zero).
+uint32_t OggPageChecksum(const Bytes& page)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < page.size(); ++i) {
+        const uint8_t byte = (i >= 22 && i < 26) ? 0 : page[i];
+        crc ^= static_cast<uint32_t>(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
+TEST(WaveMaker, AnOggStreamClaimingOneFramePerSecondIsAReadErrorBeforeItsMemoryIsTaken)
+{
+    // A few kilobytes encoded at 8000 Hz whose header then says 1 Hz: 44100 frames per frame.
+    const std::string path = TempPath(".ogg");
+    WriteOggFixture(path, 1, 8000, Tone(8000, 1, 8000));
+    Bytes bytes = ReadBytes(path);
+    const size_t segments = bytes[26];
+    const size_t packet = 27 + segments;
+    ASSERT_EQ(bytes[packet], 1); // the identification packet opens the first page
+    const size_t pageSize = packet + bytes[27];
+    for (int i = 0; i < 4; ++i) {
+        bytes[packet + 12 + i] = i == 0 ? 1 : 0;
+    }
+    const uint32_t crc = OggPageChecksum(Bytes(bytes.begin(), bytes.begin() + pageSize));
+    for (int i = 0; i < 4; ++i) {
+        bytes[22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    }
+    WriteBytes(path, bytes);
+    try {
+        WaveMaker(true).MakeFromOggFile(path);
+        FAIL() << "read";
+    } catch (const OggFileReadException& e) {
+        EXPECT_EQ(e.GetFilePath(), path);
+    }
+}
 
 TEST(WaveMaker, AnOggFileWithSixChannelsIsAReadError)
 {
