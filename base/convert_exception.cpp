@@ -76,7 +76,7 @@ std::string StopSequenceEntryNotExistException::GetMessage() const
 }
 
 ConvertBmsDescriptionException::ConvertBmsDescriptionException(const BL::Parser::BmsDescriptionException& error)
-    : ConvertException(error.GetErrorLevel()), line_(error.GetRawLine()), message_(error.GetMessage())
+    : ConvertException(error.GetErrorLevel()), line_(error.GetSharedRawLine()), message_(error.GetMessage())
 {
 }
 

@@ -10,6 +10,7 @@
 #include "common/convert_exception.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace VELKARO {
@@ -154,11 +155,12 @@ public:
 class ConvertBmsDescriptionException : public ConvertException {
 public:
     explicit ConvertBmsDescriptionException(const BL::Parser::BmsDescriptionException& error);
-    const BL::Parser::RawLine& GetRawLine() const { return line_; }
+    const BL::Parser::RawLine& GetRawLine() const { return *line_; }
     std::string GetMessage() const override { return message_; }
 
 private:
-    BL::Parser::RawLine line_;
+    // Shared with the wrapped error, whose line nothing changes.
+    std::shared_ptr<const BL::Parser::RawLine> line_;
     std::string message_;
 };
 

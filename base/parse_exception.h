@@ -34,8 +34,14 @@ private:
 
 class BmsDescriptionException : public ParseException {
 public:
-    BmsDescriptionException(RawLine line, int level) : line_(std::move(line)), level_(level) {}
-    RawLine GetRawLine() const { return line_; }
+    BmsDescriptionException(RawLine line, int level)
+        : line_(std::make_shared<const RawLine>(std::move(line))), level_(level)
+    {
+    }
+    // The errors of one statement share one copy of its line, which nothing changes.
+    BmsDescriptionException(std::shared_ptr<const RawLine> line, int level) : line_(std::move(line)), level_(level) {}
+    RawLine GetRawLine() const { return *line_; }
+    const std::shared_ptr<const RawLine>& GetSharedRawLine() const { return line_; }
     int GetErrorLevel() const { return level_; }
     void SetErrorLevel(int level) { level_ = level; }
 
@@ -46,7 +52,7 @@ protected:
     static std::string Text(const StringTable::ID& id, uint32_t argument);
 
 private:
-    RawLine line_;
+    std::shared_ptr<const RawLine> line_;
     int level_;
 };
 
@@ -66,6 +72,10 @@ template <int Level>
 class BmsDescriptionExceptionWith : public BmsDescriptionException {
 public:
     explicit BmsDescriptionExceptionWith(RawLine line) : BmsDescriptionException(std::move(line), Level) {}
+    explicit BmsDescriptionExceptionWith(std::shared_ptr<const RawLine> line)
+        : BmsDescriptionException(std::move(line), Level)
+    {
+    }
 };
 
 class WithHeader {
@@ -79,11 +89,14 @@ private:
 
 class WithChannel {
 public:
-    explicit WithChannel(Channel channel) : channel_(std::move(channel)) {}
-    Channel GetChannel() const { return channel_; }
+    explicit WithChannel(Channel channel) : channel_(std::make_shared<const Channel>(std::move(channel))) {}
+    // Errors of one channel line share one copy of it: a long line may give thousands.
+    explicit WithChannel(std::shared_ptr<const Channel> channel) : channel_(std::move(channel)) {}
+    Channel GetChannel() const { return *channel_; }
+    const std::shared_ptr<const Channel>& GetSharedChannel() const { return channel_; }
 
 private:
-    Channel channel_;
+    std::shared_ptr<const Channel> channel_;
 };
 
 class NoBeginningEndRandomException : public BmsDescriptionExceptionWith<4> {
@@ -122,6 +135,12 @@ public:
     ObjectCollisionException(const Channel& channel, Word existingObject, Word newObject)
         : BmsDescriptionExceptionWith(*channel.line), WithChannel(channel), existing_object_(existingObject),
           new_object_(newObject)
+    {
+    }
+    // The channel's line is shared too; the caller keeps both unchanged.
+    ObjectCollisionException(const std::shared_ptr<const Channel>& channel, Word existingObject, Word newObject)
+        : BmsDescriptionExceptionWith(std::shared_ptr<const RawLine>(channel->line)), WithChannel(channel),
+          existing_object_(existingObject), new_object_(newObject)
     {
     }
     Word GetExistingObject() const { return existing_object_; }
@@ -211,6 +230,11 @@ class UndefinedObjectUsedException : public BmsDescriptionExceptionWith<3>, publ
 public:
     UndefinedObjectUsedException(const Channel& channel, Word object)
         : BmsDescriptionExceptionWith(*channel.line), WithChannel(channel), object_(object)
+    {
+    }
+    UndefinedObjectUsedException(const std::shared_ptr<const Channel>& channel, Word object)
+        : BmsDescriptionExceptionWith(std::shared_ptr<const RawLine>(channel->line)), WithChannel(channel),
+          object_(object)
     {
     }
     Word GetObject() const { return object_; }

@@ -515,27 +515,42 @@ void Parser::PlaceChannel(Channel& statement)
     }
     AbortIfRequested();
 
-    statement.objects.MultiplyResolution(resolution / length);
+    // The line keeps its objects as written: position j of the line is the bar's position
+    // j x step, so a short line in a bar of high resolution costs no more than its text.
+    const uint32_t step = resolution / length;
     BL::Channel* target =
         statement.channel_number == Word(1) ? &bar.AddBgmChannel() : &bar.GetChannel(statement.channel_number);
 
     auto& work = Work();
     auto& chart = work.chart;
     const Word number = statement.channel_number;
-    for (uint32_t i = 0; i < resolution; ++i) {
-        const Word object = statement.objects.GetObjects()[i];
+    // Every error of this line names one copy of it, made at the first.
+    std::shared_ptr<const Channel> named;
+    auto namedStatement = [&]() -> const std::shared_ptr<const Channel>& {
+        if (!named) {
+            auto copy = std::make_shared<Channel>(statement);
+            copy->line = std::make_shared<RawLine>(*statement.line);
+            named = std::move(copy);
+        }
+        return named;
+    };
+    const auto& objects = statement.objects.GetObjects();
+    for (uint32_t j = 0; j < length; ++j) {
+        const Word object = objects[j];
         if (object == NullWord) {
             continue;
         }
-        Word& placed = target->GetObjects()[i];
+        Word& placed = target->GetObjects()[static_cast<std::size_t>(j) * step];
         if (placed != NullWord) {
-            ReportError(Make<ObjectCollisionException>(statement, placed, object), &Callbacks::object_collision_callback);
+            ReportError(Make<ObjectCollisionException>(namedStatement(), placed, object),
+                        &Callbacks::object_collision_callback);
         }
         placed = object;
 
         auto use = [&](const RegisterArray& table, DefinedObjects& defined) {
             if (table.IsNotDefined(object)) {
-                ReportError(Make<UndefinedObjectUsedException>(statement, object), &Callbacks::undefined_object_used_callback);
+                ReportError(Make<UndefinedObjectUsedException>(namedStatement(), object),
+                            &Callbacks::undefined_object_used_callback);
             } else {
                 auto found = defined.find(object);
                 if (found != defined.end()) {

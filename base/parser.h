@@ -67,7 +67,7 @@ public:
 
     unsigned bar_number;
     Word channel_number;
-    // Only the object list of this channel is used; it is stretched to the bar's resolution when placed.
+    // The objects as written; placing the line maps them onto the bar's positions without stretching them.
     BL::Channel objects;
 };
 

@@ -90,6 +90,8 @@ TEST_P(DescriptionErrorKind, LevelLineAndMessage)
     EXPECT_EQ(wrapped.GetMessage(), error->GetMessage());
     EXPECT_EQ(wrapped.GetRawLine().number, c.line);
     EXPECT_EQ(wrapped.GetRawLine().text, error->GetRawLine().text);
+    // The wrapper shares the error's line instead of copying a line that may be very long.
+    EXPECT_EQ(&wrapped.GetRawLine(), error->GetSharedRawLine().get());
     wrapped.SetErrorLevel(0);
     EXPECT_EQ(wrapped.GetMessage(), error->GetMessage());
     EXPECT_EQ(error->GetErrorLevel(), c.level);

@@ -567,6 +567,91 @@ TEST(Parser, DeepTreesAreEvaluatedAndDestroyedWithoutRecursion)
     SUCCEED() << "the tree went without overflowing the stack";
 }
 
+// "#00111:" and the objects 01, 02, ... of the count, in base 36.
+std::string LongChannelLine(const char* start, int count)
+{
+    std::string line = start;
+    for (int i = 1; i <= count; ++i) {
+        line += Word(i % Word::Count == 0 ? 1 : i % Word::Count).ToCharPointer();
+    }
+    return line + "\n";
+}
+
+TEST(Parser, TheErrorsOfOneLineShareOneCopyOfIt)
+{
+    // Before, every error held its own copy of the line at the bar's resolution: 20000
+    // undefined objects took gigabytes.
+    constexpr int Count = 20000;
+    ParserObject parser;
+    const auto chart = parser.Parse(ChartTest::WriteChart(LongChannelLine("#00111:", Count) +
+                                                          LongChannelLine("#00211:", Count / 2) +
+                                                          LongChannelLine("#00211:", Count / 2)));
+    const auto& errors = parser.work_data->errors;
+    ASSERT_EQ(errors.size(), static_cast<size_t>(Count + Count / 2 * 3));
+    using VELKARO::BL::Parser::ObjectCollisionException;
+    using VELKARO::BL::Parser::UndefinedObjectUsedException;
+    std::map<int, std::set<const void*>> copiesByLine;
+    std::map<int, std::set<const void*>> linesByLine;
+    int undefined = 0;
+    int collisions = 0;
+    for (const auto& error : errors) {
+        const int line = error->GetRawLine().number;
+        linesByLine[line].insert(error->GetSharedRawLine().get());
+        if (auto u = std::dynamic_pointer_cast<UndefinedObjectUsedException>(error)) {
+            copiesByLine[line].insert(u->GetSharedChannel().get());
+            ++undefined;
+        } else if (auto c = std::dynamic_pointer_cast<ObjectCollisionException>(error)) {
+            copiesByLine[line].insert(c->GetSharedChannel().get());
+            EXPECT_EQ(c->GetExistingObject(), c->GetNewObject());
+            ++collisions;
+        }
+    }
+    EXPECT_EQ(undefined, Count + Count);
+    EXPECT_EQ(collisions, Count / 2);
+    for (int line : {1, 2, 3}) {
+        EXPECT_EQ(copiesByLine[line].size(), 1u) << line;
+        EXPECT_EQ(linesByLine[line].size(), 1u) << line;
+    }
+    // What each error reports stays its own: the object and the line as written.
+    auto first = std::dynamic_pointer_cast<UndefinedObjectUsedException>(errors.front());
+    auto last = std::dynamic_pointer_cast<UndefinedObjectUsedException>(errors[Count - 1]);
+    EXPECT_EQ(first->GetObject(), Word(1));
+    EXPECT_EQ(last->GetObject(), Word(Count % Word::Count));
+    EXPECT_EQ(first->GetMessage(), VELKARO::BL::Parser::UndefinedObjectUsedException(first->GetChannel(), Word(1)).GetMessage());
+    EXPECT_EQ(first->GetChannel().objects.GetResolution(), static_cast<uint32_t>(Count));
+    EXPECT_EQ(VyString::Trim(first->GetRawLine().text, true, true), VyString::Trim(LongChannelLine("#00111:", Count), true, true));
+    EXPECT_EQ(chart->bars[1].GetResolution(), static_cast<uint32_t>(Count));
+}
+
+TEST(Parser, LinesKeepTheirObjectsAsWrittenWhenTheirBarGrows)
+{
+    // Six lines take bar 1 to 720720 positions; a background line of one object there stays
+    // one object long in the statement tree, and lands on the bar's first position.
+    std::string text = "#WAV01 a\n";
+    int channel = 11;
+    for (int length : {16, 9, 5, 7, 11, 13}) {
+        text += "#001" + std::to_string(channel++) + ":01" + std::string(2 * (length - 1), '0') + "\n";
+    }
+    text += "#00101:01\n#00101:0001\n";
+    ParserObject parser;
+    const auto chart = parser.Parse(ChartTest::WriteChart(text));
+    EXPECT_TRUE(parser.work_data->errors.empty());
+    ASSERT_EQ(chart->bars[1].GetResolution(), 720720u);
+    std::vector<uint32_t> written;
+    for (const auto& statement : parser.work_data->root_block.statements) {
+        if (auto channel = std::dynamic_pointer_cast<VELKARO::BL::Parser::Channel>(statement)) {
+            written.push_back(channel->objects.GetResolution());
+        }
+    }
+    EXPECT_EQ(written, (std::vector<uint32_t>{16, 9, 5, 7, 11, 13, 1, 2}));
+    const auto& bgm = chart->bars[1].GetBgmChannels();
+    ASSERT_EQ(bgm.size(), 2u);
+    EXPECT_EQ(bgm[0]->GetObjects()[0], Word(1));
+    EXPECT_EQ(bgm[0]->GetObjectCount(), 1u);
+    EXPECT_EQ(bgm[1]->GetObjects()[360360], Word(1));
+    EXPECT_EQ(bgm[1]->GetObjectCount(), 1u);
+}
+
 TEST(Parser, CallbacksInTheirOrder)
 {
     const std::string path = ChartTest::WriteChart("#TITLE a\n#TITLE b\n#00111:01\n");
