@@ -718,3 +718,86 @@ TEST_F(ParameterPropertySheetTest, TheHelpButtonShowsTheTemplateHelp)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ParameterPropertySheetTest, ThePickersPutTheChosenPathIntoTheirEdits)
+{
+    struct Case {
+        const char* name;
+        int page;
+        POINT button;
+        POINT edit;
+        std::string firstFilter;
+    };
+    const Case cases[] = {
+        {"script file", kGeneral, {316, 150}, {12, 150}, Text::GeneralFileDialogAllFile.GetString()},
+        // An existing log file is taken without the question whether to overwrite it.
+        {"log file", kGeneral, {316, 236}, {12, 236}, Text::GeneralFileDialogAllFile.GetString()},
+        {"program", kAfterProcess, {316, 56}, {12, 56}, Text::AfterProcessFileDialogExeFile.GetString()},
+    };
+    const std::string picked = TempPath("picked.exe");
+    {
+        VyFileWriter file(picked, false, true);
+        file.Write("x");
+    }
+    ConvertParameter parameter = Sample();
+    parameter.output_log = true;
+    ParameterPropertySheet sheet(parameter);
+    std::vector<std::string> filters;
+    std::vector<std::string> texts;
+    Run(sheet, [&](SheetUser& user) {
+        for (const Case& c : cases) {
+            if (!user.Show(c.page)) {
+                break;
+            }
+            user.PostClick(c.page, c.button.x, c.button.y);
+            HWND dialog = WaitForDialog(user.GetThread(), [](HWND window) { return FileNameControl(window) != nullptr; });
+            char filter[256] = {};
+            ::SendMessageA(::GetDlgItem(dialog, 0x470), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(filter));
+            filters.push_back(filter);
+            ::SendMessageA(FileNameControl(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(picked.c_str()));
+            ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            SheetUser::WaitGone(dialog);
+            ::Sleep(100);
+            texts.push_back(user.Read(c.page, "Edit", c.edit.x, c.edit.y));
+        }
+        user.Press(PSBTN_CANCEL);
+    });
+    ASSERT_EQ(std::size(cases), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(cases[i].firstFilter, filters[i]) << cases[i].name;
+        EXPECT_EQ(picked, texts[i]) << cases[i].name;
+    }
+    ::DeleteFileA(picked.c_str());
+}
+
+TEST_F(ParameterPropertySheetTest, TheSheetShowsItsTitleAndTheIconOfItsKind)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> chart;
+        int icon;
+    };
+    const Case cases[] = {
+        {"common set", std::nullopt, 6},
+        {"an entry's set", TempPath("absent.bms"), 11},
+    };
+    for (const Case& c : cases) {
+        ConvertParameter parameter;
+        ParameterPropertySheet sheet(parameter, c.chart);
+        HICON icon = nullptr;
+        bool opened = false;
+        Run(
+            sheet,
+            [&](SheetUser& user) {
+                icon = reinterpret_cast<HICON>(::SendMessageA(user.GetSheet(), WM_GETICON, ICON_BIG, 0));
+                user.Press(PSBTN_CANCEL);
+            },
+            &opened);
+        EXPECT_TRUE(opened) << c.name;
+        EXPECT_EQ(VELKARO::ApplicationIconList::GetIcon(c.icon).GetHandle(), icon) << c.name;
+    }
+}
+
+} // namespace
