@@ -2,11 +2,15 @@
 #include "dialogs/parameter_sheet_user.h"
 #include "vyl/vy_window_test_support.h"
 
+#include "base/bms_data.h"
 #include "common/string_table.h"
 #include "common_script/icon_list.h"
 #include "dialogs/entry.h"
+#include "dialogs/main_squirrel_vm.h"
 #include "mainstay/entry_dialog.h"
 #include "vyl/vy_exception.h"
+#include "vyl/vy_path.h"
+#include "vyl/vy_squirrel_exception.h"
 #include "vyl/vy_thread.h"
 
 #include <windows.h>
@@ -223,9 +227,6 @@ TEST_F(EntryDialogTest, ShowsThePathTheSetInUseAndTheScriptRows)
             seen.columns = Columns(controls.list);
             seen.rows = ListRows(controls.list);
             seen.convertEnabled = ::IsWindowEnabled(::GetDlgItem(window, EntryDialog::kConvertButtonId)) != FALSE;
-            if (!c.rows.empty()) {
-                VyScreenshot::SaveWindow(window, std::string(VY_TEST_BINARY_DIR) + "/entry_dialog.png");
-            }
         })) << c.name;
         EXPECT_EQ(1, asked) << c.name;
         EXPECT_EQ(Text::Title.GetString(), seen.title) << c.name;
@@ -388,6 +389,36 @@ TEST_F(EntryDialogTest, ResizingLaysTheControlsOutAndKeepsTheMinimumSize)
     EXPECT_EQ(EntryDialog::kMinimumHeight, sized.bottom - sized.top);
     EXPECT_EQ(clientAfter.right - 8, listAfter.right - listAfter.left);
     EXPECT_EQ(clientAfter.bottom - 120, listAfter.bottom - listAfter.top);
+}
+
+TEST_F(EntryDialogTest, ListsTheRowsThatTheSampleScriptsGiveTheEntry)
+{
+    VELKARO::Mainstay::SquirrelVM vm(nullptr);
+    vm.Initialize();
+    const std::string folder = VyPath::GetExecutingDirectory() + "\\";
+    Entry entry(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/demo.bms");
+    try {
+        vm.DoFile(folder + VELKARO::Mainstay::SquirrelVM::kBaseScriptName, false);
+        vm.InitializeForMainstay();
+        vm.DoFile(folder + VELKARO::Mainstay::SquirrelVM::kClassScriptName, false);
+        vm.CallEntryConstructorAndPushIt(&entry);
+    } catch (const VySquirrel::Exception& e) {
+        FAIL() << e.GetMessage();
+    }
+    const ConvertParameter common = Common();
+    EntryDialog dialog(entry, common, [&] { return vm.GetEntryDialogListItems(&entry); });
+    Rows rows;
+    Run(dialog, [&](SheetUser&, HWND window) {
+        rows = ListRows(ControlsOf(window).list);
+        VyScreenshot::SaveWindow(window, std::string(VY_TEST_BINARY_DIR) + "/entry_dialog.png");
+    });
+    EXPECT_EQ((Rows{{"Title", "Demo chart"},
+                    {"Artist", "velkaro"},
+                    {"Genre", "DEMO"},
+                    {"BPM", "130"},
+                    {"Level", "1"},
+                    {"Objects", std::to_string(entry.GetBmsData()->GetObjectCount())}}),
+              rows);
 }
 
 TEST(EntryDialogParameter, AConversionTakesTheEntrysOwnSetOrTheCommonOneWithItsPath)
