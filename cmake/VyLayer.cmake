@@ -30,20 +30,39 @@ function(vy_add_layer_tests layer)
   target_include_directories(test_${layer} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(test_${layer} PRIVATE
     VY_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}" VY_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # Suites named *JapaneseLocale* run under the Japanese user locale (1041, code page 932).
+  # Suites named *JapaneseLocale* run under the Japanese user locale (1041, code page 932),
+  # in an entry of their own for the layers that have such a suite.
+  set(_japanese OFF)
+  foreach(_source ${_sources})
+    file(STRINGS ${_source} _found REGEX "JapaneseLocale" LIMIT_COUNT 1)
+    if(_found)
+      set(_japanese ON)
+    endif()
+  endforeach()
+  # A crash prints Wine's report, and its exit code is not always set: the report fails the test.
+  set(_crash "wine: Unhandled|Unhandled exception:")
   if(VY_TEST_EACH_CASE)
     gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER -*JapaneseLocale*
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 300)
-    gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER *JapaneseLocale*
-      TEST_SUFFIX .ja WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES TIMEOUT 300 ENVIRONMENT LC_ALL=ja_JP.UTF-8)
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "${_crash}")
+    if(_japanese)
+      gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER *JapaneseLocale*
+        TEST_SUFFIX .ja WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES TIMEOUT 300 ENVIRONMENT LC_ALL=ja_JP.UTF-8 FAIL_REGULAR_EXPRESSION "${_crash}")
+    endif()
   else()
-    # One process per program: far fewer Wine start-ups for quick local runs.
+    # One process per program: far fewer Wine start-ups for quick local runs. Each writes its
+    # results, which tools/run-tests.sh reads for skipped cases and programs that ran none.
+    set(_results ${CMAKE_BINARY_DIR}/test-results)
     add_test(NAME test_${layer} COMMAND test_${layer} --gtest_filter=-*JapaneseLocale*
+      --gtest_output=xml:${_results}/test_${layer}.xml
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    add_test(NAME test_${layer}.ja COMMAND test_${layer} --gtest_filter=*JapaneseLocale*
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(test_${layer} test_${layer}.ja PROPERTIES TIMEOUT 1800)
-    set_tests_properties(test_${layer}.ja PROPERTIES ENVIRONMENT LC_ALL=ja_JP.UTF-8)
+    set_tests_properties(test_${layer} PROPERTIES TIMEOUT 1800 FAIL_REGULAR_EXPRESSION "${_crash}")
+    if(_japanese)
+      add_test(NAME test_${layer}.ja COMMAND test_${layer} --gtest_filter=*JapaneseLocale*
+        --gtest_output=xml:${_results}/test_${layer}.ja.xml
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(test_${layer}.ja PROPERTIES TIMEOUT 1800 FAIL_REGULAR_EXPRESSION "${_crash}"
+        ENVIRONMENT LC_ALL=ja_JP.UTF-8)
+    endif()
   endif()
 endfunction()

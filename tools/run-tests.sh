@@ -15,4 +15,17 @@ cmake -S . -B "$build" -DVY_TEST_EACH_CASE="${VY_TEST_EACH_CASE:-OFF}" \
 cmake --build "$build" -j"$jobs"
 . tools/wine-env.sh "$build"
 trap vy_wine_env_cleanup EXIT
-ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
+# Results of this run only: a stale file could hide a program that crashed.
+rm -rf "$build/test-results"
+mkdir -p "$build/test-results"
+# A skipped case fails the run unless VY_EXPECTED_SKIPS names it. Without a Japanese UTF-8
+# locale on the host (.ci/run installs one) the Japanese-locale cases cannot run; only then
+# are they expected to skip.
+if [ -z "${VY_EXPECTED_SKIPS+set}" ] && [ "$(LC_ALL=ja_JP.UTF-8 locale charmap 2>/dev/null)" != UTF-8 ]; then
+  echo "The host has no ja_JP.UTF-8 locale: Japanese-locale cases may skip."
+  export VY_EXPECTED_SKIPS="*JapaneseLocale*"
+fi
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" "$@" || status=$?
+tools/test-summary.sh "$build/test-results" || status=1
+exit $status
