@@ -4,8 +4,10 @@
 #include "base/convert_exception.h"
 #include "base/parse_exception.h"
 #include "common/string_table.h"
+#include "common/utility.h"
 #include "vyl/vy_utility.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -73,6 +75,11 @@ TEST_P(DescriptionErrorKind, LevelLineAndMessage)
     if (c.argument.empty()) {
         EXPECT_EQ(error->GetMessage(), text);
     } else {
+        // The whole text of its own message: another kind's message with the same argument fails.
+        const bool number = std::all_of(c.argument.begin(), c.argument.end(), [](char d) { return d >= '0' && d <= '9'; });
+        const std::string expected = number ? VELKARO::Utility::Format(text, static_cast<uint32_t>(std::stoul(c.argument)))
+                                            : VELKARO::Utility::Format(text, c.argument);
+        EXPECT_EQ(error->GetMessage(), expected);
         EXPECT_NE(error->GetMessage().find(c.argument), std::string::npos) << error->GetMessage();
         EXPECT_EQ(error->GetMessage().find('%'), std::string::npos) << error->GetMessage();
     }

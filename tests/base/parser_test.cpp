@@ -245,7 +245,21 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"RandomZeroTakesNoBranch",
                   "#RANDOM 0\n#IF 1\n#TITLE one\n#ENDIF\n#ENDRANDOM\n",
                   {},
-                  [](const BmsData& c, ParserObject&) { EXPECT_EQ(c.headers.count("TITLE"), 0u); }}),
+                  [](const BmsData& c, ParserObject&) { EXPECT_EQ(c.headers.count("TITLE"), 0u); }},
+        // #RANDOM 0 draws nothing and gives 0, every time: only a block that names 0 is taken.
+        ParseCase{"RandomZeroGivesZero",
+                  "#RANDOM 0\n#IF 0\n#TITLE zero\n#ENDIF\n#ENDRANDOM\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) { EXPECT_EQ(c.headers.at("TITLE"), "zero"); }},
+        // A negative value reads as its 32-bit unsigned form, without an error.
+        ParseCase{"NegativeValuesWrapToUnsigned",
+                  "#SETRANDOM -1\n#IF 4294967295\n#TITLE wrapped\n#ENDIF\n#ENDRANDOM\n"
+                  "#SETRANDOM 4294967295\n#IF -1\n#GENRE wrapped\n#ENDIF\n#ENDRANDOM\n",
+                  {},
+                  [](const BmsData& c, ParserObject&) {
+                      EXPECT_EQ(c.headers.at("TITLE"), "wrapped");
+                      EXPECT_EQ(c.headers.at("GENRE"), "wrapped");
+                  }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -207,7 +207,9 @@ TEST_P(JsonFaultTest, IsReportedWithItsLine)
     }
 }
 
-const std::string kDeep = std::string(Parser::MaximumDepth, '[') + "\n{" + std::string(Parser::MaximumDepth, ']');
+// The limit is pinned here, not read back from the constant: bmson charts rely on 512 levels.
+constexpr int kDepthLimit = 512;
+const std::string kDeep = std::string(kDepthLimit, '[') + "\n{" + std::string(kDepthLimit, ']');
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, JsonFaultTest,
@@ -257,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VyJson, NestingUpToTheBoundParses)
 {
-    const int depth = Parser::MaximumDepth;
+    const int depth = kDepthLimit;
     auto root = ParseText(std::string(depth, '[') + std::string(depth, ']'));
     const Value* value = root.get();
     for (int level = 1; level < depth; ++level) {
