@@ -2,6 +2,7 @@
 
 #include "base/convert_exception.h"
 #include "common/string_table.h"
+#include "common/utility.h"
 
 #include <functional>
 #include <memory>
@@ -28,8 +29,31 @@ struct ErrorCase {
     std::function<std::shared_ptr<ConvertException>()> make;
     int level;
     uint32_t message;
-    std::vector<std::string> arguments;
+    // What the message is formatted with, in order (texts outlive the tests).
+    std::vector<Utility::FormatArgument> arguments;
+    // For a message built of other messages: the whole text, formed from their IDs.
+    std::function<std::string()> expected;
 };
+
+// The whole text the error must give: its own message's text formatted with the arguments.
+std::string FormatWith(const std::string& text, const std::vector<Utility::FormatArgument>& a)
+{
+    switch (a.size()) {
+    case 0: return text;
+    case 1: return Utility::FormatArguments(text, {a[0]});
+    case 2: return Utility::FormatArguments(text, {a[0], a[1]});
+    case 3: return Utility::FormatArguments(text, {a[0], a[1], a[2]});
+    case 4: return Utility::FormatArguments(text, {a[0], a[1], a[2], a[3]});
+    case 5: return Utility::FormatArguments(text, {a[0], a[1], a[2], a[3], a[4]});
+    default: return Utility::FormatArguments(text, {a[0], a[1], a[2], a[3], a[4], a[5]});
+    }
+}
+
+std::string TextOf(const Utility::FormatArgument& argument)
+{
+    return argument.GetKind() == Utility::FormatArgument::Kind::Text ? argument.GetText()
+                                                                       : std::to_string(argument.GetInteger());
+}
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
 
@@ -43,8 +67,10 @@ TEST_P(ChartConversionError, LevelAndMessage)
     EXPECT_EQ(error->Dump(), "class VELKARO::" + std::string(c.label));
     const std::string text = StringTable::ID(c.message).GetString();
     ASSERT_NE(text, StringTable::GetFallbackText(c.message)) << "english.dll lacks " << c.message;
+    // Swapping two kinds' message numbers changes the text even where the arguments match.
+    EXPECT_EQ(error->GetMessage(), c.expected ? c.expected() : FormatWith(text, c.arguments));
     for (const auto& argument : c.arguments) {
-        EXPECT_NE(error->GetMessage().find(argument), std::string::npos) << error->GetMessage();
+        EXPECT_NE(error->GetMessage().find(TextOf(argument)), std::string::npos) << error->GetMessage();
     }
     EXPECT_EQ(error->GetMessage().find('%'), std::string::npos) << error->GetMessage();
 }
@@ -68,22 +94,27 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::make_shared<LongNoteObjectInvalidEncloseException>(At(12, "51", "0D"),
                                                                                      At(345, "52", "0E"));
                   },
-                  3, 50046, {"12", "51", "0D", "345", "52", "0E"}},
+                  3, 50046, {12, "51", "0D", 345, "52", "0E"},
+                  [] {
+                      const std::string part = StringTable::ID(50047).GetString();
+                      return Utility::Format(StringTable::ID(50046).GetString(), Utility::Format(part, 12, "51", "0D"),
+                                             Utility::Format(part, 345, "52", "0E"));
+                  }},
         ErrorCase{"LongNoteObjectNotEnclosedException",
                   [] { return std::make_shared<LongNoteObjectNotEnclosedException>(At(678, "61", "0F")); }, 4, 50048,
-                  {"678", "61", "0F"}},
+                  {678, "61", "0F"}},
         ErrorCase{"NotEntriedWavWasUsedException",
                   [] { return std::make_shared<NotEntriedWavWasUsedException>(At(901, "11", "0G")); }, 4, 50049,
-                  {"901", "11", "0G"}},
+                  {901, "11", "0G"}},
         ErrorCase{"InvalidFormatAsBpmChangeValueException",
                   [] { return std::make_shared<InvalidFormatAsBpmChangeValueException>(234, Word("0H")); }, 3, 50050,
-                  {"234", "0H"}},
+                  {234, "0H"}},
         ErrorCase{"ExtendedBpmChangeEntryNotExistException",
                   [] { return std::make_shared<ExtendedBpmChangeEntryNotExistException>(567, Word("0I")); }, 3, 50051,
-                  {"567", "0I"}},
+                  {567, "0I"}},
         ErrorCase{"StopSequenceEntryNotExistException",
                   [] { return std::make_shared<StopSequenceEntryNotExistException>(890, Word("0J")); }, 3, 50052,
-                  {"890", "0J"}}),
+                  {890, "0J"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ChartConversionErrors, KeepTheirValues)

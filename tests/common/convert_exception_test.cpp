@@ -2,6 +2,7 @@
 
 #include "common/convert_exception.h"
 #include "common/string_table.h"
+#include "common/utility.h"
 #include "vyl/vy_utility.h"
 
 #include <functional>
@@ -25,9 +26,29 @@ struct ErrorCase {
     std::function<std::shared_ptr<ConvertException>()> make;
     int level;
     uint32_t message;
-    // Texts the message must hold; none for the messages used unchanged.
-    std::vector<std::string> arguments;
+    // What the message is formatted with, in order; none for the messages used unchanged.
+    std::vector<Utility::FormatArgument> arguments;
 };
+
+// The whole text the error must give: its own message's text formatted with the arguments.
+std::string FormatWith(const std::string& text, const std::vector<Utility::FormatArgument>& a)
+{
+    switch (a.size()) {
+    case 0: return text;
+    case 1: return Utility::FormatArguments(text, {a[0]});
+    case 2: return Utility::FormatArguments(text, {a[0], a[1]});
+    case 3: return Utility::FormatArguments(text, {a[0], a[1], a[2]});
+    case 4: return Utility::FormatArguments(text, {a[0], a[1], a[2], a[3]});
+    case 5: return Utility::FormatArguments(text, {a[0], a[1], a[2], a[3], a[4]});
+    default: return Utility::FormatArguments(text, {a[0], a[1], a[2], a[3], a[4], a[5]});
+    }
+}
+
+std::string TextOf(const Utility::FormatArgument& argument)
+{
+    return argument.GetKind() == Utility::FormatArgument::Kind::Text ? argument.GetText()
+                                                                       : std::to_string(argument.GetInteger());
+}
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
 
@@ -43,11 +64,10 @@ TEST_P(ConversionError, LevelAndMessage)
     // No message number: the stored text is the message.
     const std::string text = c.message == 0 ? "as %s given" : StringTable::ID(c.message).GetString();
     ASSERT_NE(text, StringTable::GetFallbackText(c.message)) << "english.dll lacks " << c.message;
-    if (c.arguments.empty()) {
-        EXPECT_EQ(error->GetMessage(), text);
-    }
+    // The whole text of its own message: swapping two message numbers fails here.
+    EXPECT_EQ(error->GetMessage(), FormatWith(text, c.arguments));
     for (const auto& argument : c.arguments) {
-        EXPECT_NE(error->GetMessage().find(argument), std::string::npos) << error->GetMessage();
+        EXPECT_NE(error->GetMessage().find(TextOf(argument)), std::string::npos) << error->GetMessage();
     }
     error->SetErrorLevel(5);
     EXPECT_EQ(error->GetErrorLevel(), 5);
@@ -66,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"WavFileWriteException", [] { return std::make_shared<WavFileWriteException>("c.wav", 2); }, 2, 50034,
                   {"c.wav", NoSuchFile}},
         ErrorCase{"OggFileOpenException", [] { return std::make_shared<OggFileOpenException>("d.ogg", -132); }, 3,
-                  50035, {"d.ogg", "-132"}},
+                  50035, {"d.ogg", -132}},
         ErrorCase{"OggFileReadException", [] { return std::make_shared<OggFileReadException>("e.ogg"); }, 3, 50036,
                   {"e.ogg"}},
         ErrorCase{"InvalidWavFileFormatException",
