@@ -3,6 +3,7 @@
 #include "vy_gtest.h"
 #include "chart_conversion.h"
 
+#include "common/convert_exception.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
 
@@ -272,6 +273,33 @@ TEST_P(TimeLineOverflowTest, EndsWithAConversionError)
     EXPECT_EQ(conversion.errors.back(), "BadAllocationException");
     EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), 1);
     EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
+}
+
+TEST_P(TimeLineOverflowTest, ReportsItsOwnTextAtBothAbortLevels)
+{
+    struct Levels {
+        int immediately;
+        int delay;
+    };
+    // At the default levels the allocation error ends the conversion with its own text; with
+    // no abort level its report returns, and the time line ends the conversion itself.
+    for (const Levels levels : {Levels{1, 2}, Levels{0, 0}}) {
+        ChartConversion conversion(TestName() + "-" + std::to_string(levels.immediately));
+        conversion.parameter.immediately_abort_error_level = levels.immediately;
+        conversion.parameter.delay_abort_error_level = levels.delay;
+        conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+        EXPECT_FALSE(conversion.Run(GetParam().chart));
+        ASSERT_FALSE(conversion.errors.empty());
+        EXPECT_EQ(conversion.errors.back(), "BadAllocationException");
+        const auto report = conversion.converter->GetReport();
+        ASSERT_TRUE(report.has_value());
+        if (levels.immediately == 0) {
+            EXPECT_EQ(*report, "Failed to get the message. ID = 42103");
+        } else {
+            EXPECT_EQ(*report, VELKARO::BadAllocationException(std::bad_array_new_length()).GetMessage());
+        }
+        EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
