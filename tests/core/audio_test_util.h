@@ -7,6 +7,8 @@
 #include "core/wave_maker.h"
 #include "vyl/vy_file.h"
 
+#include "vy_unique_name.h"
+
 #include <windows.h>
 
 #include <dirent.h>
@@ -46,7 +48,8 @@ inline std::string TempPath(const std::string& suffix)
 {
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
-    std::string path = std::string(folder) + "velkaro-core-tests";
+    // A folder of this run's own: an output left by an earlier run cannot make a test pass.
+    std::string path = std::string(folder) + "velkaro-core-tests-" + VyTest::ProcessUniqueSuffix();
     CreateDirectoryA(path.c_str(), nullptr);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();

@@ -2,6 +2,8 @@
 // click key sounds, and the 16-bit WAV files that come out.
 #pragma once
 
+#include "../vy_unique_name.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -11,7 +13,8 @@
 
 namespace VyTest {
 
-// A new, empty folder under the system's temporary folder, unique to this process and name.
+// A new, empty folder under the system's temporary folder, unique to this run and name: a file
+// left by an earlier run (Wine hands process IDs out again) can never make a test pass.
 inline std::string MakeTempDirectory(const std::string& name)
 {
     char buffer[MAX_PATH + 1] = {};
@@ -22,8 +25,18 @@ inline std::string MakeTempDirectory(const std::string& name)
             c = '-';
         }
     }
-    std::string path = std::string(buffer) + "velkaro-" + safe + "-" + std::to_string(::GetCurrentProcessId());
+    std::string path = std::string(buffer) + "velkaro-" + safe + "-" + ProcessUniqueSuffix();
     ::CreateDirectoryA(path.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                ::DeleteFileA((path + "\\" + found.cFileName).c_str());
+            }
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
     return path;
 }
 
