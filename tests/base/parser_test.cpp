@@ -696,6 +696,93 @@ TEST(Parser, CallbacksInTheirOrder)
     EXPECT_EQ(chart->most_serious_error_level, 1);
 }
 
+using KindCallback = ParserObject::ErrorCallback ParserObject::Callbacks::*;
+
+// Every kind callback, with the name it is reported under.
+const std::vector<std::pair<const char*, KindCallback>>& KindCallbacks()
+{
+    using C = ParserObject::Callbacks;
+    static const std::vector<std::pair<const char*, KindCallback>> all{
+        {"no_beginning_end_random", &C::no_beginning_end_random_callback},
+        {"header_collision", &C::header_collision_callback},
+        {"invalid_bpm", &C::invalid_bpm_callback},
+        {"invalid_lnobj", &C::invalid_lnobj_callback},
+        {"object_collision", &C::object_collision_callback},
+        {"bar_length_change_collision", &C::bar_length_change_collision_callback},
+        {"invalid_channel_or_header_syntax", &C::invalid_channel_or_header_syntax_callback},
+        {"corresponding_end_if_is_noting", &C::corresponding_end_if_is_noting_callback},
+        {"invalid_random_statement_value", &C::invalid_random_statement_value_callback},
+        {"corresponding_if_is_noting", &C::corresponding_if_is_noting_callback},
+        {"invalid_bar_length_change_value", &C::invalid_bar_length_change_value_callback},
+        {"invalid_object_expression", &C::invalid_object_expression_callback},
+        {"invalid_extended_bpm", &C::invalid_extended_bpm_callback},
+        {"invalid_stop_sequence", &C::invalid_stop_sequence_callback},
+        {"undefined_object_used", &C::undefined_object_used_callback},
+        {"defined_object_not_used", &C::defined_object_not_used_callback},
+        {"resolution_exceeded_limit", &C::resolution_exceeded_limit_callback},
+    };
+    return all;
+}
+
+struct KindCallbackCase {
+    const char* callback;
+    std::string text;
+    // The error's class and line, as Describe gives them.
+    std::string error;
+    uint32_t resolution_limit;
+};
+
+void PrintTo(const KindCallbackCase& c, std::ostream* os) { *os << c.callback; }
+
+class KindCallbackTest : public ::testing::TestWithParam<KindCallbackCase> {};
+
+TEST_P(KindCallbackTest, OnlyItsOwnCallbackGetsTheError)
+{
+    const auto& c = GetParam();
+    ParserObject parser;
+    parser.resolution_limit = c.resolution_limit;
+    std::vector<std::string> calls;
+    std::vector<const BmsDescriptionException*> received;
+    for (const auto& [name, member] : KindCallbacks()) {
+        parser.callbacks.*member = [&calls, &received, name = std::string(name)](ParserObject&,
+                                                                              const ParserObject::ErrorPointer& e) {
+            calls.push_back(name + " " + Describe(*e));
+            received.push_back(e.get());
+        };
+    }
+    parser.Parse(ChartTest::WriteChart(c.text));
+    EXPECT_EQ(calls, std::vector<std::string>{std::string(c.callback) + " " + c.error});
+    ASSERT_EQ(parser.work_data->errors.size(), 1u);
+    // The object handed over is the one recorded, not a copy.
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], parser.work_data->errors[0].get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KindCallbackTest,
+    ::testing::Values(
+        KindCallbackCase{"no_beginning_end_random", "#ENDRANDOM\n", "NoBeginningEndRandomException@1", 0},
+        KindCallbackCase{"header_collision", "#TITLE a\n#TITLE b\n", "HeaderCollisionException@2", 0},
+        KindCallbackCase{"invalid_bpm", "#BPM 0\n", "InvalidBpmException@1", 0},
+        KindCallbackCase{"invalid_lnobj", "#LNOBJ 000\n", "InvalidLnobjException@1", 0},
+        KindCallbackCase{"object_collision", "#WAV01 a\n#00111:01\n#00111:01\n", "ObjectCollisionException@3", 0},
+        KindCallbackCase{"bar_length_change_collision", "#00102:0.5\n#00102:0.5\n",
+                         "BarLengthChangeCollisionException@2", 0},
+        KindCallbackCase{"invalid_channel_or_header_syntax", "#001:01\n", "InvalidChannelOrHeaderSyntaxException@1", 0},
+        KindCallbackCase{"corresponding_end_if_is_noting", "#IF 0\n", "CorrespondingEndIfIsNotingException@1", 0},
+        KindCallbackCase{"invalid_random_statement_value", "#SETRANDOM x\n", "InvalidRandomStatementValueException@1",
+                         0},
+        KindCallbackCase{"corresponding_if_is_noting", "#ENDIF\n", "CorrespondingIfIsNotingException@1", 0},
+        KindCallbackCase{"invalid_bar_length_change_value", "#00102:0\n", "InvalidBarLengthChangeValueException@1", 0},
+        KindCallbackCase{"invalid_object_expression", "#00111:010\n", "InvalidObjectExpressionException@1", 0},
+        KindCallbackCase{"invalid_extended_bpm", "#BPM01 x\n#00108:01\n", "InvalidExtendedBpmException@1", 0},
+        KindCallbackCase{"invalid_stop_sequence", "#STOP01 x\n#00109:01\n", "InvalidStopSequenceException@1", 0},
+        KindCallbackCase{"undefined_object_used", "#00111:02\n", "UndefinedObjectUsedException@1", 0},
+        KindCallbackCase{"defined_object_not_used", "#WAV03 x\n", "DefinedObjectNotUsedException@1", 0},
+        KindCallbackCase{"resolution_exceeded_limit", "#WAV01 a\n#00111:010101\n", "ResolutionExceededLimitException@2",
+                         2}),
+    [](const auto& info) { return std::string(info.param.callback); });
+
 TEST(Parser, CallbacksMaySkipLines)
 {
     const std::string path = ChartTest::WriteChart("#BMP01 a.bmp\n#WAV01 a.wav\n#00104:01\n#00111:01\n");
