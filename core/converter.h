@@ -160,7 +160,9 @@ private:
     // The most positions a bar may get, for BMS and bmson charts alike (0: the parser's own).
     uint32_t ResolutionLimit() const { return static_cast<uint32_t>(parameter_.bar_resolution_max); }
     void MixinWaves();
-    void MixinObject(Wave& track, uint32_t barNumber, BL::Word channel, BL::Word w, int32_t p, double& stop,
+    // The key sounds placed so far and the lengths of the track they will make.
+    struct MixPlan;
+    void MixinObject(MixPlan& plan, uint32_t barNumber, BL::Word channel, BL::Word w, int32_t p, double& stop,
                      std::array<int64_t, BL::Word::Count>& lastStart,
                      std::map<BL::Word, ObjectWithLocation>& openLongNotes);
     // Samples of one position of a bar, and of a stop.
@@ -169,7 +171,7 @@ private:
     // A time line that no sample position or WAV file can hold ends the conversion.
     // Whether the memory guard is set and the working set (in MB) has passed it.
     bool UsedMemoryExceeded(uint32_t& megaBytes) const;
-    void CheckTrackLength(const Wave& track, int64_t position, const Wave& sound);
+    void CheckTrackLength(const MixPlan& plan, int64_t position, const Wave& sound);
     [[noreturn]] void AbortForTrackLength();
     void AffectWave();
     void OutputToFile();

@@ -68,10 +68,28 @@ void Converter::AbortForTrackLength()
     throw AbortController{StringTable::Convert::MBErrorMemoryCaption.GetString()};
 }
 
-void Converter::CheckTrackLength(const Wave& track, int64_t position, const Wave& sound)
+struct Converter::MixPlan {
+    std::vector<Wave::Placement> placements;
+    int64_t positiveLength = 0;
+    int64_t negativeLength = 0;
+
+    // Placed as MixinAt or MixoutAt would place it, growing the track as they would.
+    void Place(int64_t position, const Wave& sound, int64_t start, bool subtract)
+    {
+        const int64_t length = sound.GetPositiveLength();
+        if (start >= 0 && start >= length) {
+            return;
+        }
+        positiveLength = std::max(positiveLength, position - start + length);
+        negativeLength = std::max(negativeLength, -position);
+        placements.push_back(Wave::Placement{position, &sound, start, subtract});
+    }
+};
+
+void Converter::CheckTrackLength(const MixPlan& plan, int64_t position, const Wave& sound)
 {
-    int64_t positive = std::max<int64_t>(track.GetPositiveLength(), position + sound.GetPositiveLength());
-    int64_t negative = std::max<int64_t>(track.GetNegativeLength(), position < 0 ? -position : 0);
+    int64_t positive = std::max<int64_t>(plan.positiveLength, position + sound.GetPositiveLength());
+    int64_t negative = std::max<int64_t>(plan.negativeLength, position < 0 ? -position : 0);
     if (positive + negative > kMaxTrackSamples) {
         AbortForTrackLength();
     }
@@ -81,6 +99,8 @@ void Converter::MixinWaves()
 {
     wave_ = std::make_shared<Wave>();
     Wave& track = *wave_;
+    // The objects are walked first, reporting as they go; the sounds are mixed in one go.
+    MixPlan plan;
 
     double time = 0.0;
     std::array<int64_t, BL::Word::Count> lastStart{};
@@ -112,7 +132,7 @@ void Converter::MixinWaves()
                     if (w == BL::NullWord) {
                         continue;
                     }
-                    MixinObject(track, i, channel.GetChannelNumber(), w, p, stop, lastStart, openLongNotes);
+                    MixinObject(plan, i, channel.GetChannelNumber(), w, p, stop, lastStart, openLongNotes);
                 }
                 time += PositionLength(current_bpm_, resolution, bar.GetLengthRatio());
                 if (stop != 0.0) {
@@ -125,6 +145,8 @@ void Converter::MixinWaves()
             }
         }
     }
+
+    track.MixPlacements(plan.placements);
 
     for (const auto& [channel, start] : openLongNotes) {
         ReportError(std::make_shared<LongNoteObjectNotEnclosedException>(start),
@@ -141,7 +163,7 @@ void Converter::MixinWaves()
     }
 }
 
-void Converter::MixinObject(Wave& track, uint32_t barNumber, BL::Word channel, BL::Word w, int32_t p, double& stop,
+void Converter::MixinObject(MixPlan& plan, uint32_t barNumber, BL::Word channel, BL::Word w, int32_t p, double& stop,
                             std::array<int64_t, BL::Word::Count>& lastStart,
                             std::map<BL::Word, ObjectWithLocation>& openLongNotes)
 {
@@ -171,16 +193,16 @@ void Converter::MixinObject(Wave& track, uint32_t barNumber, BL::Word channel, B
             return;
         }
         const Wave& sound = *found->second;
-        CheckTrackLength(track, p, sound);
+        CheckTrackLength(plan, p, sound);
         int64_t& last = lastStart[w.GetValue()];
         if (parameter_.cancel_at_resounding) {
             // 32-bit distance, compared unsigned: a start after p is never "still sounding".
             uint32_t d = static_cast<uint32_t>(static_cast<int64_t>(p) - last);
             if (d < sound.GetPositiveLength()) {
-                track.MixoutAt(p, sound, d);
+                plan.Place(p, sound, d, true);
             }
         }
-        track.MixinAt(p, sound, 0);
+        plan.Place(p, sound, 0, false);
         last = p;
     } else if (Channel::IsBpmChangeChannel(channel)) {
         uint32_t value = 0;

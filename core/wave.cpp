@@ -2,6 +2,7 @@
 #include "common/convert_exception.h"
 #include "common/exception.h"
 #include "common/utility.h"
+#include "core/parallel.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_file.h"
 
@@ -16,7 +17,6 @@
 #include <ctime>
 #include <functional>
 #include <new>
-#include <queue>
 
 namespace VELKARO {
 namespace Core {
@@ -43,20 +43,55 @@ size_t CheckedHalfLength(__int128 length)
     return static_cast<size_t>(length);
 }
 
-// Where one contiguous run of indices lives: the vector slot of its first index and the
-// direction in which the following indices lie.
-struct Run {
-    Sample* data;
-    int64_t slot;
-    int64_t step;
-};
-
-Run RunAt(std::vector<Sample>& negative, std::vector<Sample>& positive, int64_t index)
+// dst[n * To] op= src[n * From] for n below count: the plain loop that every mix comes down to.
+template <int To, int From, bool Subtract>
+void AddRun(Sample* dst, const Sample* src, int64_t count)
 {
-    return index >= 0 ? Run{positive.data(), index, 1} : Run{negative.data(), ~index, -1};
+    for (int64_t n = 0; n < count; ++n) {
+        Sample& to = dst[n * To];
+        const Sample& from = src[n * From];
+        if constexpr (Subtract) {
+            to.left = SampleArithmetic::WrappingSubtract(to.left, from.left);
+            to.right = SampleArithmetic::WrappingSubtract(to.right, from.right);
+        } else {
+            to.left = SampleArithmetic::WrappingAdd(to.left, from.left);
+            to.right = SampleArithmetic::WrappingAdd(to.right, from.right);
+        }
+    }
 }
 
+template <bool Subtract>
+void AddRun(Sample* dst, int dstStep, const Sample* src, int srcStep, int64_t count)
+{
+    if (dstStep > 0) {
+        srcStep > 0 ? AddRun<1, 1, Subtract>(dst, src, count) : AddRun<1, -1, Subtract>(dst, src, count);
+    } else {
+        srcStep > 0 ? AddRun<-1, 1, Subtract>(dst, src, count) : AddRun<-1, -1, Subtract>(dst, src, count);
+    }
+}
+
+// The slot of an index in its half and the direction in which the following indices lie.
+struct Run {
+    Sample* data;
+    int step;
+};
+
+Run RunAt(Sample* negative, Sample* positive, int64_t index)
+{
+    return index >= 0 ? Run{positive + index, 1} : Run{negative + ~index, -1};
+}
+
+// Where the most time goes in the parallel loops; smaller waves are not worth a thread.
+constexpr size_t MinSliceSamples = 1 << 16;
+
 } // namespace
+
+// What a placement adds: its source indices first..last and the shift to their targets.
+struct Wave::PlacementRange {
+    int64_t first;
+    int64_t last;
+    __int128 offset;
+};
 
 bool Wave::IsValidIndex(int64_t index) const
 {
@@ -66,79 +101,161 @@ bool Wave::IsValidIndex(int64_t index) const
 
 void Wave::ChangeVolume(double ratio)
 {
-    for (Sample& s : negative_) {
-        s *= ratio;
-    }
-    for (Sample& s : positive_) {
-        s *= ratio;
-    }
-}
-
-template <class Combine>
-void Wave::MixAt(int64_t position, const Wave& other, int64_t start, Combine combine)
-{
-    if (&other == this) {
-        // Mixing a wave into itself reads the samples as they were before the call.
-        const Wave copy(other);
-        MixAt(position, copy, start, combine);
-        return;
-    }
-    const int64_t length = other.GetPositiveLength();
-    if (start >= 0 && start >= length) {
-        return;
-    }
-    const __int128 positiveEnd = static_cast<__int128>(position) - start + length;
-    if (positiveEnd > static_cast<__int128>(positive_.size())) {
-        positive_.resize(CheckedHalfLength(positiveEnd));
-    }
-    if (position < 0 && -static_cast<__int128>(position) > static_cast<__int128>(negative_.size())) {
-        negative_.resize(CheckedHalfLength(-static_cast<__int128>(position)));
-    }
-
-    // Source indices start..length-1 that the other wave has; the target of i is i + offset.
-    // Walked in runs inside which neither index changes sign.
-    const int64_t first = std::max(start, other.GetFirstIndex());
-    const int64_t last = length - 1;
-    const __int128 offset = static_cast<__int128>(position) - start;
-    auto& source = const_cast<Wave&>(other);
-    int64_t i = first;
-    while (i <= last) {
-        int64_t runEnd = last;
-        if (i < 0) {
-            runEnd = std::min<int64_t>(runEnd, -1);
-        }
-        const __int128 target = i + offset;
-        if (target < 0) {
-            runEnd = static_cast<int64_t>(std::min<__int128>(runEnd, -1 - offset));
-        }
-        const Run from = RunAt(source.negative_, source.positive_, i);
-        const Run to = RunAt(negative_, positive_, static_cast<int64_t>(target));
-        const int64_t count = runEnd - i + 1;
-        for (int64_t n = 0; n < count; ++n) {
-            combine(to.data[to.slot + n * to.step], from.data[from.slot + n * from.step]);
-        }
-        i = runEnd + 1;
+    for (auto* half : {&negative_, &positive_}) {
+        Sample* const samples = half->data();
+        Parallel::ForEachSlice(half->size(), MinSliceSamples, [samples, ratio](size_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                samples[i] *= ratio;
+            }
+        });
     }
 }
 
 void Wave::MixinAt(int64_t position, const Wave& other, int64_t start)
 {
-    MixAt(position, other, start, [](Sample& to, const Sample& from) { to += from; });
+    MixPlacements({Placement{position, &other, start, false}});
 }
 
 void Wave::MixoutAt(int64_t position, const Wave& other, int64_t start)
 {
-    MixAt(position, other, start, [](Sample& to, const Sample& from) { to -= from; });
+    MixPlacements({Placement{position, &other, start, true}});
 }
+
+void Wave::MixPlacements(const std::vector<Placement>& placements)
+{
+    for (const Placement& placement : placements) {
+        if (placement.sound == this) {
+            // Mixing a wave into itself reads the samples as they were before that call.
+            for (const Placement& one : placements) {
+                const Wave copy(*one.sound);
+                MixPlacements({Placement{one.position, &copy, one.start, one.subtract}});
+            }
+            return;
+        }
+    }
+
+    // Grown once to what the calls one after another would grow it to.
+    __int128 positiveEnd = positive_.size();
+    __int128 negativeEnd = negative_.size();
+    std::vector<PlacementRange> ranges(placements.size());
+    for (size_t p = 0; p < placements.size(); ++p) {
+        const Placement& placement = placements[p];
+        const int64_t length = placement.sound->GetPositiveLength();
+        if (placement.start >= 0 && placement.start >= length) {
+            ranges[p] = PlacementRange{0, -1, 0};
+            continue;
+        }
+        positiveEnd = std::max<__int128>(positiveEnd, static_cast<__int128>(placement.position) - placement.start + length);
+        if (placement.position < 0) {
+            negativeEnd = std::max<__int128>(negativeEnd, -static_cast<__int128>(placement.position));
+        }
+        ranges[p] = PlacementRange{std::max(placement.start, placement.sound->GetFirstIndex()), length - 1,
+                                   static_cast<__int128>(placement.position) - placement.start};
+    }
+    const size_t positiveLength = CheckedHalfLength(positiveEnd);
+    const size_t negativeLength = CheckedHalfLength(negativeEnd);
+    if (positiveLength > positive_.size()) {
+        positive_.resize(positiveLength);
+    }
+    if (negativeLength > negative_.size()) {
+        negative_.resize(negativeLength);
+    }
+
+    // Every thread adds what lands in its own stretch of the time line.
+    const int64_t firstIndex = GetFirstIndex();
+    Sample* const negative = negative_.data();
+    Sample* const positive = positive_.data();
+    Parallel::ForEachSlice(GetLength(), MinSliceSamples, [&](size_t, size_t begin, size_t end) {
+        const int64_t low = firstIndex + static_cast<int64_t>(begin);
+        const int64_t high = firstIndex + static_cast<int64_t>(end) - 1;
+        for (size_t p = 0; p < placements.size(); ++p) {
+            const PlacementRange& range = ranges[p];
+            const int64_t first = static_cast<int64_t>(std::max<__int128>(range.first, low - range.offset));
+            const int64_t last = static_cast<int64_t>(std::min<__int128>(range.last, high - range.offset));
+            Wave& source = const_cast<Wave&>(*placements[p].sound);
+            // Walked in runs inside which neither index changes sign.
+            for (int64_t i = first; i <= last;) {
+                int64_t runEnd = last;
+                if (i < 0) {
+                    runEnd = std::min<int64_t>(runEnd, -1);
+                }
+                const __int128 target = i + range.offset;
+                if (target < 0) {
+                    runEnd = static_cast<int64_t>(std::min<__int128>(runEnd, -1 - range.offset));
+                }
+                const Run from = RunAt(source.negative_.data(), source.positive_.data(), i);
+                const Run to = RunAt(negative, positive, static_cast<int64_t>(target));
+                if (placements[p].subtract) {
+                    AddRun<true>(to.data, to.step, from.data, from.step, runEnd - i + 1);
+                } else {
+                    AddRun<false>(to.data, to.step, from.data, from.step, runEnd - i + 1);
+                }
+                i = runEnd + 1;
+            }
+        }
+    });
+}
+
+namespace {
+
+// The largest magnitude of either channel in the samples.
+uint64_t PeakOf(const Sample* samples, size_t count)
+{
+    uint64_t peak = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t left = SampleArithmetic::Magnitude(samples[i].left);
+        const uint64_t right = SampleArithmetic::Magnitude(samples[i].right);
+        peak = std::max(peak, std::max(left, right));
+    }
+    return peak;
+}
+
+uint64_t ParallelPeakOf(const std::vector<Sample>& half)
+{
+    std::vector<uint64_t> peaks(Parallel::SliceCount(half.size(), MinSliceSamples), 0);
+    Parallel::ForEachSlice(half.size(), MinSliceSamples, [&](size_t slice, size_t begin, size_t end) {
+        peaks[slice] = PeakOf(half.data() + begin, end - begin);
+    });
+    return *std::max_element(peaks.begin(), peaks.end());
+}
+
+// The k largest magnitudes of the samples' channels (all of them when there are fewer). A
+// value only costs a heap step when it beats the current k-th largest, and a block of samples
+// none of which does costs one peak scan.
+std::vector<uint64_t> LargestMagnitudes(const Sample* samples, size_t count, uint32_t k)
+{
+    std::vector<uint64_t> heap;
+    heap.reserve(std::min<uint64_t>(k, 2 * static_cast<uint64_t>(count)));
+    const auto greater = std::greater<uint64_t>();
+    auto offer = [&](uint64_t value) {
+        if (heap.size() < k) {
+            heap.push_back(value);
+            std::push_heap(heap.begin(), heap.end(), greater);
+        } else if (value > heap.front()) {
+            std::pop_heap(heap.begin(), heap.end(), greater);
+            heap.back() = value;
+            std::push_heap(heap.begin(), heap.end(), greater);
+        }
+    };
+    constexpr size_t Block = 64;
+    for (size_t i = 0; i < count; i += Block) {
+        const size_t n = std::min(Block, count - i);
+        if (heap.size() == k && PeakOf(samples + i, n) <= heap.front()) {
+            continue;
+        }
+        for (size_t j = i; j < i + n; ++j) {
+            offer(SampleArithmetic::Magnitude(samples[j].left));
+            offer(SampleArithmetic::Magnitude(samples[j].right));
+        }
+    }
+    return heap;
+}
+
+} // namespace
 
 double Wave::PeakNormalize()
 {
-    uint64_t peak = 0;
-    for (const auto* half : {&negative_, &positive_}) {
-        for (const Sample& s : *half) {
-            peak = std::max({peak, SampleArithmetic::Magnitude(s.left), SampleArithmetic::Magnitude(s.right)});
-        }
-    }
+    const uint64_t peak = std::max(ParallelPeakOf(negative_), ParallelPeakOf(positive_));
     if (peak == 0) {
         return 1.0;
     }
@@ -183,27 +300,33 @@ double Wave::GetOverNormalizeRatio(double share) const
     if (k > 2 * static_cast<uint64_t>(n)) {
         return 1.0;
     }
-    // The k largest magnitudes in a min-heap: a value only costs a heap step when it beats
-    // the current k-th largest.
-    std::vector<uint64_t> storage;
-    storage.reserve(k);
-    std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<uint64_t>> largest(
-        std::greater<uint64_t>(), std::move(storage));
-    auto offer = [&](uint64_t value) {
-        if (largest.size() < k) {
-            largest.push(value);
-        } else if (value > largest.top()) {
-            largest.pop();
-            largest.push(value);
-        }
-    };
+    // The k-th largest of all values is the k-th largest of the k largest of every slice.
+    std::vector<const Sample*> starts;
+    std::vector<size_t> counts;
     for (const auto* half : {&negative_, &positive_}) {
-        for (const Sample& s : *half) {
-            offer(SampleArithmetic::Magnitude(s.left));
-            offer(SampleArithmetic::Magnitude(s.right));
+        // Many slices of a large k would hold more values than the wave.
+        const size_t slices = static_cast<uint64_t>(k) * Parallel::WorkerCount() * 8 <= half->size()
+                                  ? Parallel::SliceCount(half->size(), MinSliceSamples)
+                                  : 1;
+        for (size_t slice = 0; slice < slices; ++slice) {
+            const size_t begin = half->size() * slice / slices;
+            starts.push_back(half->data() + begin);
+            counts.push_back(half->size() * (slice + 1) / slices - begin);
         }
     }
-    const uint64_t kth = largest.top();
+    std::vector<std::vector<uint64_t>> largest(starts.size());
+    Parallel::ForEachSlice(starts.size(), 1, [&](size_t, size_t begin, size_t end) {
+        for (size_t part = begin; part < end; ++part) {
+            largest[part] = LargestMagnitudes(starts[part], counts[part], k);
+        }
+    });
+    std::vector<uint64_t> all = std::move(largest[0]);
+    for (size_t part = 1; part < largest.size(); ++part) {
+        all.insert(all.end(), largest[part].begin(), largest[part].end());
+        std::vector<uint64_t>().swap(largest[part]);
+    }
+    std::nth_element(all.begin(), all.begin() + (k - 1), all.end(), std::greater<uint64_t>());
+    const uint64_t kth = all[k - 1];
     if (kth == 0) {
         return 1.0;
     }
@@ -222,24 +345,35 @@ void Wave::Trim(int64_t start, int64_t end)
     if (end < start) {
         RaiseInternal(__LINE__);
     }
-    auto sampleAt = [this](int64_t index) { return IsValidIndex(index) ? At(index) : Sample(); };
+    // Indices outside the wave give silence.
     std::vector<Sample> negative;
     std::vector<Sample> positive;
     if (start < 0) {
-        // The sample for min(end, -1) becomes index -1.
+        // The sample for min(end, -1) becomes index -1; the slots of the old half follow on.
         const int64_t top = std::min<int64_t>(end, -1);
-        negative.resize(CheckedHalfLength(static_cast<__int128>(top) - start + 1));
-        for (size_t j = 0; j < negative.size(); ++j) {
-            negative[j] = sampleAt(top - static_cast<int64_t>(j));
-        }
+        const size_t length = CheckedHalfLength(static_cast<__int128>(top) - start + 1);
+        const size_t from = static_cast<size_t>(~top);
+        const size_t kept = from < negative_.size() ? std::min(length, negative_.size() - from) : 0;
+        negative.reserve(length);
+        negative.assign(negative_.begin() + from, negative_.begin() + from + kept);
+        negative.resize(length);
     }
     if (end >= 0) {
         // The sample for max(start, 0) becomes index 0.
         const int64_t bottom = std::max<int64_t>(start, 0);
-        positive.resize(CheckedHalfLength(static_cast<__int128>(end) - bottom + 1));
-        for (size_t j = 0; j < positive.size(); ++j) {
-            positive[j] = sampleAt(bottom + static_cast<int64_t>(j));
+        const size_t length = CheckedHalfLength(static_cast<__int128>(end) - bottom + 1);
+        const size_t from = static_cast<size_t>(bottom);
+        const size_t kept = from < positive_.size() ? std::min(length, positive_.size() - from) : 0;
+        if (start >= 0 && kept == length) {
+            // Cut in place: no second copy of a long track.
+            positive_.resize(from + length);
+            positive_.erase(positive_.begin(), positive_.begin() + from);
+            std::vector<Sample>().swap(negative_);
+            return;
         }
+        positive.reserve(length);
+        positive.assign(positive_.begin() + from, positive_.begin() + from + kept);
+        positive.resize(length);
     }
     negative_.swap(negative);
     positive_.swap(positive);
@@ -247,11 +381,16 @@ void Wave::Trim(int64_t start, int64_t end)
 
 void Wave::TrimFrontSilence()
 {
-    const int64_t positiveLength = GetPositiveLength();
+    // The first sound: from index -1 down the negative half is walked from its end.
+    const auto silent = [](const Sample& s) { return s.IsSilent(); };
     int64_t i = GetFirstIndex();
-    while (i < positiveLength && At(i).IsSilent()) {
-        ++i;
+    const auto sound = std::find_if_not(negative_.rbegin(), negative_.rend(), silent);
+    if (sound != negative_.rend()) {
+        i = -1 - static_cast<int64_t>(negative_.rend() - sound - 1);
+    } else {
+        i = std::find_if_not(positive_.begin(), positive_.end(), silent) - positive_.begin();
     }
+    const int64_t positiveLength = GetPositiveLength();
     if (i < positiveLength - 1) {
         Trim(i, positiveLength - 1);
     }
@@ -285,9 +424,18 @@ void Wave::Fade(int64_t start, int64_t last, Gain gain)
     const int64_t to = std::min<int64_t>(last, static_cast<int64_t>(GetPositiveLength()) - 1);
     // Differences of indices with last >= start are exact as unsigned numbers.
     const double span = static_cast<double>(static_cast<uint64_t>(last) - static_cast<uint64_t>(start));
-    for (int64_t i = from; i <= to; ++i) {
-        const double offset = static_cast<double>(static_cast<uint64_t>(i) - static_cast<uint64_t>(start));
-        At(i) *= gain(offset, span);
+    auto fade = [&](Sample* first, int64_t step, int64_t begin, int64_t end) {
+        for (int64_t index = begin; index <= end; ++index) {
+            first[(index - begin) * step] *=
+                gain(static_cast<double>(static_cast<uint64_t>(index) - static_cast<uint64_t>(start)), span);
+        }
+    };
+    if (from < 0 && from <= to) {
+        fade(negative_.data() + ~from, -1, from, std::min<int64_t>(to, -1));
+    }
+    if (to >= 0) {
+        const int64_t first = std::max<int64_t>(from, 0);
+        fade(positive_.data() + first, 1, first, to);
     }
 }
 

@@ -131,6 +131,18 @@ public:
     void MixinAt(int64_t position, const Wave& other, int64_t start);
     void MixoutAt(int64_t position, const Wave& other, int64_t start);
 
+    // One MixinAt (or, subtracting, MixoutAt) of a batch.
+    struct Placement {
+        int64_t position;
+        const Wave* sound;
+        int64_t start;
+        bool subtract;
+    };
+    // The same samples as the placements' calls one after another: the wave grows once, then
+    // the sums are taken over plain ranges, split over the time line across threads (wrapping
+    // integer sums do not depend on their order).
+    void MixPlacements(const std::vector<Placement>& placements);
+
     double PeakNormalize();
     double AverageNormalize();
     // share is in parts of one: 100 ppm is 0.0001.
@@ -151,8 +163,7 @@ public:
     void WriteToFileAsOgg(std::string path, float quality) const;
 
 private:
-    template <class Combine>
-    void MixAt(int64_t position, const Wave& other, int64_t start, Combine combine);
+    struct PlacementRange;
     template <class Gain>
     void Fade(int64_t start, int64_t last, Gain gain);
 
