@@ -84,7 +84,53 @@ Run RunAt(Sample* negative, Sample* positive, int64_t index)
 // Where the most time goes in the parallel loops; smaller waves are not worth a thread.
 constexpr size_t MinSliceSamples = 1 << 16;
 
+// Grows a half with silence. The first touch of fresh memory costs more than the zeros, so
+// the pages of a large growth are touched by all threads before the half is filled.
+void GrowHalf(std::vector<Sample>& half, size_t length)
+{
+    if (length <= half.size()) {
+        return;
+    }
+    if (length > half.capacity() && length - half.size() >= 4 * MinSliceSamples) {
+        half.reserve(length);
+        unsigned char* const fresh = reinterpret_cast<unsigned char*>(half.data() + half.size());
+        const size_t bytes = (length - half.size()) * sizeof(Sample);
+        Parallel::ForEachSlice(bytes / 4096, 64, [fresh](size_t, size_t begin, size_t end) {
+            for (size_t page = begin; page < end; ++page) {
+                static_cast<volatile unsigned char*>(fresh)[page * 4096] = 0;
+            }
+        });
+    }
+    half.resize(length);
+}
+
 } // namespace
+
+// Adds (or subtracts) the source indices first..last of the sound at their index + offset.
+void Wave::MixRun(Sample* negative, Sample* positive, const Wave& sound, int64_t first, int64_t last,
+                  __int128 offset, bool subtract)
+{
+    Wave& source = const_cast<Wave&>(sound);
+    // Walked in runs inside which neither index changes sign.
+    for (int64_t i = first; i <= last;) {
+        int64_t runEnd = last;
+        if (i < 0) {
+            runEnd = std::min<int64_t>(runEnd, -1);
+        }
+        const __int128 target = i + offset;
+        if (target < 0) {
+            runEnd = static_cast<int64_t>(std::min<__int128>(runEnd, -1 - offset));
+        }
+        const Run from = RunAt(source.negative_.data(), source.positive_.data(), i);
+        const Run to = RunAt(negative, positive, static_cast<int64_t>(target));
+        if (subtract) {
+            AddRun<true>(to.data, to.step, from.data, from.step, runEnd - i + 1);
+        } else {
+            AddRun<false>(to.data, to.step, from.data, from.step, runEnd - i + 1);
+        }
+        i = runEnd + 1;
+    }
+}
 
 // What a placement adds: its source indices first..last and the shift to their targets.
 struct Wave::PlacementRange {
@@ -154,43 +200,41 @@ void Wave::MixPlacements(const std::vector<Placement>& placements)
     }
     const size_t positiveLength = CheckedHalfLength(positiveEnd);
     const size_t negativeLength = CheckedHalfLength(negativeEnd);
-    if (positiveLength > positive_.size()) {
-        positive_.resize(positiveLength);
-    }
-    if (negativeLength > negative_.size()) {
-        negative_.resize(negativeLength);
-    }
+    GrowHalf(positive_, positiveLength);
+    GrowHalf(negative_, negativeLength);
 
-    // Every thread adds what lands in its own stretch of the time line.
+    // Every thread adds what lands in its own stretch of the time line, a stretch small enough
+    // to stay in the cache at a time, so that the track passes through memory once.
+    std::vector<size_t> order;
+    for (size_t p = 0; p < ranges.size(); ++p) {
+        if (ranges[p].first <= ranges[p].last) {
+            order.push_back(p);
+        }
+    }
+    auto targetFirst = [&](size_t p) { return ranges[p].first + ranges[p].offset; };
+    auto targetLast = [&](size_t p) { return ranges[p].last + ranges[p].offset; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return targetFirst(a) < targetFirst(b); });
     const int64_t firstIndex = GetFirstIndex();
     Sample* const negative = negative_.data();
     Sample* const positive = positive_.data();
     Parallel::ForEachSlice(GetLength(), MinSliceSamples, [&](size_t, size_t begin, size_t end) {
-        const int64_t low = firstIndex + static_cast<int64_t>(begin);
-        const int64_t high = firstIndex + static_cast<int64_t>(end) - 1;
-        for (size_t p = 0; p < placements.size(); ++p) {
-            const PlacementRange& range = ranges[p];
-            const int64_t first = static_cast<int64_t>(std::max<__int128>(range.first, low - range.offset));
-            const int64_t last = static_cast<int64_t>(std::min<__int128>(range.last, high - range.offset));
-            Wave& source = const_cast<Wave&>(*placements[p].sound);
-            // Walked in runs inside which neither index changes sign.
-            for (int64_t i = first; i <= last;) {
-                int64_t runEnd = last;
-                if (i < 0) {
-                    runEnd = std::min<int64_t>(runEnd, -1);
-                }
-                const __int128 target = i + range.offset;
-                if (target < 0) {
-                    runEnd = static_cast<int64_t>(std::min<__int128>(runEnd, -1 - range.offset));
-                }
-                const Run from = RunAt(source.negative_.data(), source.positive_.data(), i);
-                const Run to = RunAt(negative, positive, static_cast<int64_t>(target));
-                if (placements[p].subtract) {
-                    AddRun<true>(to.data, to.step, from.data, from.step, runEnd - i + 1);
-                } else {
-                    AddRun<false>(to.data, to.step, from.data, from.step, runEnd - i + 1);
-                }
-                i = runEnd + 1;
+        constexpr int64_t Stretch = 16384;
+        std::vector<size_t> sounding;
+        size_t next = 0;
+        for (int64_t low = firstIndex + static_cast<int64_t>(begin); low < firstIndex + static_cast<int64_t>(end);
+             low += Stretch) {
+            const int64_t high = std::min<int64_t>(low + Stretch, firstIndex + static_cast<int64_t>(end)) - 1;
+            for (; next < order.size() && targetFirst(order[next]) <= high; ++next) {
+                sounding.push_back(order[next]);
+            }
+            sounding.erase(std::remove_if(sounding.begin(), sounding.end(),
+                                          [&](size_t p) { return targetLast(p) < low; }),
+                           sounding.end());
+            for (size_t p : sounding) {
+                const PlacementRange& range = ranges[p];
+                const int64_t first = static_cast<int64_t>(std::max<__int128>(range.first, low - range.offset));
+                const int64_t last = static_cast<int64_t>(std::min<__int128>(range.last, high - range.offset));
+                MixRun(negative, positive, *placements[p].sound, first, last, range.offset, placements[p].subtract);
             }
         }
     });

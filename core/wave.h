@@ -164,6 +164,8 @@ public:
 
 private:
     struct PlacementRange;
+    static void MixRun(Sample* negative, Sample* positive, const Wave& sound, int64_t first, int64_t last,
+                       __int128 offset, bool subtract);
     template <class Gain>
     void Fade(int64_t start, int64_t last, Gain gain);
 
