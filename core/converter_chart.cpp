@@ -9,6 +9,7 @@
 #include "common/error_level.h"
 #include "common/string_table.h"
 #include "common/utility.h"
+#include "core/parallel.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
 #include "vyl/vy_path.h"
@@ -148,6 +149,9 @@ void Converter::ReadAudioFiles()
     const auto megaBytes = static_cast<uint32_t>(parameter_.usable_memory_mega_byte_size);
     WaveMaker maker(true, megaBytes == 0 ? WaveMaker::DefaultFrameLimit
                                          : static_cast<uint64_t>(megaBytes) * 1000000 / sizeof(Sample));
+    // Files are opened, checked and read here in slot order with every callback; turning their
+    // data into samples, which can no longer fail on the file, runs on the other cores meanwhile.
+    Parallel::JobQueue finishing;
     for (BL::Word w; w.GetValue() < BL::Word::Count; ++w) {
         if (!bms_data_->wav.IsDefined(w)) {
             continue;
@@ -168,11 +172,9 @@ void Converter::ReadAudioFiles()
         }
         try {
             Notify(callbacks.audio_file_read_start_callback, w, path);
-            if (WaveMaker::IsOggPath(path)) {
-                sound_table_[w] = maker.MakeFromOggFile(path);
-            } else {
-                sound_table_[w] = maker.MakeFromWavFile(path);
-            }
+            WaveMaker::PendingWave pending = WaveMaker::IsOggPath(path) ? maker.ReadOggFile(path) : maker.ReadWavFile(path);
+            sound_table_[w] = pending.wave;
+            finishing.Give(std::move(pending.finish));
             Notify(callbacks.audio_file_read_end_callback, w, path);
         } catch (const AudioFileError& error) {
             ReportError(error.Clone(), callbacks.audio_file_error_callback);
@@ -180,6 +182,7 @@ void Converter::ReadAudioFiles()
             sound_table_[w] = std::make_shared<Wave>();
         }
     }
+    finishing.Finish();
 }
 
 } // namespace VELKARO::Core

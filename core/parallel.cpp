@@ -59,23 +59,11 @@ void ForEachSlice(size_t count, size_t minSlice, const std::function<void(size_t
     }
 }
 
-JobQueue::JobQueue(unsigned workers, size_t mostWaiting) : mostWaiting_(std::max<size_t>(mostWaiting, 1))
+JobQueue::JobQueue(unsigned workers, size_t mostWaiting)
+    : workers_(std::max(workers, 1u)), mostWaiting_(mostWaiting != 0 ? mostWaiting : 2 * workers_)
 {
     ::InitializeCriticalSection(&lock_);
     ::InitializeConditionVariable(&changed_);
-    try {
-        for (unsigned i = 0; i < std::max(workers, 1u); ++i) {
-            auto thread = std::make_unique<VyFunctionThread>([this] { Work(); });
-            thread->Start();
-            threads_.push_back(std::move(thread));
-        }
-    } catch (...) {
-        if (threads_.empty()) {
-            Stop();
-            ::DeleteCriticalSection(&lock_);
-            throw;
-        }
-    }
 }
 
 JobQueue::~JobQueue()
@@ -99,12 +87,51 @@ void JobQueue::Stop()
 void JobQueue::Give(std::function<void()> job)
 {
     ::EnterCriticalSection(&lock_);
+    const bool start = threads_.empty() && given_ == 0;
+    ::LeaveCriticalSection(&lock_);
+    if (start) {
+        for (unsigned i = 0; i < workers_; ++i) {
+            try {
+                auto thread = std::make_unique<VyFunctionThread>([this] { Work(); });
+                thread->Start();
+                threads_.push_back(std::move(thread));
+            } catch (...) {
+                break;
+            }
+        }
+    }
+    if (threads_.empty()) {
+        Job here{std::move(job), given_++};
+        Run(here);
+        return;
+    }
+    ::EnterCriticalSection(&lock_);
     while (waiting_.size() >= mostWaiting_) {
         ::SleepConditionVariableCS(&changed_, &lock_, INFINITE);
     }
     waiting_.push_back(Job{std::move(job), given_++});
     ::LeaveCriticalSection(&lock_);
     ::WakeAllConditionVariable(&changed_);
+}
+
+// Runs a job outside the lock and keeps its failure when no earlier job failed.
+void JobQueue::Run(Job& job)
+{
+    std::exception_ptr failure;
+    try {
+        job.work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    job.work = nullptr;
+    if (failure) {
+        ::EnterCriticalSection(&lock_);
+        if (job.number < failedNumber_) {
+            failedNumber_ = job.number;
+            failure_ = failure;
+        }
+        ::LeaveCriticalSection(&lock_);
+    }
 }
 
 void JobQueue::Work()
@@ -124,18 +151,8 @@ void JobQueue::Work()
         ++running_;
         ::LeaveCriticalSection(&lock_);
         ::WakeAllConditionVariable(&changed_);
-        std::exception_ptr failure;
-        try {
-            job.work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        job.work = nullptr;
+        Run(job);
         ::EnterCriticalSection(&lock_);
-        if (failure && job.number < failedNumber_) {
-            failedNumber_ = job.number;
-            failure_ = failure;
-        }
         --running_;
         ::WakeAllConditionVariable(&changed_);
     }

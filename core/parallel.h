@@ -27,12 +27,13 @@ size_t SliceCount(size_t count, size_t minSlice);
 // exceptions the slices raise, the one of the earliest slice is rethrown.
 void ForEachSlice(size_t count, size_t minSlice, const std::function<void(size_t slice, size_t begin, size_t end)>& body);
 
-// Jobs run on worker threads in the order they were given. Give blocks while too many jobs
-// wait; Finish waits for all and rethrows the exception of the earliest job that failed. The
-// destructor waits too, so no job outlives what it works on.
+// Jobs run on worker threads, started with the first job, in the order they were given. Give
+// blocks while too many jobs wait; Finish waits for all and rethrows the exception of the
+// earliest job that failed. The destructor waits too, so no job outlives what it works on.
+// Where no thread can start, Give runs the job itself.
 class JobQueue {
 public:
-    explicit JobQueue(unsigned workers = WorkerCount(), size_t mostWaiting = 64);
+    explicit JobQueue(unsigned workers = WorkerCount(), size_t mostWaiting = 0);
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
@@ -47,11 +48,13 @@ private:
     };
     void Work();
     void Stop();
+    void Run(Job& job);
 
     CRITICAL_SECTION lock_;
     CONDITION_VARIABLE changed_;
     std::deque<Job> waiting_;
     std::vector<std::unique_ptr<VyFunctionThread>> threads_;
+    unsigned workers_;
     size_t mostWaiting_;
     size_t given_ = 0;
     size_t running_ = 0;

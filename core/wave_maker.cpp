@@ -497,6 +497,64 @@ size_t SixteenBitOggDataHolder::ReadValues(int64_t* out, size_t count)
 
 namespace {
 
+// Every value of the stream, as the Ogg data holder would read them one by one, with its
+// errors: a gap is passed over, a failed read or a link of another format is the file's read
+// error, and so are a value cut off by the end of the stream and more values than the limit.
+void DecodeOggToEnd(OggFile& file, uint32_t channels, uint64_t valueLimit, std::vector<uint8_t>& data)
+{
+    const vorbis_info* info = ov_info(file.GetDecoder(), -1);
+    if (info == nullptr) {
+        throw OggFileReadException(file.GetPath());
+    }
+    const long rate = info->rate;
+    const ogg_int64_t frames = ov_pcm_total(file.GetDecoder(), -1);
+    const ogg_int64_t bytes = ov_raw_total(file.GetDecoder(), -1);
+    if (frames > 0 && bytes > 0) {
+        // As for the wave: no more than the file could hold.
+        data.reserve(static_cast<size_t>(std::min<double>(static_cast<double>(frames) * 2 * channels,
+                                                          static_cast<double>(bytes) * 64 * 2 * channels)));
+    }
+    int currentStream = -1;
+    for (;;) {
+        const size_t size = data.size();
+        data.resize(size + SixteenBitOggDataHolder::BufferSize);
+        int stream = 0;
+        const long result = ov_read(file.GetDecoder(), reinterpret_cast<char*>(data.data() + size),
+                                    SixteenBitOggDataHolder::BufferSize, 0, 2, 1, &stream);
+        data.resize(size + static_cast<size_t>(std::max<long>(result, 0)));
+        if (result == OV_HOLE) {
+            continue;
+        }
+        if (result < 0) {
+            throw OggFileReadException(file.GetPath());
+        }
+        if (result == 0) {
+            break;
+        }
+        if (data.size() / 2 > valueLimit) {
+            throw OggFileReadException(file.GetPath());
+        }
+        if (stream != currentStream) {
+            const vorbis_info* link = ov_info(file.GetDecoder(), stream);
+            if (link == nullptr || static_cast<uint32_t>(link->channels) != channels || link->rate != rate) {
+                throw OggFileReadException(file.GetPath());
+            }
+            currentStream = stream;
+        }
+    }
+    if (data.size() % 2 != 0) {
+        throw OggFileReadException(file.GetPath());
+    }
+    if (data.size() % (2 * channels) != 0) {
+        // A frame cut in half, which the channel reader cannot read either.
+        RaiseInternal(__LINE__);
+    }
+}
+
+} // namespace
+
+namespace {
+
 // Every read of a WAV file: a short read or a failed seek is the file's read error.
 class WavFileReader {
 public:
@@ -595,6 +653,20 @@ std::shared_ptr<Wave> WaveMaker::MakeFromFile(const std::string& path) const
 
 std::shared_ptr<Wave> WaveMaker::MakeFromWavFile(const std::string& path) const
 {
+    PendingWave pending = ReadWavFile(path);
+    pending.finish();
+    return pending.wave;
+}
+
+std::shared_ptr<Wave> WaveMaker::MakeFromOggFile(const std::string& path) const
+{
+    PendingWave pending = ReadOggFile(path);
+    pending.finish();
+    return pending.wave;
+}
+
+WaveMaker::PendingWave WaveMaker::ReadWavFile(const std::string& path) const
+{
     FILE* file = nullptr;
     const int openError = VyFile::OpenStream(&file, path, "rb");
     if (openError != 0 || file == nullptr) {
@@ -673,11 +745,11 @@ std::shared_ptr<Wave> WaveMaker::MakeFromWavFile(const std::string& path) const
     if (dataSize > 0) {
         in.Read(data->data(), dataSize);
     }
-    Resample(wave->GetPositiveHalf(), MakeWavChannelReader(channels, bits, std::move(data)), rate);
-    return wave;
+    std::shared_ptr<ChannelReader> reader = MakeWavChannelReader(channels, bits, std::move(data));
+    return PendingWave{wave, [wave, reader, rate] { Resample(wave->GetPositiveHalf(), reader, rate); }};
 }
 
-std::shared_ptr<Wave> WaveMaker::MakeFromOggFile(const std::string& path) const
+WaveMaker::PendingWave WaveMaker::ReadOggFile(const std::string& path) const
 {
     auto file = std::make_shared<OggFile>(path);
     const vorbis_info* info = ov_info(file->GetDecoder(), -1);
@@ -704,10 +776,13 @@ std::shared_ptr<Wave> WaveMaker::MakeFromOggFile(const std::string& path) const
         const double most = std::min(static_cast<double>(bytes) * 64.0, static_cast<double>(Wave::MaxHalfLength));
         wave->Reserve(static_cast<uint32_t>(std::min(expected, most)));
     }
-    auto holder = std::make_shared<SixteenBitOggDataHolder>(file);
-    holder->SetValueLimit(allowed > UINT64_MAX / channels ? UINT64_MAX : allowed * channels);
-    Resample(wave->GetPositiveHalf(), MakeChannelReader(channels, holder), rate);
-    return wave;
+    // Decoded here to the end, so that a damaged stream fails now; the values are 16-bit
+    // little-endian as in a WAV file.
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    DecodeOggToEnd(*file, channels, allowed > UINT64_MAX / channels ? UINT64_MAX : allowed * channels, *data);
+    file.reset();
+    std::shared_ptr<ChannelReader> reader = MakeWavChannelReader(channels, 16, std::move(data));
+    return PendingWave{wave, [wave, reader, rate] { Resample(wave->GetPositiveHalf(), reader, rate); }};
 }
 
 } // namespace Core

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +197,16 @@ public:
     uint64_t GetFrameLimit() const { return frame_limit_; }
     // The most source frames at the rate whose resampled length stays within the limit.
     static uint64_t SourceFramesWithin(uint64_t frameLimit, uint32_t rate);
+
+    // A key sound whose file has been read and checked: every error of the file has been
+    // raised. Finish turns the data into the wave's samples; it raises only for lack of memory
+    // or an internal fault, so it may run later and on another thread.
+    struct PendingWave {
+        std::shared_ptr<Wave> wave;
+        std::function<void()> finish;
+    };
+    PendingWave ReadWavFile(const std::string& path) const;
+    PendingWave ReadOggFile(const std::string& path) const;
 
     // Ogg by the ".ogg" extension; otherwise WAV, or the same name with "ogg" when no
     // file exists at the path.
