@@ -87,6 +87,9 @@ public:
     static uint32_t ShellExecuteErrorCode(INT_PTR result);
 
     BorderLabel& GetReportLabel(Stage stage) { return stageReports_[stage]; }
+    const VyWindow& GetPathLabel() const { return pathLabel_; }
+    const VyWindow& GetTitleLabel() const { return titleLabel_; }
+    const VyWindow& GetStatusLabel() const { return statusLabel_; }
     Core::Converter& GetConverter() { return converter_; }
     OutputDialog& GetLogWindow() { return log_; }
 

@@ -1,0 +1,898 @@
+#include "vy_gtest.h"
+#include "vy_unique_name.h"
+#include "core/conversion_fixture.h"
+#include "vyl/vy_screenshot.h"
+#include "vyl/vy_window_test_support.h"
+
+#include "common/string_table.h"
+#include "common/utility.h"
+#include "common_script/icon_list.h"
+#include "core/convert_parameter.h"
+#include "dialogs/converter_dialog.h"
+#include "vyl/vy_thread.h"
+#include "vyl/vy_file.h"
+#include "vyl/vy_string.h"
+#include "vyl/vy_utility.h"
+
+#include <shellapi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using VELKARO::ConverterDialog;
+namespace Text = VELKARO::StringTable::Convert;
+
+namespace {
+
+const int kMessageTextId = 0xFFFF;
+const int kFileNameComboId = 0x47C; // cmb13 of the file dialogs
+const int kFileNameEditId = 0x480;  // edt1
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds)
+{
+    for (DWORD waited = 0; waited < milliseconds; waited += 10) {
+        if (condition()) {
+            return true;
+        }
+        ::Sleep(10);
+    }
+    return condition();
+}
+
+std::string TextOf(HWND window)
+{
+    char text[4096] = {};
+    ::GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = {};
+    ::GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+struct DialogQuery {
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialogs(HWND window, LPARAM parameter)
+{
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (process == ::GetCurrentProcessId() && ClassOf(window) == "#32770" && ::IsWindowVisible(window)) {
+        reinterpret_cast<DialogQuery*>(parameter)->found.push_back(window);
+    }
+    return TRUE;
+}
+
+// Every visible dialog window of this process, whatever thread shows it.
+std::vector<HWND> VisibleDialogs()
+{
+    DialogQuery query;
+    ::EnumWindows(&CollectDialogs, reinterpret_cast<LPARAM>(&query));
+    return query.found;
+}
+
+bool IsMessageBox(HWND window)
+{
+    return ::GetDlgItem(window, kMessageTextId) != nullptr;
+}
+
+struct Box {
+    std::string caption;
+    std::string text;
+};
+
+// The state of the dialog's lines and buttons at one moment, read from the screen.
+struct Snapshot {
+    std::vector<int> kinds;
+    std::vector<std::string> reports;
+    std::string path;
+    std::string title;
+    std::string status;
+    bool abortEnabled = false;
+    // Play, stop, save as WAV, save as Ogg, open output, show log.
+    std::vector<bool> buttonsEnabled;
+};
+
+// The person at the screen while one conversion dialog is shown: runs on a thread of its own.
+class User {
+public:
+    explicit User(ConverterDialog& dialog) : dialog_(dialog) {}
+    ConverterDialog& Dialog() { return dialog_; }
+
+    // Null once the dialog has ended.
+    HWND Window()
+    {
+        if (!seen_) {
+            seen_ = WaitUntil([&] { return dialog_.GetHandle() && ::IsWindowVisible(dialog_.GetHandle()); }, 20000);
+        }
+        return dialog_.GetHandle();
+    }
+    HWND Control(int id) { return ::GetDlgItem(Window(), id); }
+    bool IsOpen() { return dialog_.GetHandle() && ::IsWindow(dialog_.GetHandle()); }
+
+    // The conversion has finished: the abort button goes grey for good.
+    bool WaitFinished(DWORD milliseconds = 60000)
+    {
+        HWND abort = Control(ConverterDialog::kAbortButtonId);
+        return WaitUntil([&] { return !::IsWindowEnabled(abort) && !dialog_.IsConverting(); }, milliseconds);
+    }
+    bool WaitForKind(ConverterDialog::Stage stage, int kind, DWORD milliseconds = 30000)
+    {
+        return WaitUntil([&] { return dialog_.GetReportLabel(stage).GetReportKind() == kind; }, milliseconds);
+    }
+
+    HWND WaitForBox(const std::string& caption, DWORD milliseconds = 30000)
+    {
+        HWND box = nullptr;
+        WaitUntil(
+            [&] {
+                for (HWND window : VisibleDialogs()) {
+                    if (IsMessageBox(window) && TextOf(window) == caption) {
+                        box = window;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            milliseconds);
+        if (box) {
+            ::Sleep(100);
+        }
+        return box;
+    }
+    // Reads and dismisses the box; its text, or nothing when it did not come up.
+    std::optional<std::string> AnswerBox(const std::string& caption, int button = IDOK, DWORD milliseconds = 30000)
+    {
+        HWND box = WaitForBox(caption, milliseconds);
+        if (!box) {
+            return std::nullopt;
+        }
+        std::string text = TextOf(::GetDlgItem(box, kMessageTextId));
+        ::PostMessageA(box, WM_COMMAND, button, 0);
+        WaitUntil([box] { return !::IsWindow(box) || !::IsWindowVisible(box); }, 5000);
+        return text;
+    }
+
+    void Press(int id)
+    {
+        HWND window = Window();
+        ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(window, id)));
+    }
+    void Close() { ::PostMessageA(Window(), WM_CLOSE, 0, 0); }
+
+    // The save dialog that the button opened: the name typed in and confirmed.
+    bool SaveAs(int button, const std::string& path)
+    {
+        Press(button);
+        HWND fileDialog = nullptr;
+        WaitUntil(
+            [&] {
+                for (HWND window : VisibleDialogs()) {
+                    if (::GetDlgItem(window, kFileNameComboId) || ::GetDlgItem(window, kFileNameEditId)) {
+                        fileDialog = window;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000);
+        if (!fileDialog) {
+            return false;
+        }
+        ::Sleep(200);
+        HWND field = ::GetDlgItem(fileDialog, kFileNameComboId);
+        if (!field) {
+            field = ::GetDlgItem(fileDialog, kFileNameEditId);
+        }
+        ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        ::PostMessageA(fileDialog, WM_COMMAND, IDOK, 0);
+        return true;
+    }
+
+    Snapshot Take()
+    {
+        Snapshot shot;
+        for (int stage = 0; stage < ConverterDialog::StageCount; ++stage) {
+            auto& label = dialog_.GetReportLabel(static_cast<ConverterDialog::Stage>(stage));
+            shot.kinds.push_back(label.GetReportKind());
+            shot.reports.push_back(TextOf(label.GetHandle()));
+        }
+        shot.path = TextOf(dialog_.GetPathLabel().GetHandle());
+        shot.title = TextOf(dialog_.GetTitleLabel().GetHandle());
+        shot.status = TextOf(dialog_.GetStatusLabel().GetHandle());
+        shot.abortEnabled = ::IsWindowEnabled(Control(ConverterDialog::kAbortButtonId)) != FALSE;
+        for (int id = ConverterDialog::kPlayButtonId; id <= ConverterDialog::kShowLogButtonId; ++id) {
+            shot.buttonsEnabled.push_back(::IsWindowEnabled(Control(id)) != FALSE);
+        }
+        return shot;
+    }
+
+    void Screenshot(const std::string& name)
+    {
+        HWND window = Window();
+        ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        ::Sleep(400);
+        const std::string path = std::string(VY_TEST_BINARY_DIR) + "/" + name;
+        EXPECT_GT(VyScreenshot::SaveWindow(window, path), 0u) << path;
+        ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+
+    // Whatever is still open goes, so that no test waits on a window; the boxes it had to
+    // dismiss are kept for the test to check.
+    void CloseWhatIsLeft()
+    {
+        for (int round = 0; round < 600 && IsOpen(); ++round) {
+            for (HWND window : VisibleDialogs()) {
+                if (window == dialog_.GetHandle() || window == dialog_.GetLogWindow().GetHandle()) {
+                    continue;
+                }
+                if (IsMessageBox(window)) {
+                    leftBoxes.push_back({TextOf(window), TextOf(::GetDlgItem(window, kMessageTextId))});
+                    ::PostMessageA(window, WM_COMMAND, IDOK, 0);
+                } else {
+                    ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+                }
+            }
+            dialog_.Abort();
+            ::PostMessageA(dialog_.GetHandle(), WM_CLOSE, 0, 0);
+            ::Sleep(100);
+        }
+    }
+
+    std::vector<Box> leftBoxes;
+
+private:
+    ConverterDialog& dialog_;
+    bool seen_ = false;
+};
+
+struct Outcome {
+    int shown = -1;
+    std::unique_ptr<ConverterDialog> dialog;
+    std::vector<Box> leftBoxes;
+};
+
+class ConverterDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        VyWindow::InitializeCommonControls();
+        VELKARO::StringTable::LoadLanguageDll("english.dll");
+        VELKARO::ApplicationIconList::InitializeIcons();
+        owner = new VyWindowTest::TopPanel();
+        owner->CreateTopLevel();
+        owner->SetText("Converter");
+        owner->SetPositionSize(40, 40, 500, 500);
+        owner->Show();
+    }
+    static void TearDownTestSuite()
+    {
+        ::DestroyWindow(owner->GetHandle());
+        delete owner;
+        VELKARO::StringTable::LanguageLibrary.reset();
+    }
+
+    // A fresh folder and parameter set; tests of several cases call it once per case.
+    void SetUp() override
+    {
+        folder = VyTest::MakeTempDirectory(std::string("convdlg-") +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                                           std::to_string(++folders) + "-" + VyTest::ProcessUniqueSuffix());
+        // Exact samples: the comparison with the conversion tool needs no other settings.
+        parameter = VELKARO::Core::ConvertParameter();
+    }
+
+    // The demo chart and its key sounds in this test's folder; the chart's path.
+    std::string CopyDemo(const std::vector<std::string>& leaveOut = {})
+    {
+        const std::string source = std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/";
+        for (const char* name : {"demo.bms", "kick.wav", "snare.wav", "hat.wav", "bass_c.wav", "bass_g.wav",
+                                 "lead_c.wav", "lead_e.wav", "lead_g.wav", "pad.wav"}) {
+            if (std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end()) {
+                continue;
+            }
+            std::string bytes;
+            FILE* file = std::fopen((source + name).c_str(), "rb");
+            EXPECT_TRUE(file) << source + name;
+            if (file) {
+                char buffer[65536];
+                for (size_t read; (read = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) {
+                    bytes.append(buffer, read);
+                }
+                std::fclose(file);
+            }
+            VyTest::WriteBytes(PathOf(name), bytes);
+        }
+        return PathOf("demo.bms");
+    }
+    std::string PathOf(const std::string& name) const { return folder + "\\" + name; }
+    // A script of the parameter set, run after the sample scripts.
+    void UseScript(const std::string& text)
+    {
+        VyTest::WriteBytes(PathOf("hooks.nut"), text);
+        parameter.use_script_file = true;
+        parameter.script_file_path = PathOf("hooks.nut");
+    }
+
+    // Shows the dialog on this thread while the user acts from another.
+    Outcome Convert(bool closeWhenFinished, const std::function<void(User&)>& act)
+    {
+        Outcome outcome;
+        outcome.dialog = std::make_unique<ConverterDialog>(parameter, closeWhenFinished);
+        ConverterDialog& dialog = *outcome.dialog;
+        std::vector<Box> leftBoxes;
+        VyFunctionThread person([&] {
+            User user(dialog);
+            act(user);
+            user.CloseWhatIsLeft();
+            leftBoxes = user.leftBoxes;
+        });
+        person.Start();
+        outcome.shown = dialog.ShowDialog(*owner);
+        person.Wait();
+        outcome.leftBoxes = leftBoxes;
+        return outcome;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        return VyTest::FileExists(path) ? VyTest::ReadBytes(path) : std::string();
+    }
+
+    static inline VyWindowTest::TopPanel* owner = nullptr;
+    static inline int folders = 0;
+    std::string folder;
+    VELKARO::Core::ConvertParameter parameter;
+};
+
+// Every box the test did not expect had to be dismissed by the clean-up.
+void ExpectNoBoxLeft(const Outcome& outcome)
+{
+    for (const Box& left : outcome.leftBoxes) {
+        ADD_FAILURE() << "left open: " << left.caption << ": " << left.text;
+    }
+}
+
+const std::vector<int> AllCompleted(ConverterDialog::StageCount, ConverterDialog::Completed);
+
+// The conversion tool's output for the same chart and parameter set: the converter without
+// windows or scripts, key sounds beside the chart.
+std::string ConvertAsTheTool(const VELKARO::Core::ConvertParameter& parameter, const std::string& output)
+{
+    VELKARO::Core::Converter converter(parameter);
+    const std::string folder = parameter.input_file_path.substr(0, parameter.input_file_path.rfind('\\'));
+    converter.callbacks.decide_output_file_path_callback = [&](VELKARO::Core::Converter& c) {
+        c.SetOutputFilePath(output);
+    };
+    converter.callbacks.decide_audio_file_path_callback = [&](VELKARO::Core::Converter& c, const std::string& name) {
+        c.SetAudioFilePath(folder + "\\" + name);
+    };
+    EXPECT_TRUE(converter.Convert());
+    return VyTest::FileExists(output) ? VyTest::ReadBytes(output) : std::string();
+}
+
+TEST(ConverterDialogTables, ResultNamesBothWays)
+{
+    const std::vector<std::pair<int, std::string>> rows = {
+        {0, "Success"}, {1, "WithError"}, {2, "Aborted"}, {3, "UserAborted"}};
+    for (const auto& [code, name] : rows) {
+        EXPECT_EQ(ConverterDialog::GetResultName(code), name);
+        EXPECT_EQ(ConverterDialog::GetResultCode(name), code);
+    }
+    EXPECT_EQ(ConverterDialog::GetResultName(4), "");
+    EXPECT_EQ(ConverterDialog::GetResultCode("Failed"), -1);
+}
+
+TEST(ConverterDialogTables, ReportKindColoursAndOneBrushEach)
+{
+    struct Row {
+        int kind;
+        COLORREF text;
+        COLORREF background;
+    };
+    for (const Row& row : {Row{0, 0x000000, 0xCCCCCC}, Row{1, 0xFFFFFF, 0x770000}, Row{2, 0x000000, 0xFFFFFF},
+                           Row{3, 0x000000, 0x00FFFF}, Row{4, 0x000000, 0x0000FF}, Row{7, 0x000000, 0xCCCCCC},
+                           Row{-1, 0x000000, 0xCCCCCC}}) {
+        SCOPED_TRACE(row.kind);
+        EXPECT_EQ(ConverterDialog::GetReportTextColour(row.kind), row.text);
+        LOGBRUSH brush{};
+        ASSERT_TRUE(::GetObjectA(ConverterDialog::GetReportBrush(row.kind), sizeof(brush), &brush));
+        EXPECT_EQ(brush.lbColor, row.background);
+        EXPECT_EQ(ConverterDialog::GetReportBrush(row.kind), ConverterDialog::GetReportBrush(row.kind));
+    }
+}
+
+TEST(ConverterDialogTables, ShellFailuresNameTheShellsOwnError)
+{
+    struct Row {
+        INT_PTR returned;
+        uint32_t error;
+    };
+    for (const Row& row : {Row{0, ERROR_NOT_ENOUGH_MEMORY}, Row{SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
+                           Row{SE_ERR_PNF, ERROR_PATH_NOT_FOUND}, Row{SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED},
+                           Row{SE_ERR_SHARE, ERROR_SHARING_VIOLATION}, Row{SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+                           Row{SE_ERR_ASSOCINCOMPLETE, ERROR_NO_ASSOCIATION}, Row{SE_ERR_DDEFAIL, ERROR_DDE_FAIL},
+                           Row{SE_ERR_DLLNOTFOUND, ERROR_DLL_NOT_FOUND}}) {
+        SCOPED_TRACE(row.returned);
+        EXPECT_EQ(ConverterDialog::ShellExecuteErrorCode(row.returned), row.error);
+    }
+}
+
+TEST_F(ConverterDialogTest, TheDemoChartConvertsAsTheConversionToolDoes)
+{
+    parameter.input_file_path = CopyDemo();
+    parameter.output_log = true;
+    parameter.log_file_path = PathOf("conversion.log");
+    Outcome outcome = Convert(true, [&](User& user) { ASSERT_TRUE(user.WaitFinished()); });
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    EXPECT_EQ(outcome.dialog->GetResult(), ConverterDialog::Success);
+    ExpectNoBoxLeft(outcome);
+    for (int stage = 0; stage < ConverterDialog::StageCount; ++stage) {
+        EXPECT_EQ(outcome.dialog->GetReportLabel(static_cast<ConverterDialog::Stage>(stage)).GetReportKind(),
+                  ConverterDialog::Completed);
+    }
+
+    const std::string written = ReadFile(PathOf("demo.wav"));
+    ASSERT_GT(written.size(), 44u);
+    const std::string tool = ConvertAsTheTool(parameter, PathOf("tool.wav"));
+    EXPECT_EQ(tool.size(), written.size());
+    EXPECT_TRUE(tool == written) << "the conversion tool wrote another sound";
+
+    // What the sample scripts print, one CR LF per line.
+    const std::string log = ReadFile(PathOf("conversion.log"));
+    EXPECT_NE(log.find("Written: " + PathOf("demo.wav") + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\r\r"), std::string::npos);
+    EXPECT_EQ(outcome.dialog->GetLogText(), VyString::RemoveCarriageReturn(log));
+}
+
+TEST_F(ConverterDialogTest, ScreenshotAfterAConversion)
+{
+    parameter.input_file_path = CopyDemo();
+    Snapshot finished;
+    Outcome outcome = Convert(false, [&](User& user) {
+        ASSERT_TRUE(user.WaitFinished());
+        ::Sleep(300);
+        finished = user.Take();
+        user.Screenshot("converter_dialog.png");
+        // The log window shows below the dialog.
+        user.Press(ConverterDialog::kShowLogButtonId);
+        ::Sleep(300);
+        user.Close();
+    });
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    ExpectNoBoxLeft(outcome);
+    EXPECT_EQ(finished.kinds, AllCompleted);
+    EXPECT_EQ(finished.path, parameter.input_file_path);
+    EXPECT_EQ(finished.title, "Demo chart / velkaro");
+    EXPECT_EQ(finished.reports[ConverterDialog::KeySoundStage], "9 / 9 " + Text::ReportLabelCompleted.GetString());
+    EXPECT_EQ(finished.buttonsEnabled, std::vector<bool>(6, true));
+    EXPECT_FALSE(finished.abortEnabled);
+}
+
+TEST_F(ConverterDialogTest, EndsOfAConversionOnTheLinesAndInTheResult)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> leaveOut;
+        std::string chartLine; // added to the demo chart
+        std::string script;
+        int result;
+        std::vector<int> kinds;
+        std::string logHas;
+        std::string afterReport;
+        bool openEnabled;
+    };
+    const int W = ConverterDialog::Completed, Y = ConverterDialog::CompletedWithErrors;
+    const std::vector<Case> cases = {
+        {"an object of an undefined slot is a tiny error", {}, "#00211:0Z0Z\n", "", ConverterDialog::WithError,
+         {W, Y, W, Y, W}, "[Tiny]", Text::ReportLabelCompleted.GetString(), true},
+        {"a missing key sound is not found", {"snare.wav"}, "", "", ConverterDialog::WithError, {W, W, Y, Y, W},
+         VELKARO::Utility::Format(VELKARO::StringTable::Message::EntriedAudioFileNotFound.GetString(), "02",
+                                  "?"),
+         Text::ReportLabelCompleted.GetString(), true},
+        {"no output hook writes nothing", {}, "", "Main.callback_table.decide_output_file_path = null;\n",
+         ConverterDialog::Success, {W, W, W, W, Y}, "", Text::ReportLabelAfterOutputToFileNoOutput.GetString(),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        parameter.input_file_path = CopyDemo(c.leaveOut);
+        VyTest::WriteBytes(parameter.input_file_path, ReadFile(parameter.input_file_path) + c.chartLine);
+        if (!c.script.empty()) {
+            UseScript(c.script);
+        }
+        Snapshot finished;
+        Outcome outcome = Convert(false, [&](User& user) {
+            ASSERT_TRUE(user.WaitFinished());
+            ::Sleep(200);
+            finished = user.Take();
+            user.Close();
+        });
+        EXPECT_EQ(outcome.shown, c.result);
+        ExpectNoBoxLeft(outcome);
+        EXPECT_EQ(finished.kinds, c.kinds);
+        EXPECT_EQ(finished.reports[ConverterDialog::AfterStage], c.afterReport);
+        const std::string log = outcome.dialog->GetLogText();
+        // The path of a message is the test's folder: compare the text before it.
+        const std::string expected = c.logHas.substr(0, c.logHas.find('?'));
+        EXPECT_NE(log.find(expected), std::string::npos) << log;
+        // Play and save need only the mixed wave; the shell needs a decided path.
+        EXPECT_EQ(finished.buttonsEnabled, (std::vector<bool>{true, true, true, true, c.openEnabled, true}));
+    }
+}
+
+// The user's abort as the button and as the call that a batch makes, during the stage whose
+// hook keeps the worker busy. The converter forgets requests made before it has initialised;
+// the user's must survive that.
+TEST_F(ConverterDialogTest, TheUsersAbortEndsTheStageRedAndTheDialogClosesByItself)
+{
+    struct Case {
+        const char* name;
+        std::string hook;
+        ConverterDialog::Stage stage;
+        bool byButton;
+    };
+    const std::vector<Case> cases = {
+        {"abort button while mixing", "before_mixin_waves", ConverterDialog::MixStage, true},
+        {"abort call while mixing", "before_mixin_waves", ConverterDialog::MixStage, false},
+        {"abort button while initialising", "before_initialize", ConverterDialog::InitializeStage, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        parameter.input_file_path = CopyDemo();
+        UseScript("Main.callback_table." + c.hook +
+                  " = function(converter) { local start = clock(); while (clock() - start < 1.5) {} };\n");
+        Snapshot aborted;
+        std::optional<std::string> box;
+        bool called = false;
+        Outcome outcome = Convert(true, [&](User& user) {
+            ASSERT_TRUE(user.WaitForKind(c.stage, ConverterDialog::Running));
+            if (c.byButton) {
+                user.Press(ConverterDialog::kAbortButtonId);
+            } else {
+                called = user.Dialog().Abort();
+            }
+            // The abort rule has run when its box comes up.
+            ASSERT_TRUE(user.WaitForBox(Text::MBErrorAbortCaption.GetString()));
+            aborted = user.Take();
+            box = user.AnswerBox(Text::MBErrorAbortCaption.GetString());
+            WaitUntil([&] { return !user.IsOpen(); }, 10000);
+        });
+        EXPECT_EQ(outcome.shown, ConverterDialog::UserAborted);
+        EXPECT_TRUE(c.byButton || called);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(*box, Text::MBErrorAbortMessage.GetString());
+        ExpectNoBoxLeft(outcome);
+        EXPECT_EQ(aborted.kinds[c.stage], ConverterDialog::Aborted);
+        for (int later = c.stage + 1; later < ConverterDialog::StageCount; ++later) {
+            EXPECT_EQ(aborted.kinds[later], ConverterDialog::NotStarted);
+        }
+        EXPECT_EQ(aborted.status, Text::ReportResultAbort.GetString());
+        EXPECT_NE(outcome.dialog->GetLogText().find("Aborted by the user."), std::string::npos);
+        EXPECT_FALSE(VyTest::FileExists(PathOf("demo.wav")));
+        EXPECT_FALSE(outcome.dialog->Abort());
+    }
+}
+
+// A close that waited for the worker while the worker still sends to the dialog would hang both.
+TEST_F(ConverterDialogTest, CloseIsRefusedUntilTheWorkerHasEnded)
+{
+    parameter.input_file_path = CopyDemo();
+    UseScript("local function busy() { local start = clock(); while (clock() - start < 1.5) {} }\n"
+              "Main.callback_table.before_mixin_waves = function(converter) { busy(); };\n"
+              "Main.callback_table.after_finalize = function(converter) { busy(); print(\"finalised\\n\"); };\n");
+    bool openWhileConverting = false, openWhileFinishing = false, closed = false;
+    Outcome outcome = Convert(false, [&](User& user) {
+        ASSERT_TRUE(user.WaitForKind(ConverterDialog::MixStage, ConverterDialog::Running));
+        user.Close();
+        ::Sleep(300);
+        openWhileConverting = user.IsOpen();
+        // The converter has stopped running; the worker is still in the last hook.
+        ASSERT_TRUE(user.WaitFinished());
+        user.Close();
+        ::Sleep(300);
+        openWhileFinishing = user.IsOpen();
+        WaitUntil([&] { return user.Dialog().GetLogText().find("finalised") != std::string::npos; }, 20000);
+        ::Sleep(200);
+        user.Close();
+        closed = WaitUntil([&] { return !user.IsOpen(); }, 5000);
+    });
+    EXPECT_TRUE(openWhileConverting);
+    EXPECT_TRUE(openWhileFinishing);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    ExpectNoBoxLeft(outcome);
+}
+
+TEST_F(ConverterDialogTest, SavingTheResult)
+{
+    struct Case {
+        const char* name;
+        int button;
+        std::string typed;   // into the file dialog, below the test's folder unless absolute
+        std::string written; // the file that must exist afterwards; empty for none
+        bool errorBox;
+        bool overwriteQuestion;
+    };
+    const std::string taken = "taken";
+    const std::vector<Case> cases = {
+        {"a name without extension gets .wav", ConverterDialog::kSaveAsWavButtonId, "plain", "plain.wav", false, false},
+        {"another extension stays", ConverterDialog::kSaveAsWavButtonId, "other.snd", "other.snd", false, false},
+        {"ogg", ConverterDialog::kSaveAsOggButtonId, "music", "music.ogg", false, false},
+        // The question is asked for the name that is written, extension included.
+        {"an existing file is asked about", ConverterDialog::kSaveAsWavButtonId, taken, taken + ".wav", false, true},
+        // A link into a folder that does not exist: the dialog sees no file, the write cannot make one.
+        {"a name the system cannot create", ConverterDialog::kSaveAsWavButtonId, "dangling.wav", "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        parameter.input_file_path = CopyDemo();
+        VyTest::WriteBytes(PathOf(taken + ".wav"), "old");
+        const auto link = VyFile::GetRuntimePath(PathOf("dangling.wav"));
+        ASSERT_TRUE(link.has_value());
+        ASSERT_EQ(::symlink((*link + "-missing/nowhere.wav").c_str(), link->c_str()), 0);
+        const std::string typed = PathOf(c.typed);
+        std::optional<std::string> error, question;
+        bool usable = false;
+        Outcome outcome = Convert(false, [&](User& user) {
+            ASSERT_TRUE(user.WaitFinished());
+            ASSERT_TRUE(user.SaveAs(c.button, typed));
+            if (c.overwriteQuestion) {
+                // The file dialog's own question, a message box with its title.
+                HWND box = nullptr;
+                WaitUntil(
+                    [&] {
+                        for (HWND window : VisibleDialogs()) {
+                            if (IsMessageBox(window) && window != user.Window()) {
+                                box = window;
+                                return true;
+                            }
+                        }
+                        return false;
+                    },
+                    10000);
+                if (box) {
+                    question = TextOf(::GetDlgItem(box, kMessageTextId));
+                    ::PostMessageA(box, WM_COMMAND, IDYES, 0);
+                }
+            }
+            if (c.errorBox) {
+                const HWND button = user.Control(c.button);
+                error = user.AnswerBox(TextOf(button));
+            }
+            // The dialog still answers: its log shows and it closes.
+            ::Sleep(500);
+            user.Press(ConverterDialog::kShowLogButtonId);
+            usable = WaitUntil([&] { return ::IsWindowVisible(user.Dialog().GetLogWindow().GetHandle()) != FALSE; },
+                               5000);
+            user.Close();
+        });
+        EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+        EXPECT_TRUE(usable);
+        for (const Box& left : outcome.leftBoxes) {
+            ADD_FAILURE() << "left open: " << left.caption << ": " << left.text;
+        }
+        EXPECT_EQ(error.has_value(), c.errorBox);
+        if (error) {
+            EXPECT_NE(error->find("dangling.wav"), std::string::npos) << *error;
+        }
+        EXPECT_EQ(question.has_value(), c.overwriteQuestion);
+        if (!c.written.empty()) {
+            EXPECT_GT(ReadFile(PathOf(c.written)).size(), 44u);
+        }
+        if (c.written != c.typed) {
+            EXPECT_FALSE(VyTest::FileExists(typed));
+        }
+    }
+}
+
+TEST_F(ConverterDialogTest, AnOggQualityTheEncoderRefusesShowsAnErrorBox)
+{
+    parameter.input_file_path = CopyDemo();
+    parameter.ogg_base_quality = -1.0;
+    std::optional<std::string> error;
+    Outcome outcome = Convert(false, [&](User& user) {
+        ASSERT_TRUE(user.WaitFinished());
+        ASSERT_TRUE(user.SaveAs(ConverterDialog::kSaveAsOggButtonId, PathOf("refused")));
+        error = user.AnswerBox(TextOf(user.Control(ConverterDialog::kSaveAsOggButtonId)));
+        user.Close();
+    });
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("vorbis_encode_init_vbr"), std::string::npos) << *error;
+    ExpectNoBoxLeft(outcome);
+}
+
+TEST_F(ConverterDialogTest, OpeningAnOutputThatIsGoneNamesTheShellsError)
+{
+    parameter.input_file_path = CopyDemo();
+    std::optional<std::string> box;
+    Outcome outcome = Convert(false, [&](User& user) {
+        ASSERT_TRUE(user.WaitFinished());
+        ::DeleteFileA(PathOf("demo.wav").c_str());
+        user.Press(ConverterDialog::kOpenOutputButtonId);
+        box = user.AnswerBox(Text::MBOpenWavCaption.GetString());
+        user.Close();
+    });
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(*box, VELKARO::Utility::Format(Text::MBOpenWavMessage.GetString(), PathOf("demo.wav"),
+                                             VyUtility::GetLastErrorMessage(ERROR_FILE_NOT_FOUND)));
+}
+
+TEST_F(ConverterDialogTest, TheLogFile)
+{
+    struct Case {
+        const char* name;
+        bool outputLog;
+        std::string logPath; // below the test's folder unless absolute
+        std::string windowHas;
+        bool fileWritten;
+    };
+    const std::vector<Case> cases = {
+        {"no log asked for", false, "none.log", "", false},
+        {"a folder that does not exist", true, "missing\\conversion.log", "", false},
+        // The device takes the open but no flush: each failed write is said in the window.
+        {"a full device", true, "Z:\\dev\\full", Text::OutputToLogError.GetString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        parameter.input_file_path = CopyDemo();
+        parameter.output_log = c.outputLog;
+        const std::string path = c.logPath.find(':') == std::string::npos ? PathOf(c.logPath) : c.logPath;
+        parameter.log_file_path = path;
+        Outcome outcome = Convert(true, [&](User& user) { ASSERT_TRUE(user.WaitFinished()); });
+        EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+        const std::string log = outcome.dialog->GetLogText();
+        EXPECT_NE(log.find("Written: "), std::string::npos) << log;
+        if (c.name == std::string("a folder that does not exist")) {
+            EXPECT_EQ(log.find(VELKARO::Utility::Format(Text::OpenLogErrorMessage.GetString(), path,
+                                                        VyUtility::GetErrnoMessage(ENOENT))),
+                      0u)
+                << log;
+        } else if (!c.windowHas.empty()) {
+            EXPECT_NE(log.find(c.windowHas), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find(Text::OutputToLogError.GetString()), std::string::npos) << log;
+        }
+        if (c.logPath.find(':') == std::string::npos) {
+            EXPECT_EQ(VyTest::FileExists(path), c.fileWritten);
+        }
+    }
+}
+
+TEST_F(ConverterDialogTest, TwoConversionsAppendToOneLogWithOneLineEndPerLine)
+{
+    parameter.input_file_path = CopyDemo();
+    parameter.output_log = true;
+    parameter.log_file_path = PathOf("shared.log");
+    // A hook that fails on every call: its error text ends with CR LF and gets one more line end.
+    UseScript("print(\"no line break\");\n"
+              "Main.callback_table.after_mixin_waves = function(converter) { throw \"broken hook\"; };\n");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::optional<std::string> box;
+        Outcome outcome = Convert(true, [&](User& user) {
+            box = user.AnswerBox(Text::MBErrorScriptCaption.GetString());
+            ASSERT_TRUE(user.WaitFinished());
+        });
+        EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(box->find(Text::MBErrorScriptMessage.GetString() + "\r\n\r\n"), 0u) << *box;
+        EXPECT_NE(box->find("broken hook"), std::string::npos);
+        ExpectNoBoxLeft(outcome);
+        // The script's print keeps its missing line break.
+        EXPECT_NE(outcome.dialog->GetLogText().find("no line break" + Text::MBErrorScriptMessage.GetString()),
+                  std::string::npos)
+            << outcome.dialog->GetLogText();
+    }
+    const std::string log = ReadFile(PathOf("shared.log"));
+    EXPECT_EQ(log.find("\r\r"), std::string::npos);
+    size_t count = 0;
+    for (size_t at = log.find("broken hook"); at != std::string::npos; at = log.find("broken hook", at + 1)) {
+        ++count;
+        // The error text, then an empty line.
+        EXPECT_EQ(log.compare(log.find("\r\n", at), 4, "\r\n\r\n"), 0);
+    }
+    EXPECT_EQ(count, 2u);
+}
+
+TEST_F(ConverterDialogTest, AScriptErrorWhileLoadingStopsTheLoadingNotTheConversion)
+{
+    parameter.input_file_path = CopyDemo();
+    UseScript("Main.callback_table.decide_output_file_path = null;\nthis is not squirrel\n");
+    std::optional<std::string> box;
+    Outcome outcome = Convert(true, [&](User& user) {
+        box = user.AnswerBox(Text::MBErrorScriptCaption.GetString());
+        ASSERT_TRUE(user.WaitFinished());
+    });
+    ASSERT_TRUE(box.has_value());
+    ExpectNoBoxLeft(outcome);
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    // The file did not compile, so its first line never ran: the sample scripts decided the output.
+    EXPECT_TRUE(VyTest::FileExists(PathOf("demo.wav")));
+    const std::string log = outcome.dialog->GetLogText();
+    EXPECT_EQ(log.find(Text::MBErrorScriptMessage.GetString()), 0u) << log;
+}
+
+// A script that breaks the exception classes cannot have the errors' instances made; the error
+// hooks are skipped with a script error and the conversion still ends as the error said.
+TEST_F(ConverterDialogTest, AnErrorWhoseScriptInstanceCannotBeMadeSkipsItsHook)
+{
+    parameter.input_file_path = CopyDemo({"snare.wav"});
+    UseScript("::ConvertException <- 7;\n");
+    std::vector<std::string> boxes;
+    Outcome outcome = Convert(false, [&](User& user) {
+        while (auto box = user.AnswerBox(Text::MBErrorScriptCaption.GetString(), IDOK, 3000)) {
+            boxes.push_back(*box);
+        }
+        ASSERT_TRUE(user.WaitFinished());
+        user.Close();
+    });
+    EXPECT_EQ(outcome.shown, ConverterDialog::WithError);
+    EXPECT_FALSE(boxes.empty());
+    for (const Box& left : outcome.leftBoxes) {
+        EXPECT_NE(left.caption, Text::MBErrorUnexpectedCaption.GetString());
+    }
+    EXPECT_TRUE(VyTest::FileExists(PathOf("demo.wav")));
+}
+
+TEST_F(ConverterDialogTest, ARandomChartAsksTheUserAndItsTimeIsLeftOut)
+{
+    parameter.input_file_path = CopyDemo();
+    VyTest::WriteBytes(parameter.input_file_path,
+                       ReadFile(parameter.input_file_path) + "#RANDOM 2\n#IF 1\n#SUBTITLE one\n#ENDIF\n#IF 2\n#SUBTITLE two\n#ENDIF\n#ENDRANDOM\n");
+    std::optional<std::string> greeting;
+    Snapshot finished;
+    Outcome outcome = Convert(false, [&](User& user) {
+        greeting = user.AnswerBox(Text::MBInfoRandomDialogCaption.GetString());
+        HWND random = nullptr;
+        WaitUntil(
+            [&] {
+                for (HWND window : VisibleDialogs()) {
+                    if (TextOf(window) == VELKARO::StringTable::Random::Title.GetString()) {
+                        random = window;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10000);
+        ASSERT_TRUE(random);
+        ::Sleep(1500);
+        ::PostMessageA(random, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(user.WaitFinished());
+        finished = user.Take();
+        // The handler is disarmed once the dialog has gone: an idle message greets nobody.
+        ::SendMessageA(user.Window(), WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(random));
+        user.Close();
+    });
+    ASSERT_TRUE(greeting.has_value());
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    ExpectNoBoxLeft(outcome);
+    EXPECT_NE(finished.title, "");
+    // The status line gives the processing time without the time spent choosing.
+    double seconds = 99.0;
+    EXPECT_EQ(std::sscanf(finished.status.c_str(), "Completed in %lf", &seconds), 1) << finished.status;
+    for (const Box& left : outcome.leftBoxes) {
+        ADD_FAILURE() << "left open: " << left.caption << ": " << left.text;
+    }
+    EXPECT_LT(seconds, 1.5);
+}
+
+} // namespace
