@@ -2,7 +2,9 @@
 #include "vy_gtest.h"
 #include "chart_conversion.h"
 
+#include "base/convert_exception.h"
 #include "base/parser.h"
+#include "common/convert_exception.h"
 #include "common/string_table.h"
 #include "core/wave.h"
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <new>
 #include <ostream>
 #include <stdexcept>
@@ -556,5 +559,171 @@ TEST(ChartReading, MemoryGuardAbortsTheParse)
     EXPECT_EQ(conversion.converter->GetReport(), Fallback(50511));
     EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), 1);
 }
+
+} // namespace
+
+namespace {
+
+using ErrorCallbackMember = Converter::ErrorCallback Converter::Callbacks::*;
+
+// Whether an error belongs to the kind of a callback: most kinds are one class, two are families.
+template <typename Kind>
+bool IsA(const VELKARO::ConvertException& error)
+{
+    return dynamic_cast<const Kind*>(&error) != nullptr;
+}
+
+struct KindCallback {
+    const char* name;
+    ErrorCallbackMember member;
+    std::function<bool(const VELKARO::ConvertException&)> is_its_kind;
+};
+
+const std::vector<KindCallback>& ConverterKindCallbacks()
+{
+    using C = Converter::Callbacks;
+    using namespace VELKARO;
+    static const std::vector<KindCallback> all{
+        {"convert_bms_description", &C::convert_bms_description_exception_callback, IsA<ConvertBmsDescriptionException>},
+        {"convert_bmson_description", &C::convert_bmson_description_exception_callback,
+         IsA<ConvertBmsonDescriptionException>},
+        {"message_only", &C::message_only_exception_callback, IsA<MessageOnlyException>},
+        {"bms_file_access", &C::bms_file_access_exception_callback, IsA<BmsFileAccessException>},
+        {"bmson", &C::bmson_exception_callback, IsA<BmsonException>},
+        {"bad_allocation", &C::bad_allocation_exception_callback, IsA<BadAllocationException>},
+        {"entried_audio_file_not_found", &C::entried_audio_file_not_found_exception_callback,
+         IsA<EntriedAudioFileNotFoundException>},
+        {"audio_file_error", &C::audio_file_error_callback,
+         [](const ConvertException& e) { return IsA<AudioFileError>(e) && !IsA<EntriedAudioFileNotFoundException>(e); }},
+        {"output_file_is_input_file_path", &C::output_file_is_input_file_path_exception_callback,
+         IsA<OutputFileIsInputFilePathException>},
+        {"invalid_format_as_bpm_header", &C::invalid_format_as_bpm_header_exception_callback,
+         IsA<InvalidFormatAsBpmHeaderException>},
+        {"invalid_format_as_extended_bpm_change_value", &C::invalid_format_as_extended_bpm_change_value_exception_callback,
+         IsA<InvalidFormatAsExtendedBpmChangeValueException>},
+        {"invalid_format_as_stop_sequence", &C::invalid_format_as_stop_sequence_exception_callback,
+         IsA<InvalidFormatAsStopSequenceException>},
+        {"invalid_format_as_long_note_object_header",
+         &C::invalid_format_as_long_note_object_header_exception_callback,
+         IsA<InvalidFormatAsLongNoteObjectHeaderException>},
+        {"long_note_object_invalid_enclose", &C::long_note_object_invalid_enclose_exception_callback,
+         IsA<LongNoteObjectInvalidEncloseException>},
+        {"not_entried_wav_was_used", &C::not_entried_wav_was_used_exception_callback,
+         IsA<NotEntriedWavWasUsedException>},
+        {"invalid_format_as_bpm_change_value", &C::invalid_format_as_bpm_change_value_exception_callback,
+         IsA<InvalidFormatAsBpmChangeValueException>},
+        {"extended_bpm_change_entry_not_exist", &C::extended_bpm_change_entry_not_exist_exception_callback,
+         IsA<ExtendedBpmChangeEntryNotExistException>},
+        {"stop_sequence_entry_not_exist", &C::stop_sequence_entry_not_exist_exception_callback,
+         IsA<StopSequenceEntryNotExistException>},
+        {"long_note_object_not_enclosed", &C::long_note_object_not_enclosed_exception_callback,
+         IsA<LongNoteObjectNotEnclosedException>},
+        {"output_file_access", &C::output_file_access_exception_callback, IsA<OutputFileAccessException>},
+    };
+    return all;
+}
+
+const std::string kBmsonClicks =
+    R"({"version":"1.0.0","info":{"title":"t","artist":"a","genre":"g","chart_name":"c","level":1,"init_bpm":120,)"
+    R"("resolution":240},"sound_channels":[{"name":"a.wav","notes":[{"x":1,"y":0,"l":0,"c":false},)"
+    R"({"x":1,"y":120,"l":0,"c":false}]}]})";
+
+struct ConverterKindCase {
+    const char* callback;
+    std::string chart;
+    std::string chart_name;
+    // Changes the run before it starts: parameters, files, the output path.
+    std::function<void(VyTest::ChartConversion&, ConvertParameter&, std::string& output)> setup;
+};
+
+void PrintTo(const ConverterKindCase& c, std::ostream* os) { *os << c.callback; }
+
+class ConverterKindCallbackTest : public ::testing::TestWithParam<ConverterKindCase> {};
+
+TEST_P(ConverterKindCallbackTest, ItsOwnCallbackGetsEachErrorOfItsKind)
+{
+    const auto& c = GetParam();
+    VyTest::ChartConversion files(TestName());
+    files.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    files.AddFile(c.chart_name, c.chart);
+    ConvertParameter parameter;
+    parameter.input_file_path = files.PathOf(c.chart_name);
+    std::string output = files.PathOf("out.wav");
+    if (c.setup) {
+        c.setup(files, parameter, output);
+    }
+    Converter converter(parameter);
+    converter.callbacks.decide_output_file_path_callback = [&](Converter& cv) { cv.SetOutputFilePath(output); };
+    converter.callbacks.decide_audio_file_path_callback = [&](Converter& cv, const std::string& name) {
+        cv.SetAudioFilePath(files.PathOf(name));
+    };
+    std::vector<const VELKARO::ConvertException*> reported;
+    converter.callbacks.exception_occurred_callback = [&](Converter&, VELKARO::ConvertException& error) {
+        reported.push_back(&error);
+    };
+    // Each kind callback must get the very object just reported, and only errors of its kind.
+    std::map<std::string, int> calls;
+    for (const auto& kind : ConverterKindCallbacks()) {
+        converter.callbacks.*kind.member = [&, kind](Converter&, VELKARO::ConvertException& error) {
+            ++calls[kind.name];
+            EXPECT_TRUE(kind.is_its_kind(error)) << kind.name << " got " << ShortClassName(typeid(error));
+            EXPECT_TRUE(!reported.empty() && reported.back() == &error) << kind.name;
+        };
+    }
+    converter.Convert();
+    EXPECT_GE(calls[c.callback], 1) << "its callback was not called";
+    // Every reported error reached exactly one kind callback.
+    int total = 0;
+    for (const auto& [name, count] : calls) {
+        total += count;
+    }
+    EXPECT_EQ(total, static_cast<int>(reported.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ConverterKindCallbackTest,
+    ::testing::Values(
+        ConverterKindCase{"convert_bms_description", "#BPM 120\n#TITLE a\n#TITLE b\n", "chart.bms", nullptr},
+        ConverterKindCase{"convert_bmson_description", "{\n\"version\": 1}", "song.bmson", nullptr},
+        ConverterKindCase{"message_only", "#TITLE no tempo\n", "chart.bms", nullptr},
+        ConverterKindCase{"bms_file_access", "", "chart.bms",
+                          [](VyTest::ChartConversion& f, ConvertParameter& p, std::string&) {
+                              p.input_file_path = f.PathOf("missing.bms");
+                          }},
+        ConverterKindCase{"bmson", kBmsonClicks, "song.bmson",
+                          [](VyTest::ChartConversion&, ConvertParameter& p, std::string&) { p.bar_resolution_max = 2; }},
+        ConverterKindCase{"bad_allocation", "#BPM 0.0001\n#WAV01 a.wav\n#00011:01\n#00111:01\n", "chart.bms", nullptr},
+        ConverterKindCase{"entried_audio_file_not_found", "#BPM 120\n#WAV02 missing.wav\n#00011:02\n", "chart.bms",
+                          nullptr},
+        ConverterKindCase{"audio_file_error", "#BPM 120\n#WAV02 broken.wav\n#00011:02\n", "chart.bms",
+                          [](VyTest::ChartConversion& f, ConvertParameter&, std::string&) {
+                              f.AddFile("broken.wav", "RIFF but nothing more");
+                          }},
+        ConverterKindCase{"output_file_is_input_file_path", "#BPM 120\n#WAV02 out.wav\n#00011:02\n", "chart.bms",
+                          [](VyTest::ChartConversion& f, ConvertParameter&, std::string&) {
+                              f.AddFile("out.wav", VyTest::MakeClickWav(10, 10));
+                          }},
+        ConverterKindCase{"invalid_format_as_bpm_header", "#BPM 0\n", "chart.bms", nullptr},
+        ConverterKindCase{"invalid_format_as_extended_bpm_change_value", "#BPM 120\n#BPM01 0\n#00108:01\n", "chart.bms",
+                          nullptr},
+        ConverterKindCase{"invalid_format_as_stop_sequence", "#BPM 120\n#STOP01 12.5\n#00009:01\n", "chart.bms",
+                          nullptr},
+        ConverterKindCase{"invalid_format_as_long_note_object_header", "#BPM 120\n#LNOBJ 00\n", "chart.bms", nullptr},
+        ConverterKindCase{"long_note_object_invalid_enclose", "#BPM 120\n#WAV01 a.wav\n#WAV02 a.wav\n#00051:01000200\n",
+                          "chart.bms", nullptr},
+        ConverterKindCase{"not_entried_wav_was_used", "#BPM 120\n#00011:05\n", "chart.bms", nullptr},
+        ConverterKindCase{"invalid_format_as_bpm_change_value", "#BPM 120\n#WAV01 a.wav\n#00103:0Z\n#00111:01\n",
+                          "chart.bms", nullptr},
+        ConverterKindCase{"extended_bpm_change_entry_not_exist", "#BPM 120\n#WAV01 a.wav\n#00108:05\n#00111:01\n",
+                          "chart.bms", nullptr},
+        ConverterKindCase{"stop_sequence_entry_not_exist", "#BPM 120\n#WAV01 a.wav\n#00009:05\n#00111:01\n",
+                          "chart.bms", nullptr},
+        ConverterKindCase{"long_note_object_not_enclosed", "#BPM 120\n#WAV01 a.wav\n#00051:01\n", "chart.bms", nullptr},
+        ConverterKindCase{"output_file_access", "#BPM 120\n#WAV01 a.wav\n#00011:01\n", "chart.bms",
+                          [](VyTest::ChartConversion& f, ConvertParameter&, std::string& output) {
+                              f.AddFile("blocker", "x");
+                              output = f.PathOf("blocker") + "\\out.wav";
+                          }}),
+    [](const auto& info) { return std::string(info.param.callback); });
 
 } // namespace
