@@ -2,6 +2,7 @@
 #include "vyl/vy_date_time.h"
 
 #include <windows.h>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -61,16 +62,29 @@ TEST(VyDateTime, GetNowTakesTheCurrentMoment)
 
 TEST(VyDateTime, TextsHaveNoLeadingZeros)
 {
-    VyDateTime now;
-    EXPECT_EQ(now.GetDateText(), std::to_string(now.GetYear()) + "/" + std::to_string(now.GetMonth()) + "/" +
-                                     std::to_string(now.GetDay()));
-    EXPECT_EQ(now.GetTimeText(), std::to_string(now.GetHour()) + ":" + std::to_string(now.GetMinute()) + ":" +
-                                     std::to_string(now.GetSecond()));
-    EXPECT_EQ(now.ToString(), now.GetDateText() + " " + now.GetTimeText());
-    EXPECT_GE(now.GetMonth(), 1);
-    EXPECT_LE(now.GetMonth(), 12);
-    EXPECT_GE(now.GetMillisecond(), 0);
-    EXPECT_LE(now.GetMillisecond(), 999);
+    // The expected texts come from the system's own clock, read around the snapshot; a second
+    // that turns over in between is tried again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SYSTEMTIME before;
+        ::GetLocalTime(&before);
+        VyDateTime now;
+        SYSTEMTIME after;
+        ::GetLocalTime(&after);
+        if (before.wSecond != after.wSecond || before.wMinute != after.wMinute) {
+            continue;
+        }
+        char date[32];
+        char time[32];
+        std::snprintf(date, sizeof date, "%u/%u/%u", after.wYear, after.wMonth, after.wDay);
+        std::snprintf(time, sizeof time, "%u:%u:%u", after.wHour, after.wMinute, after.wSecond);
+        EXPECT_EQ(now.GetDateText(), date);
+        EXPECT_EQ(now.GetTimeText(), time);
+        EXPECT_EQ(now.ToString(), std::string(date) + " " + time);
+        EXPECT_GE(now.GetMillisecond(), 0);
+        EXPECT_LE(now.GetMillisecond(), 999);
+        return;
+    }
+    FAIL() << "the clock's second kept turning over";
 }
 
 TEST(VyDateTime, SecondsSinceMeasuresElapsedTime)
