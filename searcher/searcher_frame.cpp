@@ -1,0 +1,388 @@
+#include "searcher/searcher_frame.h"
+
+#include "common/settings.h"
+#include "common/string_table.h"
+#include "common_script/version_dialog.h"
+#include "searcher/list_export.h"
+#include "searcher/searcher_icon_list.h"
+#include "vyl/vy_path.h"
+#include "vyl/vy_string.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+
+namespace VELKARO {
+namespace Searcher {
+
+namespace Text = StringTable::Searcher::Main;
+
+MainFrame::MainFrame()
+    : menuBar_(BuildMenuBar(IsTestMode())), splitter_(4, 24, 24), tree_(this), treePopup_(BuildTreePopupMenu()),
+      outputDialog_(Text::SquirrelStandardOutputDialogTitle.GetString())
+{
+    ::OleInitialize(nullptr);
+}
+
+MainFrame::~MainFrame()
+{
+    // The task and the parse thread use the pool, the machine and the controls.
+    if (taskThread_) {
+        taskThread_->Wait();
+    }
+    pool_.StopParseThread();
+    pool_.SetEntryMadeCallback(nullptr);
+    menuHandlerGuards_.clear();
+    VyForm::ClearAccelerators();
+    ::OleUninitialize();
+}
+
+bool MainFrame::Created()
+{
+    SetIcon(IconList::GetIcon(IconList::Program));
+    SetSmallIcon(IconList::GetIcon(IconList::ProgramSmall));
+    SetText(std::string("VELKARO Searcher") + " " + ProgramVersion);
+
+    SetMenu(menuBar_.bar);
+    toolBar_.CreateWith(CreateParameter(this, ToolBarId));
+    splitter_.CreateWith(CreateParameter(this));
+    tree_.CreateWith(CreateParameter(&splitter_, TreeId));
+    list_.CreateWith(CreateParameter(&splitter_, ListId));
+    splitter_.SetFirstPane(&tree_);
+    splitter_.SetSecondPane(&list_);
+    splitter_.SetSplitterPosition(240);
+    AddNotifyHandler(ToolBarId, toolBar_.MakeNotifyHandlerForToolTipByStringTable());
+    statusBar_.CreateWith(CreateParameter(this));
+    statusBar_.SetParts(1, {-1});
+    RegisterWMSize([this](int type, int width, int height) { return LayoutChildren(type, width, height); }, false);
+
+    tree_.Initialize();
+    RegisterHandlers();
+    tree_.Show();
+    list_.Show();
+    toolBar_.Show();
+    splitter_.Show();
+
+    outputDialog_.ShowDialog(*this);
+    outputDialog_.SetText(Text::SquirrelStandardOutputDialogTitle.GetString());
+
+    AcceleratorMap accelerators;
+    accelerators.Register(AcceleratorKey(VK_DELETE), Command::HideEntries);
+    SetAccelerators(*this, accelerators);
+
+    sortGroup_ = -1;
+    sortColumn_ = -1;
+    SetSortStatus(Text::DefaultSortMethodName.GetString());
+    InitializeSquirrelVM();
+    return true;
+}
+
+VyWindow::WMResult MainFrame::LayoutChildren(int type, int width, int height)
+{
+    toolBar_.SetPositionSize(0, 0, width, 28);
+    splitter_.SetPositionSize(1, 28, width - 2, height - 48);
+    statusBar_.SendMessage(WM_SIZE, type, MAKELPARAM(width, height));
+    return WMResult::Handled(0);
+}
+
+void MainFrame::LoadSettings()
+{
+    settings_.Read(GetSettingsFilePath());
+}
+
+void MainFrame::SaveSettings()
+{
+    settings_.Write(GetSettingsFilePath());
+}
+
+void MainFrame::RestorePlacement()
+{
+    splitter_.SetSplitterPosition(LoadSplitterPosition());
+    splitter_.SendMessage(WM_SIZE, 0, 0);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (LoadSearcherPlacement(placement)) {
+        SetWindowPlacement(placement);
+    }
+}
+
+void MainFrame::ApplyAutoDisplayCellsButton()
+{
+    toolBar_.GetButton(Command::AutoDisplayCells).SetChecked(settings_.AutoDisplayCells);
+}
+
+void MainFrame::SelectHomeFolder()
+{
+    SelectFolderInTree(settings_.HomeFolder);
+}
+
+void MainFrame::SelectFolderInTree(const std::string& path)
+{
+    VyTreeItem drives = tree_.GetDrivesItem();
+    if (drives.IsInvalid()) {
+        return;
+    }
+    drives.Expand();
+    VyTreeItem current = drives.GetFirstChild();
+    while (current.IsValid()) {
+        const std::string itemPath = tree_.GetItemIDList(current)->GetPathOrThrow();
+        if (itemPath == path) {
+            current.Select();
+            return;
+        }
+        const std::string prefix = VyPath::IsRoot(itemPath) ? itemPath : itemPath + "\\";
+        if (VyString::StartsWith(path, prefix)) {
+            current.Expand();
+            current = current.GetFirstChild();
+        } else {
+            current = current.GetNextSibling();
+        }
+    }
+}
+
+void MainFrame::SetSortStatus(const std::string& text)
+{
+    statusBar_.SetText(0, Text::StatusBarSortMethodTitle.GetString() + text);
+}
+
+void MainFrame::RegisterHandlers()
+{
+    RegisterCommands();
+    RegisterNotifications();
+    RegisterWMClose(
+        [this] {
+            // The task uses what closing frees; it ends first.
+            WaitForTaskThread();
+            WINDOWPLACEMENT placement{};
+            placement.length = sizeof(placement);
+            SaveSearcherPlacement(GetWindowPlacement(placement));
+            SaveSplitterPosition(splitter_.GetSplitterPosition());
+            return WMResult::NotHandled();
+        },
+        true);
+}
+
+void MainFrame::RegisterCommands()
+{
+    auto command = [this](int id, std::function<void(int code)> action) {
+        AddCommandHandler(id, [action = std::move(action)](int code, HWND) {
+            action(code);
+            return WMResult::Handled(0);
+        });
+    };
+    command(Command::Close, [this](int) { SendMessage(WM_CLOSE, 0, 0); });
+    // The export reads the list, which a task may be filling.
+    command(Command::ExportCsv, [this](int) {
+        WaitForTaskThread();
+        ExportCsvToFile(*this, list_);
+    });
+    command(Command::ExportTsv, [this](int) {
+        WaitForTaskThread();
+        CopyTsvToClipboard(*this, list_);
+    });
+    command(Command::Home, [this](int) {
+        WaitForTaskThread();
+        if (ConfirmSearchResultDestruction()) {
+            SelectHomeFolder();
+        }
+    });
+    command(Command::Settings, [this](int) {
+        SettingsPropertySheet sheet(settings_);
+        sheet.ShowDialog(*this);
+        ApplyAutoDisplayCellsButton();
+        SaveSettings();
+    });
+    command(Command::ReloadScripts, [this](int) {
+        WaitForTaskThread();
+        InitializeSquirrelVM();
+        const int group = SelectedIndexOf(toolBar_.GetColumnGroupCombo());
+        SquirrelErrorHandling([this, group] { DisplayColumn(group); });
+    });
+    command(Command::ShowOutput, [this](int) { outputDialog_.ShowOnTop(); });
+    command(Command::DisplayFilter, [this](int code) {
+        if (code != CBN_SELCHANGE) {
+            return;
+        }
+        WaitForTaskThread();
+        const int filter = SelectedIndexOf(toolBar_.GetDisplayFilterCombo());
+        const int group = SelectedIndexOf(toolBar_.GetColumnGroupCombo());
+        RunTask([this, filter, group] {
+            list_.StopRedraw([this, filter] { DisplayEntriesFromEntryPool(filter); });
+            AutoDisplayCell(group);
+        });
+    });
+    command(Command::AutoDisplayCells, [this](int) {
+        settings_.AutoDisplayCells = toolBar_.GetButton(Command::AutoDisplayCells).IsChecked();
+        SaveSettings();
+    });
+    command(Command::ColumnGroup, [this](int code) {
+        if (code != CBN_SELCHANGE) {
+            return;
+        }
+        WaitForTaskThread();
+        const int filter = SelectedIndexOf(toolBar_.GetDisplayFilterCombo());
+        const int group = SelectedIndexOf(toolBar_.GetColumnGroupCombo());
+        RunTask([this, filter, group] {
+            DisplayColumn(group);
+            list_.StopRedraw([this, filter] { DisplayEntriesFromEntryPool(filter); });
+            AutoDisplayCell(group);
+        });
+    });
+    command(Command::DisplayCells, [this](int) {
+        WaitForTaskThread();
+        const int group = SelectedIndexOf(toolBar_.GetColumnGroupCombo());
+        RunTask([this, group] { DisplayCell(group); });
+    });
+    command(Command::SearchMethod, [](int) {});
+    command(Command::ExecuteSearch, [this](int) { ExecuteSearch(); });
+    command(Command::OpenDirectory, [this](int) { OpenDirectory(); });
+    command(Command::HideEntries, [this](int) { HideEntries(); });
+    for (int id : {Command::Test1, Command::Test2, Command::Test3}) {
+        command(id, [](int) {});
+    }
+}
+
+void MainFrame::RegisterNotifications()
+{
+    AddNotifyHandler(ToolBarId, [this](NMHDR* header) {
+        if (header->code != static_cast<UINT>(TBN_DROPDOWN)) {
+            return WMResult::NotHandled();
+        }
+        auto* notification = reinterpret_cast<NMTOOLBARA*>(header);
+        RECT place{};
+        toolBar_.GetButton(notification->iItem).GetRectangle(&place);
+        const POINT corner = toolBar_.ClientToScreen(POINT{place.left, place.bottom});
+        if (notification->iItem == Command::Export) {
+            menuBar_.exportMenu.ShowPopup(*this, corner.x, corner.y);
+        }
+        return WMResult::Handled(0);
+    });
+    AddNotifyHandler(TreeId, [this](NMHDR* header) {
+        switch (header->code) {
+        case TVN_ITEMEXPANDINGA: {
+            VyTreeItem item(&tree_, reinterpret_cast<NMTREEVIEWA*>(header)->itemNew.hItem);
+            if (!item.IsExpandedOnce()) {
+                tree_.StopRedraw([this, item] { tree_.AddChildren(item); });
+            }
+            return WMResult::Handled(0);
+        }
+        case TVN_SELCHANGEDA: {
+            WaitForTaskThread();
+            if (!ConfirmSearchResultDestruction()) {
+                return WMResult::Handled(0);
+            }
+            const int filter = SelectedIndexOf(toolBar_.GetDisplayFilterCombo());
+            const int group = SelectedIndexOf(toolBar_.GetColumnGroupCombo());
+            const VyTreeItem item = tree_.GetSelected();
+            RunTask([this, item, filter, group] { GetEntriesOfDirectoryToEntryPool(item, filter, group); });
+            return WMResult::Handled(0);
+        }
+        case NM_RCLICK:
+            ShowTreePopup();
+            return WMResult::Handled(0);
+        default:
+            return WMResult::NotHandled();
+        }
+    });
+    AddNotifyHandler(ListId, [this](NMHDR* header) {
+        switch (header->code) {
+        case LVN_BEGINDRAG:
+            BeginDragOfEntries(reinterpret_cast<NMLISTVIEW*>(header));
+            return WMResult::Handled(0);
+        case LVN_COLUMNCLICK: {
+            // Sorting calls the scripts: never while a task uses them.
+            WaitForTaskThread();
+            const int group = SelectedIndexOf(toolBar_.GetColumnGroupCombo());
+            SortEntries(group, reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+            return WMResult::Handled(0);
+        }
+        case NM_RCLICK:
+            ShowListPopup();
+            return WMResult::Handled(0);
+        case LVN_ITEMACTIVATE:
+            return WMResult::Handled(0);
+        default:
+            return WMResult::NotHandled();
+        }
+    });
+    RegisterSingleHandler(
+        kTaskFailedMessage,
+        [this](WPARAM, LPARAM) {
+            ReportTaskFailure();
+            return WMResult::Handled(0);
+        },
+        false);
+}
+
+void MainFrame::ShowTreePopup()
+{
+    const POINT cursor = GetCursorPosition();
+    const RECT place = tree_.GetRectangle();
+    VyTreeItem hit = tree_.HitTest(cursor.x - place.left, cursor.y - place.top);
+    if (hit.IsValid()) {
+        hit.Select();
+    }
+    if (tree_.GetSelected().IsValid()) {
+        treePopup_.ShowPopup(*this, cursor.x, cursor.y);
+    }
+}
+
+void MainFrame::ShowListPopup()
+{
+    // The pop-up's commands use the entries, which a running task may be replacing.
+    WaitForTaskThread();
+    const POINT cursor = GetCursorPosition();
+    const RECT place = list_.GetRectangle();
+    VyListViewItem hit = list_.HitTest(cursor.x - place.left, cursor.y - place.top - 2);
+    if (hit.IsValid()) {
+        hit.SetSelected(true);
+    }
+    VyListViewItem first = list_.GetNextSelected(-1);
+    if (first.IsValid()) {
+        entryPopup_.SetTargetItem(first.GetIndex());
+        entryPopup_.GetMenu().ShowPopup(*this, cursor.x, cursor.y);
+    }
+}
+
+void MainFrame::OpenDirectory()
+{
+    VyTreeItem item = tree_.GetSelected();
+    if (item.IsInvalid() || item == tree_.GetDrivesItem()) {
+        return;
+    }
+    const std::string path = tree_.GetItemIDList(item)->GetPath();
+    if (!path.empty()) {
+        ::ShellExecuteA(GetHandle(), "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+}
+
+void MainFrame::HideEntries()
+{
+    WaitForTaskThread();
+    const std::vector<int> selected = list_.GetSelectedIndices();
+    int focused = -1;
+    for (auto index = selected.rbegin(); index != selected.rend(); ++index) {
+        VyListViewItem item = list_.GetItem(*index);
+        if (item.IsFocused()) {
+            focused = *index;
+        }
+        item.Delete();
+    }
+    const int count = list_.GetItemCount();
+    if (focused >= 0 && count > 0) {
+        VyListViewItem next = list_.GetItem(std::min(count - 1, focused));
+        next.SetFocused(true);
+        next.SetSelected(true);
+    }
+}
+
+void MainFrame::BeginDragOfEntries(NMLISTVIEW*)
+{
+    // A drag hands out entries that a running task may be releasing.
+    if (IsTaskRunning()) {
+        return;
+    }
+}
+
+} // namespace Searcher
+} // namespace VELKARO

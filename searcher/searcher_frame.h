@@ -1,0 +1,154 @@
+// The searcher's main window: the folder tree beside the entry list, the menus, the tool bar and
+// the status bar; the tasks that list, search and fill the list, on a thread of their own when
+// asynchronous display is on; and the script machine that the tasks call.
+#pragma once
+
+#include "common_script/output_dialog.h"
+#include "searcher/searcher_control.h"
+#include "searcher/searcher_entry.h"
+#include "searcher/searcher_settings.h"
+#include "searcher/searcher_squirrel_vm.h"
+#include "vyl/vy_critical_section.h"
+#include "vyl/vy_form.h"
+#include "vyl/vy_menu.h"
+#include "vyl/vy_splitter_panel.h"
+#include "vyl/vy_thread.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace VELKARO {
+namespace Searcher {
+
+class MainFrame : public VyForm {
+public:
+    static constexpr int ToolBarId = 3000;
+    static constexpr int TreeId = 3001;
+    static constexpr int ListId = 3002;
+    // Deeper folders are not searched: links may make a folder tree endless.
+    static constexpr int MaxSearchDepth = 64;
+
+    MainFrame();
+    // Waits for a running task and stops the parse thread before anything they use goes.
+    ~MainFrame() override;
+
+    DWORD GetStyle() const override { return WS_OVERLAPPEDWINDOW; }
+    DWORD GetExtendedStyle() const override { return 0; }
+    bool Created() override;
+
+    // The folder whose scripts the machine runs: the executable's, unless a test points it
+    // elsewhere (an empty path restores it).
+    static void SetScriptFolder(const std::string& folder);
+    static std::string GetScriptFolder();
+
+    void LoadSettings();
+    void SaveSettings();
+    void RestorePlacement();
+    void ApplyAutoDisplayCellsButton();
+    void SelectHomeFolder();
+    // Selects the tree item whose path is exactly this one, expanding its ancestors; nothing
+    // when there is none.
+    void SelectFolderInTree(const std::string& path);
+    void SetSortStatus(const std::string& text);
+
+    // Tasks.
+    void WaitForTaskThread();
+    bool IsTaskRunning() const;
+    void RunTask(std::function<void()> task);
+    bool ConfirmSearchResultDestruction();
+    void GetEntriesOfDirectoryToEntryPool(VyTreeItem item, int filter, int group);
+    void GetEntriesOfSearchMethodToEntryPoolAndDisplayEntries(VyTreeItem item, int method, int filter, int group);
+    void DisplayEntriesFromEntryPool(int filter);
+    void DisplayColumn(int group);
+    void DisplayCell(int group);
+    void AutoDisplayCell(int group);
+    void SortEntries(int group, int column);
+    void ExecuteSearch();
+    void HideEntries();
+    void OpenDirectory();
+
+    // Script binding.
+    bool InitializeSquirrelVM();
+    // True when the function returned; false after a script error, which is reported here.
+    bool SquirrelErrorHandling(const std::function<void()>& function);
+    void SetEntryProcessorMenu();
+    void ExecuteEntryProcessor(VyMenuItem item);
+
+    // Where the list's drag of entries begins; drag and drop is wired in here.
+    void BeginDragOfEntries(NMLISTVIEW* notification);
+
+    SearcherSettings& GetSettings() { return settings_; }
+    EntryPool& GetEntryPool() { return pool_; }
+    SquirrelVM* GetSquirrelVM() { return vm_ ? &*vm_ : nullptr; }
+    MainToolBar& GetToolBar() { return toolBar_; }
+    MainTree& GetTree() { return tree_; }
+    MainList& GetList() { return list_; }
+    VyStatusBar& GetStatusBar() { return statusBar_; }
+    VyVirticalSplitterPanel& GetSplitter() { return splitter_; }
+    OutputDialog& GetOutputDialog() { return outputDialog_; }
+    const MenuBar& GetMenuBar() const { return menuBar_; }
+    const VyMenu& GetTreePopupMenu() const { return treePopup_; }
+    EntryPopupMenu& GetEntryPopupMenu() { return entryPopup_; }
+    bool IsShowingSearchResult() const { return searchResult_; }
+    std::pair<int, int> GetSortState() const { return {sortGroup_, sortColumn_}; }
+
+private:
+    class MenuHandlerGuard;
+    // Posted by a task that failed on the task thread.
+    static constexpr UINT kTaskFailedMessage = WM_APP + 1;
+
+    void RegisterHandlers();
+    void RegisterCommands();
+    void RegisterNotifications();
+    VyWindow::WMResult LayoutChildren(int type, int width, int height);
+    bool LoadSquirrelScripts();
+    void ReportScriptError(const std::string& message);
+    // Detaches the pool and the menus from the machine before it goes.
+    void UnbindSquirrelVM();
+    void PutEmptyEntryProcessorMenu();
+    void SearchDirectory(const ItemIDList::SharedPtr& folder, int method, int filter, int depth,
+                         std::set<std::string>& visited);
+    void RunTaskOnThread(const std::function<void()>& task);
+    void ReportTaskFailure();
+    int SelectedIndexOf(const VyComboBox& combo) const { return combo.GetSelectedIndex(); }
+    int CompareForSort(Entry* a, Entry* b, int group, int column);
+    void ShowListPopup();
+    void ShowTreePopup();
+
+    std::optional<SquirrelVM> vm_;
+    EntryPool pool_;
+    std::unique_ptr<VyFunctionThread> taskThread_;
+    VySubMenuCommandMaker processorMaker_;
+    std::vector<std::shared_ptr<MenuHandlerGuard>> menuHandlerGuards_;
+    int sortGroup_ = -1;
+    int sortColumn_ = -1;
+    SearcherSettings settings_;
+    bool searchResult_ = false;
+    MenuBar menuBar_;
+    MainToolBar toolBar_;
+    VyVirticalSplitterPanel splitter_;
+    MainTree tree_;
+    MainList list_;
+    VyStatusBar statusBar_;
+    VyMenu treePopup_;
+    EntryPopupMenu entryPopup_;
+    OutputDialog outputDialog_;
+    // The next items of the list that a search shows: entries before it are on the list.
+    size_t displayCounter_ = 0;
+    // What a task on the task thread left behind, reported on the GUI thread.
+    VyCriticalSection taskFailureLock_;
+    std::exception_ptr taskFailure_;
+    bool sortFailed_ = false;
+};
+
+// The program from start to exit: the exit code of the message loop, or 3 when the language
+// library cannot be loaded, 2 after another in-house exception, 1 after anything else.
+int RunSearcher();
+
+} // namespace Searcher
+} // namespace VELKARO
