@@ -13,10 +13,16 @@ namespace SearcherTest {
 
 class TempTree {
 public:
-    TempTree()
+    // The tag tells several trees of one test apart; the base folder (with its separator at the
+    // end) replaces the user's temporary folder.
+    explicit TempTree(const std::string& tag = std::string(), const std::string& base = std::string())
     {
-        char folder[MAX_PATH];
-        ::GetTempPathA(MAX_PATH, folder);
+        char folder[MAX_PATH] = {};
+        if (base.empty()) {
+            ::GetTempPathA(MAX_PATH, folder);
+        } else {
+            base.copy(folder, MAX_PATH - 1);
+        }
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name) {
@@ -24,7 +30,7 @@ public:
                 c = '_';
             }
         }
-        root_ = std::string(folder) + "vy_searcher_" + name + "_" + VyTest::ProcessUniqueSuffix();
+        root_ = std::string(folder) + "vy_searcher_" + name + tag + "_" + VyTest::ProcessUniqueSuffix();
         ::CreateDirectoryA(root_.c_str(), nullptr);
     }
     TempTree(const TempTree&) = delete;

@@ -1,0 +1,581 @@
+#include "searcher_test_support.h"
+#include "vyl/vy_dialog_driver.h"
+#include "vyl/vy_screenshot.h"
+#include "vyl/vy_window_test_support.h"
+
+#include "common/exception.h"
+#include "common/settings.h"
+#include "common/string_table.h"
+#include "searcher/searcher_frame.h"
+#include "searcher/searcher_icon_list.h"
+#include "vyl/vy_ini_file.h"
+#include "vyl/vy_path.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" int symlink(const char* target, const char* link);
+extern "C" int unlink(const char* path);
+
+namespace {
+
+using VELKARO::Searcher::Command::AutoDisplayCells;
+using VELKARO::Searcher::EntryPool;
+using VELKARO::Searcher::IconList;
+using VELKARO::Searcher::MainFrame;
+using VyWindowTest::DialogDriver;
+using VyWindowTest::PumpUntil;
+namespace Text = VELKARO::StringTable::Searcher::Main;
+
+std::string Chart(const std::string& title, const std::string& artist, int level)
+{
+    return "#TITLE " + title + "\r\n#ARTIST " + artist + "\r\n#PLAYLEVEL " + std::to_string(level) +
+           "\r\n#WAV01 kick.wav\r\n#00111:01\r\n";
+}
+
+// A message box's or dialog's text, and a press of one of its buttons.
+std::string BoxText(HWND box)
+{
+    return DialogDriver::GetText(::GetDlgItem(box, 0xFFFF));
+}
+
+struct Box {
+    std::string caption;
+    std::string text;
+};
+
+// Watches this thread for the next dialog, notes what it says and answers it.
+class BoxAnswer {
+public:
+    explicit BoxAnswer(int button)
+        : driver_(::GetCurrentThreadId(), [this, button](HWND dialog) {
+              box_.caption = DialogDriver::GetText(dialog);
+              box_.text = BoxText(dialog);
+              DialogDriver::PressButton(dialog, button);
+              answered_ = true;
+          })
+    {
+    }
+    // Waits for the driver: only once the box has been shown, or when none is to come.
+    bool Found() { return driver_.Found(); }
+    bool IsAnswered() const { return answered_; }
+    const Box& Seen() const { return box_; }
+
+private:
+    Box box_;
+    std::atomic<bool> answered_{false};
+    DialogDriver driver_;
+};
+
+class SearcherFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELKARO::StringTable::LoadLanguageDll("english.dll");
+        if (!IconList::IsInitialized()) {
+            IconList::InitializeIcons();
+        }
+        for (const char* script : {"velkaro.base.nut", "velkaro_searcher.class.nut"}) {
+            const std::string from = std::string(VY_TEST_BINARY_DIR) + "/bin/" + script;
+            ASSERT_TRUE(::CopyFileA(WindowsPath(from).c_str(), app.PathOf(script).c_str(), FALSE)) << script;
+        }
+        MainFrame::SetScriptFolder(app.Root());
+        VELKARO::SetSettingsFilePath(app.PathOf("searcher.ini"));
+        home.File("demo.bms", Chart("Demo Song", "someone", 9));
+        home.File("other.bms", Chart("Another", "nobody", 12));
+        home.File("kick.wav", "RIFF");
+        home.Folder("sub");
+        home.File("sub\\deeper.bms", Chart("Demo Alpha", "else", 3));
+    }
+
+    void TearDown() override
+    {
+        Close();
+        MainFrame::SetScriptFolder(std::string());
+        VELKARO::SetSettingsFilePath(std::string());
+    }
+
+    static std::string WindowsPath(const std::string& unixPath)
+    {
+        std::string path = "Z:" + unixPath;
+        for (char& c : path) {
+            c = c == '/' ? '\\' : c;
+        }
+        return path;
+    }
+
+    // The scripts' own file: the one named after the executable.
+    void OwnScript(const std::string& text) { app.File("test_searcher.nut", text); }
+
+    void WriteSettings(bool asynchronous, const std::string& homeFolder)
+    {
+        VyIniFile file(app.PathOf("searcher.ini"), 0x10000);
+        VyIniSection section = file.GetSection("Settings");
+        section.SetString("HomeFolder", homeFolder);
+        section.SetBoolean("AsynchronousDisplay", asynchronous);
+        section.SetBoolean("AutoDisplayCells", true);
+    }
+
+    // As the main function starts the window.
+    void Open(bool asynchronous) { OpenAt(asynchronous, home.Root()); }
+    void OpenAt(bool asynchronous, const std::string& homeFolder)
+    {
+        WriteSettings(asynchronous, homeFolder);
+        frame = std::make_unique<MainFrame>();
+        frame->CreateTopLevel();
+        frame->LoadSettings();
+        frame->ApplyAutoDisplayCellsButton();
+        frame->SelectHomeFolder();
+        frame->RestorePlacement();
+        frame->SetPositionSize(20, 20, 1100, 600);
+        frame->Show();
+        WaitForTask();
+    }
+
+    void Close()
+    {
+        if (!frame) {
+            return;
+        }
+        if (::IsWindow(frame->GetHandle())) {
+            ::DestroyWindow(frame->GetHandle());
+        }
+        frame.reset();
+        MSG message;
+        while (::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+
+    void WaitForTask()
+    {
+        ASSERT_TRUE(PumpUntil([this] { return !frame->IsTaskRunning(); }, 60000));
+        VyForm::PumpMessages();
+    }
+
+    void Command(int id, int code = 0) { frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+
+    void ClickColumn(int column)
+    {
+        NMLISTVIEW click{};
+        click.hdr.hwndFrom = frame->GetList().GetHandle();
+        click.hdr.idFrom = MainFrame::ListId;
+        click.hdr.code = LVN_COLUMNCLICK;
+        click.iItem = -1;
+        click.iSubItem = column;
+        frame->SendMessage(WM_NOTIFY, MainFrame::ListId, reinterpret_cast<LPARAM>(&click));
+    }
+
+    // Each row's texts, column by column.
+    std::vector<std::vector<std::string>> Rows()
+    {
+        std::vector<std::vector<std::string>> rows;
+        VELKARO::Searcher::MainList& list = frame->GetList();
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            std::vector<std::string> cells;
+            for (int column = 0; column < list.GetColumnCount(); ++column) {
+                cells.push_back(list.GetItem(row).GetSubItemText(column));
+            }
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+    std::vector<std::string> FirstColumn()
+    {
+        std::vector<std::string> names;
+        for (const auto& row : Rows()) {
+            names.push_back(row.at(0));
+        }
+        return names;
+    }
+
+    static std::vector<std::string> ComboRows(VyComboBox& combo)
+    {
+        std::vector<std::string> rows;
+        for (int index = 0; index < combo.GetCount(); ++index) {
+            rows.push_back(combo.GetText(index));
+        }
+        return rows;
+    }
+
+    // Runs the search with the method of that row, answering its confirmation with Yes.
+    Box Search(int method)
+    {
+        frame->GetToolBar().GetSearchMethodCombo().SetSelectedIndex(method);
+        BoxAnswer answer(IDYES);
+        Command(VELKARO::Searcher::Command::ExecuteSearch);
+        EXPECT_TRUE(answer.Found());
+        return answer.Seen();
+    }
+
+    // What the expression prints, through the window's output.
+    std::string Evaluate(const std::string& expression)
+    {
+        frame->GetOutputDialog().ClearText();
+        frame->GetSquirrelVM()->DoBufferAtRoot("print(" + expression + ");", false, "test");
+        return frame->GetOutputDialog().GetText();
+    }
+
+    // The rows by their first cell: listings come in the shell's order.
+    std::map<std::string, std::vector<std::string>> RowsByName()
+    {
+        std::map<std::string, std::vector<std::string>> rows;
+        for (const auto& row : Rows()) {
+            rows[row.at(0)] = row;
+        }
+        return rows;
+    }
+
+    SearcherTest::TempTree app{"_app"};
+    SearcherTest::TempTree home{"_home"};
+    std::unique_ptr<MainFrame> frame;
+};
+
+// The slow search method: every file takes a while, so that a test can act while it runs.
+const char* const kSlowSearch = R"(
+Searcher.search_methods.append({
+    name = "Slow",
+    search = function(entry) {
+        ::busy <- true;
+        local start = clock();
+        while (clock() - start < 0.4) {}
+        ::busy <- false;
+        return true;
+    },
+    by_each_directory = function(directory, candidates) {}
+});
+)";
+
+TEST_F(SearcherFrameTest, TheHomeFolderIsListedWithTheScriptsCellsOnEitherThread)
+{
+    for (bool asynchronous : {false, true}) {
+        SCOPED_TRACE(asynchronous ? "asynchronous" : "on the GUI thread");
+        Open(asynchronous);
+        VyTreeItem selected = frame->GetTree().GetSelected();
+        ASSERT_TRUE(selected.IsValid());
+        EXPECT_EQ(home.Root(), frame->GetTree().GetItemIDList(selected)->GetPath());
+
+        EXPECT_EQ((std::vector<std::string>{"Charts", "All files"}),
+                  ComboRows(frame->GetToolBar().GetDisplayFilterCombo()));
+        EXPECT_EQ((std::vector<std::string>{"Chart"}), ComboRows(frame->GetToolBar().GetColumnGroupCombo()));
+        EXPECT_EQ((std::vector<std::string>{"Title contains \"demo\""}),
+                  ComboRows(frame->GetToolBar().GetSearchMethodCombo()));
+        EXPECT_EQ(0, frame->GetToolBar().GetDisplayFilterCombo().GetSelectedIndex());
+
+        // The chart filter leaves out the sound; the cells come from the charts.
+        auto rows = RowsByName();
+        ASSERT_EQ(2u, rows.size());
+        EXPECT_EQ((std::vector<std::string>{"demo.bms", "Demo Song", "someone", "9"}), rows["demo.bms"]);
+        EXPECT_EQ((std::vector<std::string>{"other.bms", "Another", "nobody", "12"}), rows["other.bms"]);
+        EXPECT_EQ("File", frame->GetList().GetColumn(0).GetText());
+        EXPECT_EQ("Title", frame->GetList().GetColumn(1).GetText());
+        if (asynchronous) {
+            VyForm::PumpMessages();
+            VyScreenshot::SaveWindow(frame->GetHandle(), std::string(VY_TEST_BINARY_DIR) + "/searcher_main_window.png");
+        }
+        Close();
+    }
+}
+
+TEST_F(SearcherFrameTest, WithoutAutomaticDisplayOnlyTheNamesAreListedUntilCellsAreAskedFor)
+{
+    Open(false);
+    frame->GetToolBar().GetButton(AutoDisplayCells).SetChecked(false);
+    Command(AutoDisplayCells);
+    EXPECT_FALSE(frame->GetSettings().AutoDisplayCells);
+    frame->GetToolBar().GetDisplayFilterCombo().SetSelectedIndex(1);
+    Command(VELKARO::Searcher::Command::DisplayFilter, CBN_SELCHANGE);
+    auto rows = RowsByName();
+    ASSERT_EQ(3u, rows.size());
+    ASSERT_EQ(1u, rows.count("kick.wav"));
+    EXPECT_EQ("", rows["demo.bms"][1]);
+    Command(VELKARO::Searcher::Command::DisplayCells);
+    rows = RowsByName();
+    EXPECT_EQ("Demo Song", rows["demo.bms"][1]);
+    EXPECT_EQ("", rows["kick.wav"][1]);
+    EXPECT_EQ("Another", rows["other.bms"][1]);
+}
+
+TEST_F(SearcherFrameTest, TheSearchFindsTheChartsBelowTheFolderAndTheListSortsByAColumn)
+{
+    for (bool asynchronous : {false, true}) {
+        SCOPED_TRACE(asynchronous ? "asynchronous" : "on the GUI thread");
+        Open(asynchronous);
+        Box confirmation = Search(0);
+        EXPECT_NE(std::string::npos, confirmation.text.find(home.Root())) << confirmation.text;
+        EXPECT_NE(std::string::npos, confirmation.text.find("Title contains \"demo\"")) << confirmation.text;
+        WaitForTask();
+        EXPECT_TRUE(frame->IsShowingSearchResult());
+        EXPECT_EQ((std::vector<std::string>{"demo.bms", "deeper.bms"}), FirstColumn());
+        EXPECT_EQ("Demo Alpha", Rows()[1][1]);
+
+        // Title ascending, descending, then ascending again.
+        ClickColumn(1);
+        EXPECT_EQ((std::vector<std::string>{"deeper.bms", "demo.bms"}), FirstColumn());
+        EXPECT_EQ(Text::StatusBarSortMethodTitle.GetString() + "Title",
+                  frame->GetStatusBar().GetText());
+        ClickColumn(1);
+        EXPECT_EQ((std::vector<std::string>{"demo.bms", "deeper.bms"}), FirstColumn());
+        EXPECT_EQ(std::make_pair(-1, -1), frame->GetSortState());
+        ClickColumn(1);
+        EXPECT_EQ((std::vector<std::string>{"deeper.bms", "demo.bms"}), FirstColumn());
+        // The first column sorts by the order in which the entries were found.
+        ClickColumn(0);
+        EXPECT_EQ((std::vector<std::string>{"demo.bms", "deeper.bms"}), FirstColumn());
+
+        // Leaving the result asks first; No keeps it.
+        {
+            BoxAnswer answer(IDNO);
+            frame->SelectFolderInTree(home.PathOf("sub"));
+            EXPECT_TRUE(answer.Found());
+            EXPECT_EQ(Text::MBSearchResultDestructionConfirmMessage.GetString(), answer.Seen().text);
+        }
+        EXPECT_EQ(2, frame->GetList().GetItemCount());
+        {
+            BoxAnswer answer(IDYES);
+            Command(VELKARO::Searcher::Command::Home);
+            EXPECT_TRUE(answer.Found());
+        }
+        WaitForTask();
+        EXPECT_FALSE(frame->IsShowingSearchResult());
+        EXPECT_EQ(2u, RowsByName().count("demo.bms") + RowsByName().count("other.bms"));
+        Close();
+    }
+}
+
+TEST_F(SearcherFrameTest, SearchingWithoutAFolderIsRefusedAndTheConfirmationTakesAnyMethodName)
+{
+    Open(true);
+    frame->GetTree().GetDrivesItem().Select();
+    WaitForTask();
+    {
+        BoxAnswer answer(IDOK);
+        Command(VELKARO::Searcher::Command::ExecuteSearch);
+        ASSERT_TRUE(answer.Found());
+        EXPECT_EQ(Text::MBExecuteSearchImpossibleDirectoryMessage.GetString(), answer.Seen().text);
+    }
+    EXPECT_FALSE(frame->IsTaskRunning());
+
+    // A name with conversions of its own, and one longer than the box's text may be.
+    const std::string tricky = "%s%n%d";
+    const std::string huge(3000, 'm');
+    OwnScript("foreach (name in [\"" + tricky + "\", \"" + huge + "\"]) {\n"
+              "  Searcher.search_methods.append({ name = name, search = function(e) { return false; },\n"
+              "                                   by_each_directory = function(d, c) {} });\n}\n");
+    Command(VELKARO::Searcher::Command::ReloadScripts);
+    frame->SelectHomeFolder();
+    WaitForTask();
+    for (int method : {1, 2}) {
+        frame->GetToolBar().GetSearchMethodCombo().SetSelectedIndex(method);
+        BoxAnswer answer(IDNO);
+        Command(VELKARO::Searcher::Command::ExecuteSearch);
+        ASSERT_TRUE(answer.Found());
+        const std::string& text = answer.Seen().text;
+        if (method == 1) {
+            EXPECT_NE(std::string::npos, text.find("Method: " + tricky)) << text;
+        } else {
+            EXPECT_NE(std::string::npos, text.find("Method: mmmm")) << text;
+            EXPECT_LE(text.size(), 1023u);
+        }
+    }
+    EXPECT_FALSE(frame->IsTaskRunning());
+}
+
+TEST_F(SearcherFrameTest, ASearchThroughALinkThatLoopsEndsAndFindsEveryChartOnce)
+{
+    // A tree on the Z: drive, where a link of the host's file system can be made.
+    SearcherTest::TempTree loop("_loop", WindowsPath(std::string(VY_TEST_BINARY_DIR) + "/"));
+    loop.File("top.bms", Chart("demo top", "a", 1));
+    loop.Folder("a");
+    loop.File("a\\inner.bms", Chart("demo inner", "b", 2));
+    const std::string unixRoot = std::string(VY_TEST_BINARY_DIR) + "/" + loop.Root().substr(loop.Root().rfind('\\') + 1);
+    const std::string link = unixRoot + "/a/back";
+    ASSERT_EQ(0, symlink(unixRoot.c_str(), link.c_str()));
+    ASSERT_TRUE(VyPath::IsDirectory(loop.PathOf("a\\back\\a")));
+
+    OpenAt(true, loop.Root());
+    Search(0);
+    WaitForTask();
+    EXPECT_EQ((std::vector<std::string>{"top.bms", "inner.bms"}), FirstColumn());
+    Close();
+    unlink(link.c_str());
+}
+
+TEST_F(SearcherFrameTest, HidingTakesTheSelectedRowsAwayAndFocusesTheNextOne)
+{
+    for (int n = 0; n < 3; ++n) {
+        home.File("extra" + std::to_string(n) + ".bms", Chart("x", "y", n));
+    }
+    Open(false);
+    ASSERT_EQ(5, frame->GetList().GetItemCount());
+    VyListViewItem last = frame->GetList().GetItem(4);
+    last.SetSelected(true);
+    last.SetFocused(true);
+    Command(VELKARO::Searcher::Command::HideEntries);
+    ASSERT_EQ(4, frame->GetList().GetItemCount());
+    EXPECT_TRUE(frame->GetList().GetItem(3).IsFocused());
+    EXPECT_TRUE(frame->GetList().GetItem(3).IsSelected());
+    // Nothing selected: nothing hidden. The pool keeps hidden entries for the next display.
+    frame->GetList().GetItem(3).SetSelected(false);
+    Command(VELKARO::Searcher::Command::HideEntries);
+    EXPECT_EQ(4, frame->GetList().GetItemCount());
+    EXPECT_EQ(6u, frame->GetEntryPool().GetEntryCount());
+    Command(VELKARO::Searcher::Command::DisplayFilter, CBN_SELCHANGE);
+    EXPECT_EQ(5, frame->GetList().GetItemCount());
+}
+
+TEST_F(SearcherFrameTest, AReloadGivesAUsableWindowAndAFailedOneLeavesNothingOfTheOldScripts)
+{
+    Open(false);
+    VELKARO::Searcher::EntryPopupMenu& popup = frame->GetEntryPopupMenu();
+    ASSERT_EQ(1, popup.GetProcessorMenu().GetItemCount());
+    EXPECT_EQ("Print the paths", popup.GetProcessorMenu().GetItem(0).GetText());
+
+    Command(VELKARO::Searcher::Command::ReloadScripts);
+    EXPECT_EQ(0, frame->GetList().GetItemCount());
+    EXPECT_EQ(0u, frame->GetEntryPool().GetEntryCount());
+    EXPECT_EQ(2, frame->GetToolBar().GetDisplayFilterCombo().GetCount());
+    EXPECT_EQ(4, frame->GetList().GetColumnCount());
+    frame->SelectFolderInTree(home.PathOf("sub"));
+    EXPECT_EQ((std::vector<std::string>{"deeper.bms"}), FirstColumn());
+    EXPECT_EQ("Demo Alpha", Rows()[0][1]);
+
+    // The own script fails after the sample script has run.
+    OwnScript("Searcher.display_filters.append({ name = \"late\", filtering = function(e) { return true; } });\n"
+              "throw \"broken on purpose\";\n");
+    {
+        BoxAnswer answer(IDOK);
+        Command(VELKARO::Searcher::Command::ReloadScripts);
+        ASSERT_TRUE(answer.Found());
+        EXPECT_EQ(Text::MBScriptErrorCaption.GetString(), answer.Seen().caption);
+        EXPECT_NE(std::string::npos, answer.Seen().text.find("broken on purpose")) << answer.Seen().text;
+    }
+    EXPECT_NE(std::string::npos, frame->GetOutputDialog().GetText().find(Text::MBScriptErrorMessage.GetString() + "\n\n"));
+    // No processor of the machine that is gone stays on the menu.
+    ASSERT_EQ(1, popup.GetProcessorMenu().GetItemCount());
+    EXPECT_EQ(Text::EntryProcessorMenuEmpty.GetString(), popup.GetProcessorMenu().GetItem(0).GetText());
+    EXPECT_FALSE(popup.GetProcessorMenu().GetItem(0).IsEnabled());
+    // The new machine lists and describes entries.
+    frame->SelectHomeFolder();
+    EXPECT_EQ("Demo Song", RowsByName()["demo.bms"][1]);
+}
+
+TEST_F(SearcherFrameTest, AnEntryProcessorGetsTheTargetRowAndEverySelectedRow)
+{
+    OwnScript("Searcher.entry_processors.items.append({ name = \"Count\",\n"
+              "  execute = function(entry, entries) { ::seen <- entry.path + \"|\" + entries.len(); } });\n");
+    Open(false);
+    VELKARO::Searcher::EntryPopupMenu& popup = frame->GetEntryPopupMenu();
+    ASSERT_EQ(2, popup.GetProcessorMenu().GetItemCount());
+    for (int row : {0, 1}) {
+        frame->GetList().GetItem(row).SetSelected(true);
+    }
+    popup.SetTargetItem(1);
+    frame->SendMessage(WM_MENUCOMMAND, 1, reinterpret_cast<LPARAM>(popup.GetProcessorMenu().GetHandle()));
+    EXPECT_EQ(home.PathOf(frame->GetList().GetItem(1).GetText()) + "|2", Evaluate("::seen"));
+}
+
+TEST_F(SearcherFrameTest, AFailureOnTheTaskThreadIsReportedAndTheWindowGoesOn)
+{
+    Open(true);
+    std::atomic<bool> parsing{false};
+    {
+        BoxAnswer answer(IDOK);
+        frame->RunTask([&] {
+            frame->GetEntryPool().StartParseThread();
+            parsing = frame->GetEntryPool().IsParseThreadRunning();
+            throw VELKARO::InternalException("searcher\\test", 1);
+        });
+        ASSERT_TRUE(PumpUntil([&] { return answer.IsAnswered(); }, 30000));
+        ASSERT_TRUE(answer.Found());
+        EXPECT_EQ(VELKARO::StringTable::Message::UnexpectedErrorCaption.GetString(), answer.Seen().caption);
+    }
+    EXPECT_TRUE(parsing);
+    EXPECT_FALSE(frame->GetEntryPool().IsParseThreadRunning());
+    // The error went to the log, and the window still lists.
+    VyIniFile file(app.PathOf("searcher.ini"), 0x10000);
+    EXPECT_NE(std::string::npos, file.GetSection("ErrorLog").GetString("Dump", "").find("searcher\\test"));
+    frame->SelectFolderInTree(home.PathOf("sub"));
+    WaitForTask();
+    EXPECT_EQ((std::vector<std::string>{"deeper.bms"}), FirstColumn());
+}
+
+// Each of these commands uses the machine or the pool: it must not run beside a search.
+TEST_F(SearcherFrameTest, CommandsThatUseTheScriptsOrTheEntriesWaitForARunningTask)
+{
+    OwnScript(kSlowSearch);
+    Open(true);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"sort", [this] { ClickColumn(1); }},
+        {"hide", [this] { Command(VELKARO::Searcher::Command::HideEntries); }},
+        {"reload", [this] { Command(VELKARO::Searcher::Command::ReloadScripts); }},
+        {"processor", [this] {
+             frame->GetEntryPopupMenu().SetTargetItem(0);
+             frame->SendMessage(WM_MENUCOMMAND, 0,
+                                reinterpret_cast<LPARAM>(frame->GetEntryPopupMenu().GetProcessorMenu().GetHandle()));
+         }},
+    };
+    for (const Case& c : cases) {
+        Search(1);
+        ASSERT_TRUE(frame->IsTaskRunning()) << c.name;
+        c.act();
+        EXPECT_FALSE(frame->IsTaskRunning()) << c.name;
+        WaitForTask();
+    }
+}
+
+TEST_F(SearcherFrameTest, ClosingWaitsForTheTaskAndWritesThePlacementAndTheSplitter)
+{
+    OwnScript(kSlowSearch);
+    Open(true);
+    Search(1);
+    ASSERT_TRUE(frame->IsTaskRunning());
+    frame->GetSplitter().SetSplitterPosition(300);
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_FALSE(frame->IsTaskRunning());
+    EXPECT_FALSE(::IsWindow(frame->GetHandle()));
+    EXPECT_FALSE(frame->GetEntryPool().IsParseThreadRunning());
+    Close();
+
+    VyIniFile file(app.PathOf("searcher.ini"), 0x10000);
+    EXPECT_EQ(88u, file.GetSection("VELKAROSeacher").GetString("Placement", "").size());
+    EXPECT_EQ(300, file.GetSection("VELKAROSeacher").GetInteger("SplitterPosition", 0));
+    // The next window takes both back.
+    Open(false);
+    EXPECT_EQ(300, frame->GetSplitter().GetSplitterPosition());
+}
+
+TEST_F(SearcherFrameTest, TheMenusAndTheToolBarHoldTheirCommands)
+{
+    Open(false);
+    const VyMenu& bar = frame->GetMenuBar().bar;
+    ASSERT_EQ(2, bar.GetItemCount());
+    EXPECT_EQ("&File", bar.GetItem(0).GetText());
+    EXPECT_EQ("&Tool", bar.GetItem(1).GetText());
+    EXPECT_EQ(2, frame->GetMenuBar().exportMenu.GetItemCount());
+    EXPECT_EQ(VELKARO::Searcher::Command::ExportCsv, frame->GetMenuBar().exportMenu.GetItem(0).GetId());
+    EXPECT_EQ(3, frame->GetEntryPopupMenu().GetMenu().GetItemCount());
+    EXPECT_EQ(VELKARO::Searcher::Command::OpenDirectory, frame->GetTreePopupMenu().GetItem(0).GetId());
+    EXPECT_TRUE(frame->GetToolBar().GetButton(AutoDisplayCells).IsChecked());
+    EXPECT_EQ(17, frame->GetToolBar().GetButtonCount());
+    EXPECT_EQ("VELKARO Searcher 1.0.0", frame->GetText());
+    EXPECT_EQ(IconList::GetIcon(IconList::Program).GetHandle(),
+              reinterpret_cast<HICON>(frame->SendMessage(WM_GETICON, ICON_BIG, 0)));
+    Close();
+
+    VyIniFile(app.PathOf("searcher.ini"), 0x10000).GetSection("VELKAROSeacher").SetInteger("TestMode", 1);
+    Open(false);
+    EXPECT_EQ(3, frame->GetMenuBar().bar.GetItemCount());
+    EXPECT_EQ("Test3", frame->GetMenuBar().bar.GetSubMenu(2).GetItem(2).GetText());
+}
+
+} // namespace
