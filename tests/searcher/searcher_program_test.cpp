@@ -1,0 +1,331 @@
+// The searcher program as a user starts it: a copy of the program with its scripts and language
+// library in a temporary folder, its home folder a copy of the sample charts, driven from here
+// through window messages.
+#include "searcher_test_support.h"
+#include "vyl/vy_screenshot.h"
+
+#include "vyl/vy_ini_file.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kBound = 60000;
+
+std::string WindowsPath(const std::string& unixPath)
+{
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
+}
+
+std::string TextOf(HWND window)
+{
+    char text[2048] = {};
+    ::GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = {};
+    ::GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = kBound)
+{
+    const DWORD start = ::GetTickCount();
+    while (!condition()) {
+        if (::GetTickCount() - start > milliseconds) {
+            return false;
+        }
+        ::Sleep(50);
+    }
+    return true;
+}
+
+struct Search {
+    DWORD process;
+    std::string className;
+    HWND found;
+};
+
+BOOL CALLBACK TakeWindowOfProcess(HWND window, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<Search*>(parameter);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (process == search->process && ::IsWindowVisible(window) &&
+        (search->className.empty() || ClassOf(window) == search->className)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK TakeChildOfClass(HWND window, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<Search*>(parameter);
+    if (ClassOf(window) == search->className) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND ChildOfClass(HWND parent, const std::string& className)
+{
+    Search search{0, className, nullptr};
+    ::EnumChildWindows(parent, &TakeChildOfClass, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// One run of the program.
+class Program {
+public:
+    explicit Program(const std::string& path)
+    {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        std::string commandLine = "\"" + path + "\"";
+        const std::string folder = path.substr(0, path.rfind('\\'));
+        started_ = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                                    &startup, &information_) != FALSE;
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program()
+    {
+        if (!started_) {
+            return;
+        }
+        if (::WaitForSingleObject(information_.hProcess, 0) == WAIT_TIMEOUT) {
+            ::TerminateProcess(information_.hProcess, 99);
+            ::WaitForSingleObject(information_.hProcess, kBound);
+        }
+        ::CloseHandle(information_.hThread);
+        ::CloseHandle(information_.hProcess);
+    }
+
+    bool IsStarted() const { return started_; }
+
+    // The first visible top-level window of the program with that class (any class when empty).
+    HWND WaitForWindow(const std::string& className = std::string())
+    {
+        HWND found = nullptr;
+        WaitFor([&] {
+            Search search{information_.dwProcessId, className, nullptr};
+            ::EnumWindows(&TakeWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+            found = search.found;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // The exit code, or -1 when the program did not end in time.
+    int WaitForExit()
+    {
+        if (::WaitForSingleObject(information_.hProcess, kBound) != WAIT_OBJECT_0) {
+            return -1;
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(information_.hProcess, &code);
+        return static_cast<int>(code);
+    }
+
+    // A list view's cell, read through memory of the program's own.
+    std::string ListText(HWND list, int row, int column)
+    {
+        const SIZE_T size = sizeof(LVITEMA) + 1024;
+        auto* remote = static_cast<char*>(
+            ::VirtualAllocEx(information_.hProcess, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+        if (!remote) {
+            return "<no memory>";
+        }
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = remote + sizeof(LVITEMA);
+        item.cchTextMax = 1024;
+        ::WriteProcessMemory(information_.hProcess, remote, &item, sizeof(item), nullptr);
+        ::SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote));
+        char text[1025] = {};
+        ::ReadProcessMemory(information_.hProcess, remote + sizeof(LVITEMA), text, 1024, nullptr);
+        ::VirtualFreeEx(information_.hProcess, remote, 0, MEM_RELEASE);
+        return text;
+    }
+
+private:
+    bool started_ = false;
+    PROCESS_INFORMATION information_{};
+};
+
+class SearcherProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string bin = std::string(VY_TEST_BINARY_DIR) + "/bin/";
+        ASSERT_TRUE(::CopyFileA(WindowsPath(bin + "velkaro_searcher.exe.so").c_str(), ProgramPath().c_str(), FALSE));
+        for (const char* script : {"velkaro.base.nut", "velkaro_searcher.class.nut"}) {
+            ASSERT_TRUE(::CopyFileA(WindowsPath(bin + script).c_str(), app.PathOf(script).c_str(), FALSE)) << script;
+        }
+        app.Folder("lang");
+        ASSERT_TRUE(::CopyFileA(WindowsPath(bin + "lang/english.dll").c_str(), app.PathOf("lang\\english.dll").c_str(),
+                                FALSE));
+        // The sample charts and their sounds, and one more chart in a sub-folder.
+        const std::string samples = WindowsPath(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/");
+        WIN32_FIND_DATAA data;
+        HANDLE find = ::FindFirstFileA((samples + "*").c_str(), &data);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE);
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                ::CopyFileA((samples + data.cFileName).c_str(), home.PathOf(data.cFileName).c_str(), FALSE);
+            }
+        } while (::FindNextFileA(find, &data));
+        ::FindClose(find);
+        home.Folder("sub");
+        ::CopyFileA((samples + "demo.bms").c_str(), home.PathOf("sub\\again.bms").c_str(), FALSE);
+    }
+
+    std::string ProgramPath() const { return app.PathOf("velkaro_searcher.exe"); }
+    std::string IniPath() const { return app.PathOf("velkaro_searcher.ini"); }
+    VyIniSection Section(VyIniFile& file, const char* name) const { return file.GetSection(name); }
+
+    void WriteSettings(const std::string& language)
+    {
+        VyIniFile file(IniPath(), 0x10000);
+        file.GetSection("Settings").SetString("HomeFolder", home.Root());
+        file.GetSection("Settings").SetString("Language", language);
+    }
+
+    // Waits for the list to show that many rows with their title cells filled.
+    static bool WaitForRows(Program& program, HWND list, int rows)
+    {
+        return WaitFor([&] {
+            return ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == rows &&
+                   !program.ListText(list, rows - 1, 1).empty();
+        });
+    }
+
+    static std::string Picture(const char* name) { return std::string(VY_TEST_BINARY_DIR) + "/" + name; }
+
+    SearcherTest::TempTree app{"_app"};
+    SearcherTest::TempTree home{"_home"};
+};
+
+TEST_F(SearcherProgramTest, ItListsTheHomeFolderSearchesSavesItsSettingsAndRestoresItsPlace)
+{
+    WriteSettings("");
+    {
+        Program program(ProgramPath());
+        ASSERT_TRUE(program.IsStarted());
+        HWND main = program.WaitForWindow("VYPANEL");
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ("VELKARO Searcher 1.0.0", TextOf(main));
+        HWND list = ChildOfClass(main, "SysListView32");
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(WaitForRows(program, list, 1));
+        EXPECT_EQ("demo.bms", program.ListText(list, 0, 0));
+        EXPECT_EQ("Demo chart", program.ListText(list, 0, 1));
+        EXPECT_EQ("velkaro", program.ListText(list, 0, 2));
+        VyScreenshot::SaveWindow(main, Picture("searcher_program_window.png"));
+
+        // The search finds the chart below as well, after the user said yes.
+        ::PostMessageA(main, WM_COMMAND, 2013, 0);
+        HWND confirmation = program.WaitForWindow("#32770");
+        ASSERT_NE(confirmation, nullptr);
+        ::PostMessageA(confirmation, WM_COMMAND, IDYES, 0);
+        ASSERT_TRUE(WaitForRows(program, list, 2));
+        EXPECT_EQ("again.bms", program.ListText(list, 1, 0));
+
+        // The settings sheet: automatic cell display switched off and saved.
+        ::PostMessageA(main, WM_COMMAND, 2005, 0);
+        HWND sheet = program.WaitForWindow("#32770");
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0) != 0; }));
+        HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        HWND check = nullptr;
+        for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if ((::GetWindowLongA(child, GWL_STYLE) & 0xF) == BS_AUTOCHECKBOX && !check) {
+                check = child;
+            }
+        }
+        ASSERT_NE(check, nullptr);
+        ::SendMessageA(check, BM_CLICK, 0, 0);
+        ::Sleep(200);
+        VyScreenshot::SaveWindow(sheet, Picture("searcher_program_settings.png"));
+        ::PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(sheet); }));
+
+        ::PostMessageA(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(0, program.WaitForExit());
+    }
+    {
+        VyIniFile file(IniPath(), 0x10000);
+        EXPECT_EQ(88u, Section(file, "VELKAROSeacher").GetString("Placement", "").size());
+        EXPECT_EQ(240, Section(file, "VELKAROSeacher").GetInteger("SplitterPosition", 0));
+        EXPECT_EQ("0", Section(file, "Settings").GetString("AutoDisplayCells", ""));
+        EXPECT_EQ(home.Root(), Section(file, "Settings").GetString("HomeFolder", ""));
+    }
+
+    // A stored place and splitter are where the next start puts the window.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    placement.showCmd = SW_SHOWNORMAL;
+    placement.rcNormalPosition = RECT{40, 50, 840, 650};
+    std::string hex;
+    for (size_t n = 0; n < sizeof(placement); ++n) {
+        char pair[3];
+        std::snprintf(pair, sizeof(pair), "%02x", reinterpret_cast<const unsigned char*>(&placement)[n]);
+        hex += pair;
+    }
+    {
+        VyIniFile file(IniPath(), 0x10000);
+        Section(file, "VELKAROSeacher").SetString("Placement", hex);
+        Section(file, "VELKAROSeacher").SetInteger("SplitterPosition", 300);
+    }
+    Program program(ProgramPath());
+    HWND main = program.WaitForWindow("VYPANEL");
+    ASSERT_NE(main, nullptr);
+    RECT place{};
+    ::GetWindowRect(main, &place);
+    EXPECT_EQ(40, place.left);
+    EXPECT_EQ(50, place.top);
+    EXPECT_EQ(800, place.right - place.left);
+    HWND tree = ChildOfClass(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    RECT treePlace{};
+    ::GetWindowRect(tree, &treePlace);
+    EXPECT_EQ(300, treePlace.right - treePlace.left);
+    // Without automatic display the cells stay empty.
+    HWND list = ChildOfClass(main, "SysListView32");
+    ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; }));
+    EXPECT_EQ("", program.ListText(list, 0, 1));
+    ::PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, program.WaitForExit());
+}
+
+TEST_F(SearcherProgramTest, AMissingLanguageLibraryIsReportedWithItsNameAndEndsWithCodeThree)
+{
+    WriteSettings("missing.dll");
+    Program program(ProgramPath());
+    ASSERT_TRUE(program.IsStarted());
+    HWND box = program.WaitForWindow("#32770");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ("Language selection error", TextOf(box));
+    EXPECT_EQ("Error occurred while loading the language DLL.\r\nLanguage : missing.dll",
+              TextOf(::GetDlgItem(box, 0xFFFF)));
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(3, program.WaitForExit());
+}
+
+} // namespace
