@@ -26,9 +26,14 @@ MainFrame::MainFrame()
 
 MainFrame::~MainFrame()
 {
-    // The task and the parse thread use the pool, the machine and the controls.
+    // The task and the parse thread use the pool, the machine and the controls. A task may be
+    // waiting for a control of this thread to answer, so the wait answers sent messages.
     if (taskThread_) {
-        taskThread_->Wait();
+        HANDLE thread = taskThread_->GetHandle();
+        while (::MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+            MSG message;
+            ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
     }
     pool_.StopParseThread();
     pool_.SetEntryMadeCallback(nullptr);

@@ -83,10 +83,14 @@ void MainFrame::RunTaskOnThread(const std::function<void()>& task)
     try {
         task();
     } catch (...) {
-        pool_.StopParseThread();
         std::exception_ptr failure = std::current_exception();
+        try {
+            pool_.StopParseThread();
+        } catch (...) {
+        }
         taskFailureLock_.Execute([&] { taskFailure_ = failure; });
-        PostMessage(kTaskFailedMessage, 0, 0);
+        // The window may be gone already: then nobody is told.
+        ::PostMessageA(GetHandle(), kTaskFailedMessage, 0, 0);
     }
 }
 

@@ -232,7 +232,7 @@ protected:
     }
 
     SearcherTest::TempTree app{"_app"};
-    SearcherTest::TempTree home{"_home"};
+    SearcherTest::TempTree home{"_home", SearcherTest::BuildFolderBase()};
     std::unique_ptr<MainFrame> frame;
 };
 
@@ -389,7 +389,7 @@ TEST_F(SearcherFrameTest, SearchingWithoutAFolderIsRefusedAndTheConfirmationTake
 TEST_F(SearcherFrameTest, ASearchThroughALinkThatLoopsEndsAndFindsEveryChartOnce)
 {
     // A tree on the Z: drive, where a link of the host's file system can be made.
-    SearcherTest::TempTree loop("_loop", WindowsPath(std::string(VY_TEST_BINARY_DIR) + "/"));
+    SearcherTest::TempTree loop("_loop", SearcherTest::BuildFolderBase());
     loop.File("top.bms", Chart("demo top", "a", 1));
     loop.Folder("a");
     loop.File("a\\inner.bms", Chart("demo inner", "b", 2));
@@ -552,6 +552,22 @@ TEST_F(SearcherFrameTest, ClosingWaitsForTheTaskAndWritesThePlacementAndTheSplit
     // The next window takes both back.
     Open(false);
     EXPECT_EQ(300, frame->GetSplitter().GetSplitterPosition());
+}
+
+TEST_F(SearcherFrameTest, AWindowDestroyedDuringASearchWaitsForTheTaskBeforeItsPartsGo)
+{
+    OwnScript(kSlowSearch);
+    Open(true);
+    Search(1);
+    ASSERT_TRUE(frame->IsTaskRunning());
+    ::DestroyWindow(frame->GetHandle());
+    frame.reset();
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    // The program goes on: a new window lists as before.
+    Open(false);
+    EXPECT_EQ(2u, RowsByName().size());
 }
 
 TEST_F(SearcherFrameTest, TheMenusAndTheToolBarHoldTheirCommands)

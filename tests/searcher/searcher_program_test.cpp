@@ -219,7 +219,7 @@ protected:
     static std::string Picture(const char* name) { return std::string(VY_TEST_BINARY_DIR) + "/" + name; }
 
     SearcherTest::TempTree app{"_app"};
-    SearcherTest::TempTree home{"_home"};
+    SearcherTest::TempTree home{"_home", SearcherTest::BuildFolderBase()};
 };
 
 TEST_F(SearcherProgramTest, ItListsTheHomeFolderSearchesSavesItsSettingsAndRestoresItsPlace)

@@ -11,6 +11,18 @@
 
 namespace SearcherTest {
 
+// The build folder on the Z: drive, with its separator at the end. Trees that the folder tree
+// expands to lie here rather than in the user's temporary folder, where every other test leaves
+// folders of its own that the tree would have to show.
+inline std::string BuildFolderBase()
+{
+    std::string path = std::string("Z:") + VY_TEST_BINARY_DIR + "/";
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
+}
+
 class TempTree {
 public:
     // The tag tells several trees of one test apart; the base folder (with its separator at the
