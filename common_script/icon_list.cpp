@@ -1,7 +1,8 @@
 #include "common_script/icon_list.h"
 #include "vyl/vy_exception.h"
 
-#include <memory>
+#include <commctrl.h>
+
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -10,69 +11,130 @@ namespace VELKARO {
 
 namespace {
 
-struct Icons {
+// The shell keeps one image list per size and hands out one index for all of them, so icons
+// appended to the small list alone would shift every shell icon added later. The other lists
+// that are in step with the small one get the program's icons too.
+std::vector<HIMAGELIST> OtherShellListsInStep(int count)
+{
+    using Function = HRESULT(WINAPI*)(int, REFIID, void**);
+    static const GUID imageListInterface = {0x46eb5926, 0x582e, 0x4017, {0x9f, 0xdf, 0xe8, 0x99, 0x8d, 0xaa, 0x09, 0x50}};
+    auto function = reinterpret_cast<Function>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("shell32.dll"), MAKEINTRESOURCEA(727))));
+    std::vector<HIMAGELIST> lists;
+    if (!function) {
+        return lists;
+    }
+    // Large, extra large, system small and jumbo: every kind but the small one.
+    for (int kind : {0, 2, 3, 4}) {
+        void* list = nullptr;
+        if (SUCCEEDED(function(kind, imageListInterface, &list)) && list &&
+            ::ImageList_GetImageCount(static_cast<HIMAGELIST>(list)) == count) {
+            lists.push_back(static_cast<HIMAGELIST>(list));
+        }
+    }
+    return lists;
+}
+
+} // namespace
+
+struct ProgramIconSet::Icons {
     VySystemImageList imageList;
     std::vector<VyIcon> icons;
     std::vector<VyBmpImage> bitmaps;
 };
 
-// Filled on the GUI thread before any other thread exists, read-only afterwards; the icons and
-// bitmaps go at process exit, the system image list never.
-std::unique_ptr<Icons>& TheIcons()
+ProgramIconSet::ProgramIconSet(int firstId, int count) : firstId_(firstId), count_(count) {}
+
+// The icons and bitmaps go at process exit, the system image list never.
+ProgramIconSet::~ProgramIconSet() = default;
+
+// Filled on the GUI thread before any other thread exists, read-only afterwards.
+void ProgramIconSet::Initialize()
 {
-    static std::unique_ptr<Icons> icons;
-    return icons;
+    auto icons = std::make_unique<Icons>();
+    const std::vector<HIMAGELIST> others = OtherShellListsInStep(icons->imageList.GetImageCount());
+    for (int n = 0; n < count_; ++n) {
+        VyIcon icon = VyIcon::LoadById(firstId_ + n);
+        icons->bitmaps.push_back(icon.MakeBitmap());
+        icons->imageList.AddIcon(icon);
+        for (HIMAGELIST other : others) {
+            ::ImageList_ReplaceIcon(other, -1, icon.GetHandle());
+        }
+        icons->icons.push_back(icon);
+    }
+    icons_ = std::move(icons);
 }
 
-const Icons& Get()
+const ProgramIconSet::Icons& ProgramIconSet::Get() const
 {
-    if (!TheIcons()) {
-        throw VyInvalidOperationException(typeid(ApplicationIconList));
+    if (!icons_) {
+        throw VyInvalidOperationException(typeid(ProgramIconSet));
     }
-    return *TheIcons();
+    return *icons_;
+}
+
+int ProgramIconSet::GetImageIndex(int n) const
+{
+    const Icons& icons = Get();
+    if (n < 0 || n >= count_) {
+        throw std::out_of_range("program icon");
+    }
+    return icons.imageList.GetIndex(n);
+}
+
+const VyIcon& ProgramIconSet::GetIcon(int n) const
+{
+    return Get().icons.at(n);
+}
+
+const VyBmpImage& ProgramIconSet::GetBitmap(int n) const
+{
+    return Get().bitmaps.at(n);
+}
+
+const VySystemImageList& ProgramIconSet::GetImageList() const
+{
+    return Get().imageList;
+}
+
+namespace {
+
+ProgramIconSet& ConverterIcons()
+{
+    static ProgramIconSet icons(ApplicationIconList::FirstIconId, ApplicationIconList::IconCount);
+    return icons;
 }
 
 } // namespace
 
 void ApplicationIconList::InitializeIcons()
 {
-    auto icons = std::make_unique<Icons>();
-    for (int n = 0; n < IconCount; ++n) {
-        VyIcon icon = VyIcon::LoadById(FirstIconId + n);
-        icons->bitmaps.push_back(icon.MakeBitmap());
-        icons->imageList.AddIcon(icon);
-        icons->icons.push_back(icon);
-    }
-    TheIcons() = std::move(icons);
+    ConverterIcons().Initialize();
 }
 
 bool ApplicationIconList::IsInitialized()
 {
-    return TheIcons() != nullptr;
+    return ConverterIcons().IsInitialized();
 }
 
 int ApplicationIconList::GetImageIndex(int n)
 {
-    const Icons& icons = Get();
-    if (n < 0 || n >= IconCount) {
-        throw std::out_of_range("program icon");
-    }
-    return icons.imageList.GetIndex(n);
+    return ConverterIcons().GetImageIndex(n);
 }
 
 const VyIcon& ApplicationIconList::GetIcon(int n)
 {
-    return Get().icons.at(n);
+    return ConverterIcons().GetIcon(n);
 }
 
 const VyBmpImage& ApplicationIconList::GetBitmap(int n)
 {
-    return Get().bitmaps.at(n);
+    return ConverterIcons().GetBitmap(n);
 }
 
 const VySystemImageList& ApplicationIconList::GetImageList()
 {
-    return Get().imageList;
+    return ConverterIcons().GetImageList();
 }
 
 } // namespace VELKARO

@@ -7,7 +7,39 @@
 #include "vyl/vy_icon.h"
 #include "vyl/vy_image_list.h"
 
+#include <memory>
+
 namespace VELKARO {
+
+// A program's icon resources first to first + count - 1 in the shell's small image list, and
+// as icons and small bitmaps.
+class ProgramIconSet {
+public:
+    ProgramIconSet(int firstId, int count);
+    ProgramIconSet(const ProgramIconSet&) = delete;
+    ProgramIconSet& operator=(const ProgramIconSet&) = delete;
+    ~ProgramIconSet();
+
+    // A second call replaces the set. Raises the window library's exception when an icon
+    // cannot be loaded or converted.
+    void Initialize();
+    bool IsInitialized() const { return icons_ != nullptr; }
+
+    // Icon n is resource first + n. Raises VyInvalidOperationException before Initialize and
+    // std::out_of_range for an n outside the set.
+    int GetImageIndex(int n) const;
+    const VyIcon& GetIcon(int n) const;
+    const VyBmpImage& GetBitmap(int n) const;
+    const VySystemImageList& GetImageList() const;
+
+private:
+    struct Icons;
+    const Icons& Get() const;
+
+    int firstId_;
+    int count_;
+    std::unique_ptr<Icons> icons_;
+};
 
 class ApplicationIconList {
 public:

@@ -205,33 +205,18 @@ void MainFrame::RegisterCommands()
     });
     command(Command::ShowOutput, [this](int) { outputDialog_.ShowOnTop(); });
     command(Command::DisplayFilter, [this](int code) {
-        if (code != CBN_SELCHANGE) {
-            return;
+        if (code == CBN_SELCHANGE) {
+            RunDisplayTask(false);
         }
-        WaitForTaskThread();
-        const int filter = SelectedIndexOf(toolBar_.GetDisplayFilterCombo());
-        const int group = SelectedIndexOf(toolBar_.GetColumnGroupCombo());
-        RunTask([this, filter, group] {
-            list_.StopRedraw([this, filter] { DisplayEntriesFromEntryPool(filter); });
-            AutoDisplayCell(group);
-        });
     });
     command(Command::AutoDisplayCells, [this](int) {
         settings_.AutoDisplayCells = toolBar_.GetButton(Command::AutoDisplayCells).IsChecked();
         SaveSettings();
     });
     command(Command::ColumnGroup, [this](int code) {
-        if (code != CBN_SELCHANGE) {
-            return;
+        if (code == CBN_SELCHANGE) {
+            RunDisplayTask(true);
         }
-        WaitForTaskThread();
-        const int filter = SelectedIndexOf(toolBar_.GetDisplayFilterCombo());
-        const int group = SelectedIndexOf(toolBar_.GetColumnGroupCombo());
-        RunTask([this, filter, group] {
-            DisplayColumn(group);
-            list_.StopRedraw([this, filter] { DisplayEntriesFromEntryPool(filter); });
-            AutoDisplayCell(group);
-        });
     });
     command(Command::DisplayCells, [this](int) {
         WaitForTaskThread();
@@ -245,6 +230,22 @@ void MainFrame::RegisterCommands()
     for (int id : {Command::Test1, Command::Test2, Command::Test3}) {
         command(id, [](int) {});
     }
+}
+
+// The pool's entries shown again through the selected filter; a new column group sets its
+// columns first.
+void MainFrame::RunDisplayTask(bool setColumns)
+{
+    WaitForTaskThread();
+    const int filter = SelectedIndexOf(toolBar_.GetDisplayFilterCombo());
+    const int group = SelectedIndexOf(toolBar_.GetColumnGroupCombo());
+    RunTask([this, filter, group, setColumns] {
+        if (setColumns) {
+            DisplayColumn(group);
+        }
+        list_.StopRedraw([this, filter] { DisplayEntriesFromEntryPool(filter); });
+        AutoDisplayCell(group);
+    });
 }
 
 void MainFrame::RegisterNotifications()

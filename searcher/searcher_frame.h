@@ -105,6 +105,7 @@ private:
     void RegisterHandlers();
     void RegisterCommands();
     void RegisterNotifications();
+    void RunDisplayTask(bool setColumns);
     VyWindow::WMResult LayoutChildren(int type, int width, int height);
     bool LoadSquirrelScripts();
     void ReportScriptError(const std::string& message);

@@ -30,6 +30,7 @@ using VELKARO::Searcher::EntryPool;
 using VELKARO::Searcher::IconList;
 using VELKARO::Searcher::MainFrame;
 using VyWindowTest::DialogDriver;
+using SearcherTest::WindowsPath;
 using VyWindowTest::PumpUntil;
 namespace Text = VELKARO::StringTable::Searcher::Main;
 
@@ -99,15 +100,6 @@ protected:
         Close();
         MainFrame::SetScriptFolder(std::string());
         VELKARO::SetSettingsFilePath(std::string());
-    }
-
-    static std::string WindowsPath(const std::string& unixPath)
-    {
-        std::string path = "Z:" + unixPath;
-        for (char& c : path) {
-            c = c == '/' ? '\\' : c;
-        }
-        return path;
     }
 
     // The scripts' own file: the one named after the executable.
@@ -568,6 +560,73 @@ TEST_F(SearcherFrameTest, AWindowDestroyedDuringASearchWaitsForTheTaskBeforeItsP
     // The program goes on: a new window lists as before.
     Open(false);
     EXPECT_EQ(2u, RowsByName().size());
+}
+
+TEST_F(SearcherFrameTest, TheTreeFindsAFolderByItsExactPathAndGivesArchivesAloneNoButton)
+{
+    home.Folder("sub\\deep");
+    home.Folder("archives");
+    home.Folder("archives\\pack.zip");
+    home.Folder("upper");
+    home.Folder("upper\\PACK.ZIP");
+    Open(false);
+    VELKARO::Searcher::MainTree& tree = frame->GetTree();
+    auto selectedPath = [&] {
+        VyTreeItem item = tree.GetSelected();
+        return item.IsValid() ? tree.GetItemIDList(item)->GetPath() : std::string("<none>");
+    };
+    std::string otherCase = home.PathOf("sub");
+    ::CharUpperBuffA(otherCase.data(), static_cast<DWORD>(otherCase.size()));
+    struct Case {
+        const char* name;
+        std::string path;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a folder two levels down", home.PathOf("sub\\deep"), true},
+        {"an empty path", "", false},
+        {"a drive that does not exist", "Q:\\nothing", false},
+        {"another letter case", otherCase, false},
+        {"the folder again", home.Root(), true},
+        {"a drive root", "Z:\\", true},
+    };
+    for (const Case& c : cases) {
+        const std::string before = selectedPath();
+        frame->SelectFolderInTree(c.path);
+        EXPECT_EQ(c.found ? c.path : before, selectedPath()) << c.name;
+    }
+
+    // The expand button: an archive-named folder alone does not count, unless its extension is
+    // in another letter case.
+    auto hasButton = [&](const std::string& path) {
+        frame->SelectFolderInTree(path);
+        TVITEMA item{};
+        item.mask = TVIF_CHILDREN;
+        item.hItem = tree.GetSelected().GetHandle();
+        tree.GetSelected().GetItem(&item);
+        return item.cChildren != 0;
+    };
+    EXPECT_FALSE(hasButton(home.PathOf("archives")));
+    EXPECT_TRUE(hasButton(home.PathOf("upper")));
+    EXPECT_TRUE(hasButton(home.PathOf("sub")));
+    EXPECT_FALSE(hasButton(home.PathOf("sub\\deep")));
+}
+
+TEST_F(SearcherFrameTest, TheListsFirstColumnIsItsOwnAndFitsItsNames)
+{
+    home.File("a chart whose file name is rather longer than the others.bms", Chart("Long", "x", 1));
+    Open(false);
+    VELKARO::Searcher::MainList& list = frame->GetList();
+    list.SetColumns({});
+    ASSERT_EQ(1, list.GetColumnCount());
+    EXPECT_EQ("File", list.GetColumn(0).GetText());
+    EXPECT_GT(list.GetColumn(0).GetWidth(), 150);
+    list.SetColumns({"A", "B"});
+    EXPECT_EQ(3, list.GetColumnCount());
+    EXPECT_EQ(80, list.GetColumn(2).GetWidth());
+    list.DeleteAllItems();
+    list.AdjustFirstColumnWidth();
+    EXPECT_EQ(80, list.GetColumn(0).GetWidth());
 }
 
 TEST_F(SearcherFrameTest, TheMenusAndTheToolBarHoldTheirCommands)

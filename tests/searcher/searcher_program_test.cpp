@@ -19,14 +19,7 @@ namespace {
 
 constexpr DWORD kBound = 60000;
 
-std::string WindowsPath(const std::string& unixPath)
-{
-    std::string path = "Z:" + unixPath;
-    for (char& c : path) {
-        c = c == '/' ? '\\' : c;
-    }
-    return path;
-}
+using SearcherTest::WindowsPath;
 
 std::string TextOf(HWND window)
 {

@@ -11,16 +11,22 @@
 
 namespace SearcherTest {
 
+// The host's path as the Z: drive shows it.
+inline std::string WindowsPath(const std::string& unixPath)
+{
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
+}
+
 // The build folder on the Z: drive, with its separator at the end. Trees that the folder tree
 // expands to lie here rather than in the user's temporary folder, where every other test leaves
 // folders of its own that the tree would have to show.
 inline std::string BuildFolderBase()
 {
-    std::string path = std::string("Z:") + VY_TEST_BINARY_DIR + "/";
-    for (char& c : path) {
-        c = c == '/' ? '\\' : c;
-    }
-    return path;
+    return WindowsPath(std::string(VY_TEST_BINARY_DIR) + "/");
 }
 
 class TempTree {
