@@ -629,6 +629,21 @@ TEST_F(SearcherFrameTest, TheListsFirstColumnIsItsOwnAndFitsItsNames)
     EXPECT_EQ(80, list.GetColumn(0).GetWidth());
 }
 
+TEST_F(SearcherFrameTest, TheExportCommandCopiesTheListAsShown)
+{
+    Open(false);
+    frame->SelectFolderInTree(home.PathOf("sub"));
+    Command(VELKARO::Searcher::Command::ExportTsv);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    std::string copied;
+    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+        copied = static_cast<const char*>(::GlobalLock(data));
+        ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+    EXPECT_EQ("\"File\"\t\"Title\"\t\"Artist\"\t\"Level\"\r\n\"deeper.bms\"\t\"Demo Alpha\"\t\"else\"\t\"3\"\r\n", copied);
+}
+
 TEST_F(SearcherFrameTest, TheMenusAndTheToolBarHoldTheirCommands)
 {
     Open(false);
