@@ -364,9 +364,11 @@ WMResult ConverterDialog::OnControlColour(WPARAM deviceContext, LPARAM control)
 // closes only after the worker's last message.
 WMResult ConverterDialog::OnClose()
 {
-    if (!workerEnded_) {
+    if (!workerEnded_ || closed_) {
         return WMResult::Handled(0);
     }
+    // A second close queued behind the first finds the log window gone.
+    closed_ = true;
     worker_->Wait();
     // The player streams through this window's sound device.
     Player::Stop(true);

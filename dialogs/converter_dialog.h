@@ -68,6 +68,9 @@ public:
     void SetInitialPosition(int x, int y);
 
     bool IsConverting() const { return converter_.IsConverting(); }
+    // The worker has said its last word and the dialog has not closed yet: a close now ends it.
+    // The dialog's thread only.
+    bool IsClosable() const { return workerEnded_ && !closed_; }
     int GetResult() const { return result_; }
     int GetMostSeriousErrorLevel() const { return converter_.GetMostSeriousErrorLevel(); }
     // The log as it was when the dialog closed, or the log window's text until then.
@@ -184,6 +187,7 @@ private:
     std::atomic<bool> abortable_{false};
     // The worker has said its last word: only then may the dialog close.
     bool workerEnded_ = false;
+    bool closed_ = false;
     RandomStatementPrompt prompt_;
 };
 

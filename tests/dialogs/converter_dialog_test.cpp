@@ -341,6 +341,8 @@ protected:
         });
         person.Start();
         outcome.shown = dialog.ShowDialog(*owner);
+        // The user may still read windows of this thread: they answer until the user is done.
+        EXPECT_TRUE(VyWindowTest::PumpUntil([&] { return person.IsFinished(); }, 60000));
         person.Wait();
         outcome.leftBoxes = leftBoxes;
         return outcome;
