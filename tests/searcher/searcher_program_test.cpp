@@ -322,3 +322,34 @@ TEST_F(SearcherProgramTest, AMissingLanguageLibraryIsReportedWithItsNameAndEndsW
 }
 
 } // namespace
+
+namespace {
+
+class SearcherProgramJapaneseLocale : public SearcherProgramTest {
+};
+
+// Without a language library the box has no texts to take: a Japanese user gets the program's
+// own Japanese wording (Shift-JIS).
+TEST_F(SearcherProgramJapaneseLocale, AMissingLanguageLibraryIsReportedInJapanese)
+{
+    if (::GetACP() != 932) {
+        GTEST_SKIP() << "needs code page 932";
+    }
+    WriteSettings("");
+    {
+        VyIniFile file(IniPath(), 0x10000);
+        file.GetSection("Settings").SetString("Language", "nothing.dll");
+    }
+    Program program(ProgramPath());
+    HWND box = program.WaitForWindow("#32770");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ("\x8C\xBE\x8C\xEA\x91\x49\x91\xF0\x83\x47\x83\x89\x81\x5B", TextOf(box));
+    EXPECT_EQ("\x8C\xBE\x8C\xEA DLL \x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x8E\x9E\x82\xC9\x83\x47\x83\x89"
+              "\x81\x5B\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42\r\n"
+              "\x8C\xBE\x8C\xEA : nothing.dll",
+              TextOf(::GetDlgItem(box, 0xFFFF)));
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(3, program.WaitForExit());
+}
+
+} // namespace
