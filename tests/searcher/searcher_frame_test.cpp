@@ -644,6 +644,75 @@ TEST_F(SearcherFrameTest, TheExportCommandCopiesTheListAsShown)
     EXPECT_EQ("\"File\"\t\"Title\"\t\"Artist\"\t\"Level\"\r\n\"deeper.bms\"\t\"Demo Alpha\"\t\"else\"\t\"3\"\r\n", copied);
 }
 
+BOOL CALLBACK TakeVisibleMenu(HWND window, LPARAM found)
+{
+    char name[16] = {};
+    ::GetClassNameA(window, name, sizeof(name));
+    if (std::string(name) == "#32768" && ::IsWindowVisible(window)) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A right click at a point of the control: the pop-up that opens is closed again by a driver.
+bool RightClick(VyWindow& frame, VyWindow& control, int id, POINT client)
+{
+    const POINT screen = control.ClientToScreen(client);
+    ::SetCursorPos(screen.x, screen.y);
+    std::atomic<bool> shown{false};
+    std::atomic<bool> answered{false};
+    const DWORD thread = ::GetCurrentThreadId();
+    VyFunctionThread driver([&] {
+        for (int i = 0; i < 500 && !shown && !answered; ++i) {
+            bool found = false;
+            ::EnumThreadWindows(thread, &TakeVisibleMenu, reinterpret_cast<LPARAM>(&found));
+            if (found) {
+                shown = true;
+                ::EndMenu();
+            }
+            ::Sleep(20);
+        }
+    });
+    driver.Start();
+    NMHDR click{control.GetHandle(), static_cast<UINT_PTR>(id), static_cast<UINT>(NM_RCLICK)};
+    frame.SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&click));
+    answered = true;
+    driver.Wait();
+    return shown;
+}
+
+TEST_F(SearcherFrameTest, ARightClickSelectsTheRowOrFolderUnderTheCursorAndOpensItsMenu)
+{
+    Open(false);
+    VELKARO::Searcher::MainList& list = frame->GetList();
+    ASSERT_EQ(2, list.GetItemCount());
+    RECT row{};
+    row.left = LVIR_LABEL;
+    list.SendMessage(LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+    EXPECT_TRUE(RightClick(*frame, list, MainFrame::ListId, POINT{row.left + 4, (row.top + row.bottom) / 2}));
+    EXPECT_EQ(1, frame->GetEntryPopupMenu().GetTargetItem());
+    EXPECT_TRUE(list.GetItem(1).IsSelected());
+
+    // Below the rows nothing is hit; with nothing selected no menu opens.
+    list.GetItem(1).SetSelected(false);
+    frame->GetEntryPopupMenu().SetTargetItem(-1);
+    EXPECT_FALSE(RightClick(*frame, list, MainFrame::ListId, POINT{row.left + 4, row.bottom + 200}));
+    EXPECT_EQ(-1, frame->GetEntryPopupMenu().GetTargetItem());
+
+    // The tree: the folder under the cursor becomes the selected one, and is listed.
+    VELKARO::Searcher::MainTree& tree = frame->GetTree();
+    frame->SelectFolderInTree(home.PathOf("sub"));
+    VyTreeItem sub = tree.GetSelected();
+    frame->SelectHomeFolder();
+    RECT place{};
+    *reinterpret_cast<HTREEITEM*>(&place) = sub.GetHandle();
+    ASSERT_TRUE(tree.SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&place)));
+    EXPECT_TRUE(RightClick(*frame, tree, MainFrame::TreeId, POINT{place.left + 4, (place.top + place.bottom) / 2}));
+    EXPECT_EQ(home.PathOf("sub"), tree.GetItemIDList(tree.GetSelected())->GetPath());
+    EXPECT_EQ((std::vector<std::string>{"deeper.bms"}), FirstColumn());
+}
+
 TEST_F(SearcherFrameTest, TheMenusAndTheToolBarHoldTheirCommands)
 {
     Open(false);
