@@ -223,13 +223,13 @@ void CutAtCharacter(std::string& text, size_t limit)
 
 } // namespace
 
-std::string FormatArguments(const std::string& format, std::initializer_list<FormatArgument> arguments)
+std::string FormatArguments(const std::string& format, std::initializer_list<FormatArgument> arguments, size_t limit)
 {
     std::string result;
     const FormatArgument* next = arguments.begin();
     size_t pos = 0;
     // One byte beyond the limit is enough to know where the cut falls.
-    while (pos < format.size() && result.size() <= kFormatLimit) {
+    while (pos < format.size() && result.size() <= limit) {
         size_t percent = format.find('%', pos);
         if (percent == std::string::npos) {
             result.append(format, pos, std::string::npos);
@@ -252,7 +252,7 @@ std::string FormatArguments(const std::string& format, std::initializer_list<For
             result.append(format, percent, pos - percent);
         }
     }
-    CutAtCharacter(result, kFormatLimit);
+    CutAtCharacter(result, limit);
     return result;
 }
 

@@ -68,8 +68,9 @@ constexpr size_t kFormatLimit = 1023;
 // kind, or is not supported ('*', %n, %p) is kept as written, so a faulty text never reads
 // memory it was not given. Length modifiers are taken from the arguments themselves
 // ("%d", "%ld", "%I64d" all print the integer passed). The result is cut to kFormatLimit
-// bytes, never inside a double-byte character.
-std::string FormatArguments(const std::string& format, std::initializer_list<FormatArgument> arguments);
+// bytes (or the given limit; std::string::npos for none), never inside a double-byte character.
+std::string FormatArguments(const std::string& format, std::initializer_list<FormatArgument> arguments,
+                            size_t limit = kFormatLimit);
 
 inline std::string Format(const std::string& format, const FormatArgument& first)
 {

@@ -44,6 +44,7 @@ public:
 
     const std::optional<VySquirrel::Object>& GetScriptObject() const { return scriptObject_; }
     void SetScriptObject(const VySquirrel::Object& object) { scriptObject_ = object; }
+    void ResetScriptObject() { scriptObject_.reset(); }
     const Link& GetLink() const { return link_; }
 
 private:

@@ -1,0 +1,264 @@
+// The converter program itself: started as a process of its own from a folder that holds it with
+// its language libraries and scripts, driven through its windows, judged by its exit code.
+#include "vy_gtest.h"
+#include "vy_unique_name.h"
+#include "vyl/vy_screenshot.h"
+
+#include "common/string_table.h"
+#include "common/utility.h"
+#include "vyl/vy_path.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Windows(const std::string& unixPath)
+{
+    std::string path = "Z:" + unixPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+const std::string kDemo = Windows(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo");
+
+std::string ReadWhole(const std::string& path)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::string();
+    }
+    std::string text(::GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+    ::CloseHandle(file);
+    return text;
+}
+
+void WriteWhole(const std::string& path, const std::string& text)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+struct WindowSearch {
+    DWORD process;
+    std::function<bool(HWND)> match;
+    HWND found;
+};
+
+BOOL CALLBACK TakeWindowOf(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (process == search->process && ::IsWindowVisible(window) && search->match(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = {};
+    ::GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+std::string TextOf(HWND window)
+{
+    char text[2048] = {};
+    ::GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+class ConverterProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELKARO::StringTable::LoadLanguageDll("english.dll");
+        char temp[MAX_PATH] = {};
+        ::GetTempPathA(MAX_PATH, temp);
+        static int serial = 0;
+        folder = std::string(temp) + "velkaro-program-" + VyTest::ProcessUniqueSuffix() + "-" +
+                 std::to_string(++serial);
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+        ::CreateDirectoryA((folder + "\\lang").c_str(), nullptr);
+        const std::string bin = VyPath::GetExecutingDirectory();
+        for (const char* name : {"velkaro.base.nut", "velkaro.class.nut", "lang\\english.dll", "lang\\japanese.dll"}) {
+            ::CopyFileA((bin + "\\" + name).c_str(), (folder + "\\" + name).c_str(), FALSE);
+        }
+        // The winelib library under the program's own name: the program file beside it in the
+        // build is a shell script, which Wine would start as a Unix process without a handle.
+        ::CopyFileA((bin + "\\velkaro.exe.so").c_str(), (folder + "\\velkaro.exe").c_str(), FALSE);
+        ini = folder + "\\velkaro.ini";
+    }
+
+    void TearDown() override
+    {
+        if (process.hProcess) {
+            ::TerminateProcess(process.hProcess, 99);
+            ::CloseHandle(process.hProcess);
+            ::CloseHandle(process.hThread);
+        }
+    }
+
+    void Start(const std::string& arguments)
+    {
+        std::string line = "\"" + folder + "\\velkaro.exe\" " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                                     &startup, &process));
+    }
+
+    HWND WaitForWindow(const std::function<bool(HWND)>& match, DWORD milliseconds = 30000)
+    {
+        for (DWORD waited = 0; waited < milliseconds; waited += 50) {
+            WindowSearch search{process.dwProcessId, match, nullptr};
+            ::EnumWindows(&TakeWindowOf, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+                ::Sleep(300);
+                return search.found;
+            }
+            ::Sleep(50);
+        }
+        return nullptr;
+    }
+
+    HWND WaitForMainWindow()
+    {
+        return WaitForWindow([](HWND w) { return TextOf(w).rfind("VELKARO ", 0) == 0; });
+    }
+
+    HWND WaitForBox()
+    {
+        return WaitForWindow([](HWND w) { return ClassOf(w) == "#32770" && ::GetDlgItem(w, 0xFFFF); });
+    }
+
+    static std::string BoxText(HWND box) { return TextOf(::GetDlgItem(box, 0xFFFF)); }
+    static void PressOk(HWND box) { ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+    static int RowsOf(HWND mainWindow)
+    {
+        HWND list = ::GetDlgItem(mainWindow, 3002);
+        return list ? static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)) : -1;
+    }
+
+    // The exit code, or -1 when the program did not end in time.
+    int WaitForExit(DWORD milliseconds = 30000)
+    {
+        if (::WaitForSingleObject(process.hProcess, milliseconds) != WAIT_OBJECT_0) {
+            return -1;
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(process.hProcess, &code);
+        return static_cast<int>(code);
+    }
+
+    std::string folder;
+    std::string ini;
+    PROCESS_INFORMATION process{};
+};
+
+TEST_F(ConverterProgram, CommandLineChartsBecomeEntriesAndClosingEndsWithZero)
+{
+    // The second operand in double quotes, as a path with a blank would be.
+    Start(kDemo + "\\demo.bms \"" + kDemo + "\\demo.bmson\"");
+    HWND window = WaitForMainWindow();
+    ASSERT_TRUE(window);
+    ::MoveWindow(window, 10, 10, 900, 360, TRUE);
+    ::Sleep(500);
+    EXPECT_EQ(RowsOf(window), 2);
+    VyScreenshot::SaveWindow(window, std::string(VY_TEST_BINARY_DIR) + "/velkaro_program.png");
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(), 0);
+    const std::string saved = ReadWhole(ini);
+    EXPECT_NE(saved.find("Placement="), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[ConvertParameter]"), std::string::npos) << saved;
+}
+
+TEST_F(ConverterProgram, AnUnknownOptionIsReportedAndTheWindowStillOpens)
+{
+    Start("-unknown " + kDemo + "\\demo.bms");
+    HWND box = WaitForBox();
+    ASSERT_TRUE(box);
+    const std::string format = VELKARO::StringTable::Message::CommandLineError.GetString();
+    const std::string before = format.substr(0, format.find('%'));
+    EXPECT_EQ(BoxText(box).rfind(before, 0), 0u) << BoxText(box);
+    EXPECT_EQ(TextOf(box), VELKARO::StringTable::Message::CommandLineErrorCaption.GetString());
+    PressOk(box);
+    HWND window = WaitForMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(RowsOf(window), 0);
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(ConverterProgram, TheConfiguredLanguageLibraryGivesTheWindowItsTexts)
+{
+    WriteWhole(ini, "[Settings]\r\nLanguage=japanese.dll\r\n");
+    VELKARO::StringTable::LoadLanguageDll("japanese.dll");
+    namespace Text = VELKARO::StringTable::Main;
+    const std::string status = Text::StatusBarSortMethodTitle.GetString() + Text::DefaultSortMethodName.GetString();
+    VELKARO::StringTable::LoadLanguageDll("english.dll");
+    ASSERT_NE(status, Text::StatusBarSortMethodTitle.GetString() + Text::DefaultSortMethodName.GetString());
+    Start("");
+    HWND window = WaitForMainWindow();
+    ASSERT_TRUE(window);
+    // WM_GETTEXT is the message that carries a text across processes.
+    char text[256] = {};
+    ::SendMessageA(::FindWindowExA(window, nullptr, STATUSCLASSNAMEA, nullptr), WM_GETTEXT, sizeof(text),
+                   reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(std::string(text), status);
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_NE(ReadWhole(ini).find("Language=japanese.dll"), std::string::npos);
+}
+
+// The language box comes from built-in texts; no main window, nothing written to the ini file.
+class ConverterProgramLanguage : public ConverterProgram {
+protected:
+    void RunWithMissingLibrary(const std::string& text, const std::string& caption)
+    {
+        const std::string settings = "[Settings]\r\nLanguage=missing.dll\r\n";
+        WriteWhole(ini, settings);
+        Start("");
+        HWND box = WaitForBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(BoxText(box), text);
+        EXPECT_EQ(TextOf(box), caption);
+        EXPECT_FALSE(WaitForWindow([](HWND w) { return TextOf(w).rfind("VELKARO ", 0) == 0; }, 100));
+        PressOk(box);
+        EXPECT_EQ(WaitForExit(), 3);
+        EXPECT_EQ(ReadWhole(ini), settings);
+    }
+};
+
+TEST_F(ConverterProgramLanguage, AMissingLanguageLibraryEndsWithThree)
+{
+    RunWithMissingLibrary("Error occurred while loading the language DLL.\r\nLanguage : missing.dll",
+                          "Language selection error");
+}
+
+TEST_F(ConverterProgramLanguage, JapaneseLocaleShowsTheLanguageBoxInJapanese)
+{
+    if (!VELKARO::Utility::IsJapanese()) {
+        GTEST_SKIP() << "the user locale is not Japanese";
+    }
+    // "言語 DLL の読み込み時にエラーが発生しました。", "言語 : ", "言語選択エラー" in code page 932.
+    RunWithMissingLibrary("\x8c\xbe\x8c\xea DLL \x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\x9e\x82\xc9\x83\x47"
+                          "\x83\x89\x81\x5b\x82\xaa\x94\xad\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\r\n"
+                          "\x8c\xbe\x8c\xea : missing.dll",
+                          "\x8c\xbe\x8c\xea\x91\x49\x91\xf0\x83\x47\x83\x89\x81\x5b");
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+// The main window's commands that open other windows: the parameter sheet over the common set
+// and over an entry's own set, and the entry dialog of the selected entry.
+#include "mainstay/main_frame_test_support.h"
+#include "dialogs/parameter_sheet_user.h"
+#include "vyl/vy_screenshot.h"
+#include "vyl/vy_thread.h"
+
+#include "common/utility.h"
+#include "dialogs/entry.h"
+#include "mainstay/settings_property_sheet.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using VyWindowTest::SheetUser;
+namespace Command = VELKARO::Mainstay::Command;
+namespace MainText = VELKARO::StringTable::Main;
+
+const int kOutputPage = 1;
+// The output-as-Ogg check box of the output page.
+const POINT kOggCheck{4, 12};
+
+class MainWindowCommands : public MainFrameTest::MainWindowTest {
+protected:
+    // Sends the command while a user at the screen acts on what it opens; whatever is left open
+    // is cancelled once the action is over.
+    void RunWith(int command, const std::function<void(SheetUser& user)>& act)
+    {
+        std::atomic<bool> returned{false};
+        SheetUser user(::GetCurrentThreadId());
+        VyFunctionThread driver([&] {
+            act(user);
+            user.CloseEverything(returned);
+        });
+        driver.Start();
+        Command(command);
+        returned = true;
+        driver.Wait();
+    }
+
+    // Checks output-as-Ogg on the sheet that came up and confirms it.
+    static void ChooseOgg(SheetUser& user, bool& opened)
+    {
+        opened = user.Open();
+        if (opened && user.Show(kOutputPage)) {
+            user.Click(kOutputPage, kOggCheck.x, kOggCheck.y);
+            user.Press(PSBTN_OK);
+            SheetUser::WaitGone(user.GetSheet());
+        }
+    }
+};
+
+TEST_F(MainWindowCommands, TheCommonParameterSheetEditsTheCommonSet)
+{
+    Open();
+    bool opened = false;
+    RunWith(Command::EditCommonParameter, [&](SheetUser& user) { ChooseOgg(user, opened); });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(frame->GetCommonParameter().output_as_ogg);
+}
+
+TEST_F(MainWindowCommands, AnEntryGetsItsOwnSetAfterTheQuestion)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        bool commonOgg;
+        bool hasOwn;
+        bool ownOgg;
+    };
+    // No starts from the defaults, Yes from the common set; both then open the sheet, whose
+    // OK turns Ogg on in the entry's set. Cancel leaves the entry as it was.
+    const Case cases[] = {
+        {"cancel", IDCANCEL, true, false, false},
+        {"no: defaults", IDNO, true, true, true},
+        {"yes: the common set", IDYES, false, true, true},
+    };
+    for (const Case& c : cases) {
+        Open();
+        frame->GetCommonParameter().output_as_ogg = c.commonOgg;
+        frame->GetCommonParameter().volume = 55;
+        frame->AddEntry(WriteChart("own.bms", "Own", "Set"));
+        frame->GetList().GetItem(0).SetSelected(true);
+        bool opened = false;
+        std::optional<VyWindowTest::Box> question;
+        RunWith(Command::EditIndividualParameter, [&](SheetUser& user) {
+            question = user.TakeBox(5000, c.answer);
+            if (c.answer != IDCANCEL) {
+                ChooseOgg(user, opened);
+            }
+        });
+        ASSERT_TRUE(question.has_value()) << c.name;
+        EXPECT_EQ(question->text, MainText::MBEditIndividualParameterCopyCautionMessage.GetString()) << c.name;
+        const VELKARO::Mainstay::Entry& entry = *frame->GetEntries()[0];
+        ASSERT_EQ(entry.HasIndividualParameter(), c.hasOwn) << c.name;
+        if (c.hasOwn) {
+            EXPECT_TRUE(opened) << c.name;
+            EXPECT_EQ(entry.GetIndividualParameter()->output_as_ogg, c.ownOgg) << c.name;
+            EXPECT_EQ(entry.GetIndividualParameter()->volume, c.answer == IDYES ? 55 : 100) << c.name;
+        }
+        Destroy();
+    }
+}
+
+TEST_F(MainWindowCommands, ThePropertiesCommandShowsTheSelectedEntrysRows)
+{
+    Open();
+    frame->AddEntry(WriteChart("first.bms", "First", "One"));
+    frame->AddEntry(WriteChart("second.bms", "Second", "Two"));
+    frame->GetList().GetItem(1).SetSelected(true);
+    std::vector<std::string> labels;
+    int rows = -1;
+    RunWith(Command::ShowPropertyOfEntry, [&](SheetUser& user) {
+        const std::string title = VELKARO::StringTable::Entry::Title.GetString();
+        HWND dialog = VyWindowTest::WaitForDialog(user.GetThread(),
+                                                  [&](HWND w) { return VyWindowTest::TextOf(w) == title; });
+        if (!dialog) {
+            return;
+        }
+        for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            labels.push_back(VyWindowTest::TextOf(child));
+            char name[64] = {};
+            ::GetClassNameA(child, name, sizeof(name));
+            if (std::string(name) == "SysListView32") {
+                rows = static_cast<int>(::SendMessageA(child, LVM_GETITEMCOUNT, 0, 0));
+            }
+        }
+        ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+    });
+    EXPECT_NE(std::find(labels.begin(), labels.end(), folder + "\\second.bms"), labels.end());
+    EXPECT_GT(rows, 0);
+}
+
+TEST_F(MainWindowCommands, BmsonToBmsReportsEveryFailureOfReadingTheFile)
+{
+    namespace Text = VELKARO::StringTable::Main;
+    struct Case {
+        const char* name;
+        std::string content;
+        bool removeBeforeReading;
+    };
+    // A faulty document is a product exception; a file that cannot be opened is the chart
+    // library's own, which must be reported as well instead of ending the program.
+    const Case cases[] = {
+        {"not JSON", "this is no bmson", false},
+        {"gone before reading", "{}", true},
+    };
+    Open();
+    for (const Case& c : cases) {
+        const std::string path = folder + "\\song.bmson";
+        MainFrameTest::WriteFile(path, c.content);
+        std::optional<VyWindowTest::Box> question;
+        std::optional<VyWindowTest::Box> failure;
+        RunWith(Command::BmsonToBms, [&](SheetUser& user) {
+            if (!user.PickFile(path)) {
+                return;
+            }
+            HWND box = VyWindowTest::WaitForDialog(user.GetThread(), &VyWindowTest::IsMessageBox);
+            if (!box) {
+                return;
+            }
+            question = VyWindowTest::Box{VyWindowTest::TextOf(box), VyWindowTest::TextOf(::GetDlgItem(box, 0xFFFF))};
+            if (c.removeBeforeReading) {
+                ::DeleteFileA(path.c_str());
+            }
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+            SheetUser::WaitGone(box);
+            failure = user.TakeBox();
+        });
+        ASSERT_TRUE(question.has_value()) << c.name;
+        EXPECT_EQ(question->caption, Text::MBBmsonToBmsConfirmCaption.GetString()) << c.name;
+        EXPECT_NE(question->text.find(path), std::string::npos) << c.name << ": " << question->text;
+        EXPECT_NE(question->text.find(folder + "\\song_bms"), std::string::npos) << c.name;
+        ASSERT_TRUE(failure.has_value()) << c.name;
+        EXPECT_EQ(failure->caption, Text::Unnamed40725.GetString()) << c.name;
+        EXPECT_TRUE(::IsWindow(frame->GetHandle())) << c.name;
+    }
+}
+
+// The question names paths from a buffer of 33280 characters: its text is never cut.
+TEST(MainWindowTexts, MessagesWithPathsAreFormattedWhole)
+{
+    const std::string path = "C:\\" + std::string(5000, 'p') + ".bmson";
+    const std::string text = VELKARO::Utility::FormatArguments("Convert %s into %s?", {path, path + "_bms"},
+                                                               std::string::npos);
+    EXPECT_EQ(text, "Convert " + path + " into " + path + "_bms?");
+}
+
+TEST_F(MainWindowCommands, AScriptToolRunsWithTheOutputWindowShown)
+{
+    const std::string tools = scripts + "\\script_tools";
+    ::CreateDirectoryA(tools.c_str(), nullptr);
+    MainFrameTest::WriteFile(tools + "\\hello.nut", "print(\"hello from the tool\\n\");\n");
+    Open();
+    bool picked = false;
+    RunWith(Command::ScriptTools, [&](SheetUser& user) { picked = user.PickFile(tools + "\\hello.nut"); });
+    EXPECT_TRUE(picked);
+    EXPECT_TRUE(frame->GetOutputDialog().IsVisible());
+    EXPECT_NE(frame->GetOutputDialog().GetText().find("hello from the tool"), std::string::npos);
+}
+
+// Only a confirmed choice is written; a write that fails is reported, and the program goes on.
+TEST_F(MainWindowCommands, TheSettingsSheetWritesOnlyAConfirmedChoiceAndReportsAFailedWrite)
+{
+    namespace Text = VELKARO::StringTable::SettingsPropertySheet;
+    struct Case {
+        const char* name;
+        bool confirm;
+        bool iniIsAFolder;
+        std::string written;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"cancel", false, false, "", false},
+        {"OK", true, false, "Language=japanese.dll", false},
+        {"OK, the ini cannot be written", true, true, "", true},
+    };
+    for (const Case& c : cases) {
+        const std::string target = c.iniIsAFolder ? folder + "\\ini-folder" : ini;
+        ::CreateDirectoryA((folder + "\\ini-folder").c_str(), nullptr);
+        ::DeleteFileA(ini.c_str());
+        VELKARO::SetSettingsFilePath(target);
+        Open();
+        std::optional<VyWindowTest::Box> box;
+        RunWith(Command::Settings, [&](SheetUser& user) {
+            HWND sheet = VyWindowTest::WaitForDialog(
+                user.GetThread(), [&](HWND w) { return VyWindowTest::TextOf(w) == Text::Title.GetString(); });
+            if (!sheet) {
+                return;
+            }
+            ::Sleep(300);
+            HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            HWND list = ::FindWindowExA(page, nullptr, "ListBox", nullptr);
+            const LRESULT row = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                               reinterpret_cast<LPARAM>("japanese.dll"));
+            ::SendMessageA(list, LB_SETCURSEL, row, 0);
+            const int set = VELKARO::Mainstay::SettingsPropertySheet::SetLanguageButtonId;
+            ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(set, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(page, set)));
+            ::PostMessageA(sheet, PSM_PRESSBUTTON, c.confirm ? PSBTN_OK : PSBTN_CANCEL, 0);
+            SheetUser::WaitGone(sheet);
+            box = user.TakeBox(1500);
+        });
+        EXPECT_EQ(box.has_value(), c.reported) << c.name;
+        const std::string saved = MainFrameTest::ReadFile(ini);
+        if (c.written.empty()) {
+            EXPECT_EQ(saved.find("Language="), std::string::npos) << c.name << ": " << saved;
+        } else {
+            EXPECT_NE(saved.find(c.written), std::string::npos) << c.name << ": " << saved;
+        }
+        EXPECT_EQ(frame->GetLanguage(), c.confirm ? "japanese.dll" : "") << c.name;
+        Destroy();
+        VELKARO::SetSettingsFilePath(ini);
+    }
+}
+
+TEST_F(MainWindowCommands, ConvertingTheSelectedEntryWritesItsWave)
+{
+    // The demo chart and its key sounds in a folder of their own: the sample scripts write the
+    // wave beside the chart.
+    // As a drive path: a file dialog of an earlier test may have moved the current drive.
+    std::string demo = "Z:" + std::string(VY_TEST_SOURCE_DIR) + "/samples/demo";
+    std::replace(demo.begin(), demo.end(), '/', '\\');
+    WIN32_FIND_DATAA found{};
+    HANDLE search = ::FindFirstFileA((demo + "\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            ::CopyFileA((demo + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(), FALSE);
+        }
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    const std::string wave = folder + "\\demo.wav";
+    ::DeleteFileA(wave.c_str());
+    Open();
+    frame->AddEntry(folder + "\\demo.bms");
+    frame->GetList().GetItem(0).SetSelected(true);
+    bool shown = false;
+    std::atomic<bool> returned{false};
+    VyFunctionThread driver([&] {
+        const DWORD thread = ::GetWindowThreadProcessId(frame->GetHandle(), nullptr);
+        HWND dialog = VyWindowTest::WaitForDialog(thread, [](HWND w) { return !VyWindowTest::IsMessageBox(w); });
+        shown = dialog != nullptr;
+        for (int i = 0; i < 1200 && ::GetFileAttributesA(wave.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+            ::Sleep(50);
+        }
+        if (dialog) {
+            VyScreenshot::SaveWindow(dialog, std::string(VY_TEST_BINARY_DIR) + "/main_window_conversion.png");
+        }
+        // The dialog refuses to close while the conversion runs.
+        for (int i = 0; i < 600 && !returned; ++i) {
+            if (HWND box = VyWindowTest::FindDialog(thread, &VyWindowTest::IsMessageBox)) {
+                ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+            } else if (dialog) {
+                ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+            }
+            ::Sleep(100);
+        }
+    });
+    driver.Start();
+    Command(Command::ConvertOne);
+    returned = true;
+    driver.Wait();
+    EXPECT_TRUE(shown);
+    EXPECT_GT(MainFrameTest::ReadFile(wave).size(), 44u);
+    EXPECT_EQ(frame->GetEntries().size(), 1u);
+}
+
+} // namespace

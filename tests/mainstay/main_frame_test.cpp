@@ -1,0 +1,389 @@
+// The converter's main window as a user meets it: entries, script columns, sorting, row drags,
+// deleting, reloading the scripts and what closing the window keeps for the next start.
+#include "mainstay/main_frame_test_support.h"
+#include "vyl/vy_screenshot.h"
+
+#include "core/convert_parameter.h"
+#include "dialogs/entry.h"
+#include "vyl/vy_menu.h"
+
+#include <algorithm>
+
+namespace {
+
+using MainFrameTest::BoxAnswerer;
+using VELKARO::Mainstay::Entry;
+using VELKARO::Mainstay::MainFrame;
+namespace Command = VELKARO::Mainstay::Command;
+namespace MainText = VELKARO::StringTable::Main;
+
+std::string Windows(const std::string& unixPath)
+{
+    std::string path = "Z:" + unixPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+class MainWindow : public MainFrameTest::MainWindowTest {
+protected:
+    // Three charts whose titles sort C, A, B in the order they were added.
+    void AddThree()
+    {
+        for (const auto& [name, title] : {std::pair{"c.bms", "Gamma"}, {"a.bms", "Alpha"}, {"b.bms", "Beta"}}) {
+            frame->AddEntry(WriteChart(name, title, std::string("by ") + title));
+        }
+        Command(Command::DisplayCells);
+    }
+
+    // A row drag as the list starts it, then the mouse over the target row and released there.
+    void DragRow(int from, int to, bool loseCapture = false)
+    {
+        VELKARO::Mainstay::MainList& list = frame->GetList();
+        RECT fromRect{LVIR_BOUNDS}, toRect{LVIR_BOUNDS};
+        list.SendMessage(LVM_GETITEMRECT, from, reinterpret_cast<LPARAM>(&fromRect));
+        list.SendMessage(LVM_GETITEMRECT, to, reinterpret_cast<LPARAM>(&toRect));
+        NMLISTVIEW view{};
+        view.hdr.code = LVN_BEGINDRAG;
+        view.iItem = from;
+        view.ptAction = POINT{fromRect.left + 20, (fromRect.top + fromRect.bottom) / 2};
+        NotifyList(view.hdr);
+        POINT over{toRect.left + 20, (toRect.top + toRect.bottom) / 2};
+        ::MapWindowPoints(list.GetHandle(), frame->GetHandle(), &over, 1);
+        frame->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+        if (loseCapture) {
+            VyWindow::ReleaseCapture();
+        }
+        frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+        VyForm::PumpMessages();
+    }
+};
+
+TEST_F(MainWindow, ShowsTheSampleScriptColumnsForTheDemoEntries)
+{
+    MainFrame& window = Open();
+    window.SetPositionSize(0, 0, 900, 400);
+    BoxAnswerer boxes(::GetCurrentThreadId());
+    const std::string demo = Windows(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/demo.bms");
+    const std::string bmson = Windows(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/demo.bmson");
+    window.AddEntry(demo);
+    window.AddEntry(bmson);
+    Command(Command::DisplayCells);
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"File", "Title", "Artist", "Level", "Path"}));
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"demo.bms", "demo.bmson"}));
+    EXPECT_EQ(Cell(0, 1), "Demo chart");
+    EXPECT_EQ(Cell(0, 2), "velkaro");
+    EXPECT_EQ(Cell(1, 4), bmson);
+    EXPECT_EQ(window.GetMainMenu().GetPopupCount(), 6);
+    EXPECT_EQ(window.GetMainMenu().GetColumnGroupMenu().GetItem(0).GetText(), "Chart");
+    EXPECT_EQ(StatusText(), MainText::StatusBarSortMethodTitle.GetString() + MainText::DefaultSortMethodName.GetString());
+    EXPECT_TRUE(boxes.Texts().empty());
+    window.GetList().GetItem(0).SetSelected(true);
+    window.Update();
+    ::Sleep(200);
+    VyForm::PumpMessages();
+    VyScreenshot::SaveWindow(window.GetHandle(), std::string(VY_TEST_BINARY_DIR) + "/main_window.png");
+}
+
+TEST_F(MainWindow, AutomaticDisplayFillsCellsOnlyWhenOnAndTheTwoChecksAgree)
+{
+    MainFrame& window = Open();
+    Command(Command::AutoDisplayCells);
+    EXPECT_FALSE(window.IsAutoDisplayCells());
+    EXPECT_FALSE(window.GetToolBar().GetButton(Command::AutoDisplayCells).IsChecked());
+    window.AddEntry(WriteChart("x.bms", "Ex", "Why"));
+    EXPECT_EQ(Cell(0, 1), "");
+    Command(Command::DisplayCells);
+    EXPECT_EQ(Cell(0, 1), "Ex");
+    Command(Command::AutoDisplayCells);
+    EXPECT_TRUE(window.IsAutoDisplayCells());
+    EXPECT_TRUE(window.GetToolBar().GetButton(Command::AutoDisplayCells).IsChecked());
+}
+
+TEST_F(MainWindow, HeaderClicksSortByTheScriptComparisonAscendingThenDescending)
+{
+    Open();
+    AddThree();
+    const std::string title = MainText::StatusBarSortMethodTitle.GetString() + "Title";
+    const std::string down = MainText::StatusBarSortMethodDescending.GetString();
+    struct Step {
+        int column;
+        std::vector<std::string> titles;
+        std::string status;
+    };
+    const Step steps[] = {
+        {1, {"Alpha", "Beta", "Gamma"}, title},
+        {1, {"Gamma", "Beta", "Alpha"}, title + down},
+        {1, {"Alpha", "Beta", "Gamma"}, title},
+        {2, {"Alpha", "Beta", "Gamma"}, MainText::StatusBarSortMethodTitle.GetString() + "Artist"},
+        {0, {"Alpha", "Beta", "Gamma"}, MainText::StatusBarSortMethodTitle.GetString() + "File"},
+        {0, {"Gamma", "Beta", "Alpha"}, MainText::StatusBarSortMethodTitle.GetString() + "File" + down},
+    };
+    for (const Step& step : steps) {
+        ClickHeader(step.column);
+        EXPECT_EQ(Column(1), step.titles) << step.status;
+        EXPECT_EQ(StatusText(), step.status);
+    }
+    // Another group order comes back on a group change: the order the entries were added in.
+    frame->SelectColumnGroup(0);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Gamma", "Alpha", "Beta"}));
+}
+
+TEST_F(MainWindow, FirstColumnWithoutAScriptColumnSortsByTheBytesOfThePaths)
+{
+    WriteUserScript("Main.first_column = null;\n");
+    Open();
+    for (const char* name : {"b.bms", "a.bms", "B.bms"}) {
+        frame->AddEntry(folder + "\\" + name);
+    }
+    EXPECT_EQ(Headers()[0], MainText::DefaultFirstColumnName.GetString());
+    ClickHeader(0);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{folder + "\\B.bms", folder + "\\a.bms", folder + "\\b.bms"}));
+}
+
+TEST_F(MainWindow, ARowDragPutsTheRowAboveTheTarget)
+{
+    struct Case {
+        const char* name;
+        int from;
+        int to;
+        bool loseCapture;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"row 0 onto row 3", 0, 3, false, {"T1", "T2", "T0", "T3"}},
+        {"row 3 onto row 0", 3, 0, false, {"T3", "T0", "T1", "T2"}},
+        {"row 1 onto itself", 1, 1, false, {"T0", "T1", "T2", "T3"}},
+        {"capture lost on the way", 0, 3, true, {"T0", "T1", "T2", "T3"}},
+    };
+    for (const Case& c : cases) {
+        Open();
+        for (int i = 0; i < 4; ++i) {
+            frame->AddEntry(WriteChart("t" + std::to_string(i) + ".bms", "T" + std::to_string(i), "A"));
+        }
+        Command(Command::DisplayCells);
+        DragRow(c.from, c.to, c.loseCapture);
+        EXPECT_EQ(Column(1), c.titles) << c.name;
+        EXPECT_FALSE(frame->IsRowDragging()) << c.name;
+        EXPECT_FALSE(frame->GetList().GetNextDropHighlighted(-1).IsValid()) << c.name;
+        Destroy();
+    }
+}
+
+TEST_F(MainWindow, EscapeEndsARowDragWithoutMovingTheRow)
+{
+    Open();
+    for (int i = 0; i < 3; ++i) {
+        frame->AddEntry(WriteChart("t" + std::to_string(i) + ".bms", "T" + std::to_string(i), "A"));
+    }
+    Command(Command::DisplayCells);
+    NMLISTVIEW view{};
+    view.hdr.code = LVN_BEGINDRAG;
+    view.iItem = 0;
+    view.ptAction = POINT{20, 8};
+    NotifyList(view.hdr);
+    ASSERT_TRUE(frame->IsRowDragging());
+    NMLVKEYDOWN key{};
+    key.hdr.code = LVN_KEYDOWN;
+    key.wVKey = VK_ESCAPE;
+    NotifyList(key.hdr);
+    EXPECT_FALSE(frame->IsRowDragging());
+    EXPECT_FALSE(frame->IsCapturing());
+    frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(40, 90));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"T0", "T1", "T2"}));
+}
+
+TEST_F(MainWindow, TheDeleteKeyRemovesTheSelectedEntryAndSelectsTheNextOne)
+{
+    Open();
+    AddThree();
+    frame->GetList().GetItem(2).SetSelected(true);
+    frame->GetList().SetFocus();
+    frame->GetList().PostMessage(WM_KEYDOWN, VK_DELETE, 0);
+    VyForm::PumpMessages();
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Gamma", "Alpha"}));
+    EXPECT_EQ(frame->GetEntries().size(), 2u);
+    EXPECT_EQ(frame->GetList().GetSelectedIndices(), std::vector<int>{1});
+    Command(Command::DeleteEntry);
+    Command(Command::DeleteEntry);
+    EXPECT_EQ(frame->GetList().GetItemCount(), 0);
+    EXPECT_TRUE(frame->GetEntries().empty());
+}
+
+TEST_F(MainWindow, DeleteAllAsksFirstAndOnlyWhenThereAreRows)
+{
+    Open();
+    {
+        BoxAnswerer boxes(::GetCurrentThreadId());
+        Command(Command::DeleteAllEntries);
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
+    AddThree();
+    {
+        BoxAnswerer boxes(::GetCurrentThreadId(), IDCANCEL);
+        Command(Command::DeleteAllEntries);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{MainText::MBDeleteAllEntryCautionMessage.GetString()});
+        EXPECT_EQ(frame->GetList().GetItemCount(), 3);
+    }
+    BoxAnswerer boxes(::GetCurrentThreadId(), IDOK);
+    Command(Command::DeleteAllEntries);
+    EXPECT_EQ(frame->GetList().GetItemCount(), 0);
+    EXPECT_TRUE(frame->GetEntries().empty());
+}
+
+TEST_F(MainWindow, AReloadKeepsTheEntriesAndRefreshesTheirCells)
+{
+    Open();
+    AddThree();
+    WriteUserScript("Main.first_column.display_cell = function(entry) { return \"new \" + Path.basename(entry.path); };\n"
+                    "Main.column_groups[0].columns[0].display_cell = function(entry) { return \"T:\" + "
+                    "header_of(chart_of(entry), \"TITLE\"); };\n");
+    BoxAnswerer boxes(::GetCurrentThreadId());
+    Command(Command::ReloadScripts);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"new c.bms", "new a.bms", "new b.bms"}));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"T:Gamma", "T:Alpha", "T:Beta"}));
+    EXPECT_EQ(frame->GetEntries().size(), 3u);
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// The old machine's objects must all be gone, and the new one's taken, even when the scripts
+// stop half-way: the entries and the processor menu work on with the new machine.
+TEST_F(MainWindow, AReloadThatFailsHalfWayLeavesNothingOfTheOldMachine)
+{
+    Open();
+    AddThree();
+    const HMENU oldProcessors = frame->GetListPopup().GetProcessorMenu().GetHandle();
+    WriteUserScript("Main.first_column.display_cell = function(entry) { return \"new \" + Path.basename(entry.path); };\n"
+                    "throw \"stopped half-way\";\n");
+    BoxAnswerer boxes(::GetCurrentThreadId());
+    Command(Command::ReloadScripts);
+    const std::vector<std::string> reported = boxes.Texts();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("stopped half-way"), std::string::npos) << reported[0];
+    VELKARO::Mainstay::SquirrelVM* vm = frame->GetSquirrelVM();
+    for (const std::shared_ptr<Entry>& entry : frame->GetEntries()) {
+        ASSERT_TRUE(entry->GetScriptObject().has_value());
+        EXPECT_EQ(entry->GetScriptObject()->GetVirtualMachine(), vm);
+    }
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"new c.bms", "new a.bms", "new b.bms"}));
+    Command(Command::DisplayCells);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Gamma", "Alpha", "Beta"}));
+    // The processor menu was made anew; its processor runs once, in the new machine, for the
+    // row the pop-up was opened for.
+    EXPECT_NE(frame->GetListPopup().GetProcessorMenu().GetHandle(), oldProcessors);
+    frame->GetListPopup().SetRow(1);
+    const VyMenu chart = frame->GetListPopup().GetProcessorMenu().GetSubMenu(0);
+    frame->SendMessage(WM_MENUCOMMAND, 0, reinterpret_cast<LPARAM>(chart.GetHandle()));
+    const std::string printed = frame->GetOutputDialog().GetText();
+    const size_t first = printed.find("a.bms\n");
+    ASSERT_NE(first, std::string::npos) << printed;
+    EXPECT_EQ(printed.find("a.bms\n", first + 1), std::string::npos) << printed;
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+}
+
+TEST_F(MainWindow, ScriptsWithoutColumnGroupsOpenWithAnEmptyColumnMenu)
+{
+    MainFrameTest::WriteFile(scripts + "\\velkaro.class.nut", "Main.first_column = null;\n");
+    BoxAnswerer boxes(::GetCurrentThreadId());
+    Open();
+    frame->AddEntry(WriteChart("x.bms", "Ex", "Why"));
+    Command(Command::DisplayCells);
+    EXPECT_EQ(frame->GetMainMenu().GetColumnGroupMenu().GetItemCount(), 0);
+    EXPECT_EQ(frame->GetToolBar().GetColumnGroupCombo().GetCount(), 0);
+    EXPECT_EQ(Headers(), std::vector<std::string>{MainText::DefaultFirstColumnName.GetString()});
+    EXPECT_EQ(Cell(0, 0), folder + "\\x.bms");
+    ClickHeader(0);
+    EXPECT_TRUE(boxes.Texts().empty());
+    // No processor either: the pop-up's sub-menu holds the one disabled item.
+    const VyMenu processors = frame->GetListPopup().GetProcessorMenu();
+    ASSERT_EQ(processors.GetItemCount(), 1);
+    EXPECT_EQ(processors.GetItem(0).GetText(), MainText::EntryProcessorMenuEmpty.GetString());
+    EXPECT_FALSE(processors.GetItem(0).IsEnabled());
+}
+
+TEST_F(MainWindow, AFailingComparisonIsReportedOnceAfterTheSort)
+{
+    WriteUserScript("Main.column_groups[0].columns[0].compare = function(a, b) { throw \"no order\"; };\n");
+    Open();
+    for (int i = 0; i < 6; ++i) {
+        frame->AddEntry(WriteChart("t" + std::to_string(i) + ".bms", "T" + std::to_string(i), "A"));
+    }
+    BoxAnswerer boxes(::GetCurrentThreadId());
+    ClickHeader(1);
+    const std::vector<std::string> reported = boxes.Texts();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("no order"), std::string::npos) << reported[0];
+    EXPECT_NE(frame->GetOutputDialog().GetText().find("no order"), std::string::npos);
+}
+
+TEST_F(MainWindow, AScriptErrorIsShownInTheOutputWindowAndABox)
+{
+    WriteUserScript("local broken = ;\n");
+    BoxAnswerer boxes(::GetCurrentThreadId());
+    Open();
+    const std::vector<std::string> reported = boxes.Texts();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind(MainText::MBScriptErrorMessage.GetString(), 0), 0u) << reported[0];
+    EXPECT_NE(frame->GetOutputDialog().GetText().find(MainText::MBScriptErrorMessage.GetString()), std::string::npos);
+    // The sample scripts ran before the failing one: their columns are there.
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"File", "Title", "Artist", "Level", "Path"}));
+}
+
+TEST_F(MainWindow, ClosingKeepsPlacementSwitchAndCommonSetForTheNextStart)
+{
+    MainFrame& window = Open();
+    window.SetPositionSize(40, 50, 640, 360);
+    Command(Command::AutoDisplayCells);
+    window.GetCommonParameter().output_as_ogg = true;
+    window.Close();
+    VyForm::PumpMessages();
+    EXPECT_FALSE(::IsWindow(window.GetHandle()));
+    Destroy();
+    const std::string saved = MainFrameTest::ReadFile(ini);
+    for (const char* key : {"Placement=", "AutoDisplayCells=0", "OutputAsOgg=1"}) {
+        EXPECT_NE(saved.find(key), std::string::npos) << key << "\n" << saved;
+    }
+    MainFrame& again = Open();
+    const RECT place = again.GetRectangle();
+    EXPECT_EQ(place.left, 40);
+    EXPECT_EQ(place.top, 50);
+    EXPECT_EQ(place.right - place.left, 640);
+    EXPECT_FALSE(again.IsAutoDisplayCells());
+    EXPECT_TRUE(again.GetCommonParameter().output_as_ogg);
+}
+
+TEST_F(MainWindow, TheTestMenuIsThereOnlyInTestMode)
+{
+    MainFrameTest::WriteFile(ini, "[VELKARO]\r\nTestMode=1\r\n");
+    MainFrame& window = Open();
+    ASSERT_EQ(window.GetMainMenu().GetPopupCount(), 7);
+    const VyMenu test = VyMenu(window.GetMainMenu().GetBar().GetSubMenu(6));
+    EXPECT_EQ(test.GetItemCount(), 3);
+    EXPECT_EQ(test.GetItem(0).GetText(), "Test1");
+    Command(Command::Test1);
+    EXPECT_TRUE(::IsWindow(window.GetHandle()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MenuCommandRegistration, TakesTheMenusHandlersAwayWhenItGoes)
+{
+    VyWindowTest::TopPanel panel;
+    panel.Create(VyWindow::CreateParameter(nullptr));
+    VyMenu menu = VyMenu::CreateSubMenu(true);
+    menu.AppendItem(0, "item");
+    int calls = 0;
+    auto registration = std::make_unique<VELKARO::Mainstay::MenuCommandRegistration>(panel, menu.GetHandle());
+    panel.AddMenuCommandHandler(menu, [&calls](VyMenuItem) {
+        ++calls;
+        return VyWindow::WMResult::Handled(0);
+    });
+    panel.SendMessage(WM_MENUCOMMAND, 0, reinterpret_cast<LPARAM>(menu.GetHandle()));
+    EXPECT_EQ(calls, 1);
+    registration.reset();
+    panel.SendMessage(WM_MENUCOMMAND, 0, reinterpret_cast<LPARAM>(menu.GetHandle()));
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace
