@@ -99,7 +99,16 @@ bool MainFrame::InitializeSquirrelVM()
         }
     });
     if (!hasMain) {
-        // Without the table Main nothing can be read from this machine.
+        // Without the table Main nothing can be read from this machine: the list goes on with
+        // the paths alone until a reload succeeds.
+        squirrelVM_.reset();
+        mainMenu_.GetColumnGroupMenu().DeleteAllItems();
+        toolBar_.GetColumnGroupCombo().Clear();
+        DisplayColumn();
+        for (int index = 0; index < list_.GetItemCount(); ++index) {
+            list_.GetItem(index).SetText(list_.GetEntryOf(index)->GetPath());
+        }
+        list_.AutoSizeFirstColumn();
         return false;
     }
     // Whatever the scripts defined before a failure is shown; nothing of the old machine stays.

@@ -328,6 +328,28 @@ TEST_F(MainWindow, AScriptErrorIsShownInTheOutputWindowAndABox)
     EXPECT_EQ(Headers(), (std::vector<std::string>{"File", "Title", "Artist", "Level", "Path"}));
 }
 
+TEST_F(MainWindow, WithoutTheBaseScriptTheListShowsThePathsAndAReloadBringsTheColumnsBack)
+{
+    const std::string base = scripts + "\\velkaro.base.nut";
+    ::MoveFileA(base.c_str(), (base + ".away").c_str());
+    std::vector<std::string> reported;
+    {
+        BoxAnswerer boxes(::GetCurrentThreadId());
+        Open();
+        frame->AddEntry(WriteChart("x.bms", "Ex", "Why"));
+        Command(Command::DisplayCells);
+        reported = boxes.Texts();
+    }
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_EQ(frame->GetSquirrelVM(), nullptr);
+    EXPECT_EQ(Headers(), std::vector<std::string>{MainText::DefaultFirstColumnName.GetString()});
+    EXPECT_EQ(Cell(0, 0), folder + "\\x.bms");
+    ::MoveFileA((base + ".away").c_str(), base.c_str());
+    Command(Command::ReloadScripts);
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"File", "Title", "Artist", "Level", "Path"}));
+    EXPECT_EQ(Cell(0, 1), "Ex");
+}
+
 TEST_F(MainWindow, ClosingKeepsPlacementSwitchAndCommonSetForTheNextStart)
 {
     MainFrame& window = Open();
