@@ -11,6 +11,7 @@
 #include "dialogs/converter_dialog.h"
 #include "dialogs/parameter_property_sheet.h"
 #include "mainstay/entry_dialog.h"
+#include "mainstay/multiple_conversion_dialog.h"
 #include "dialogs/entry.h"
 #include "mainstay/settings_property_sheet.h"
 #include "vyl/vy_exception.h"
@@ -251,7 +252,9 @@ MainFrame::MainFrame() : outputDialog_(MainText::SquirrelStandardOutputDialogTit
 
 MainFrame::~MainFrame()
 {
-    // A window left by an exception goes with its object, while the members still live.
+    // The batch dialog's window is owned by this one and goes first; a window left by an
+    // exception goes with its object, while the members still live.
+    batchDialog_.reset();
     if (GetHandle() && ::IsWindow(GetHandle())) {
         ::DestroyWindow(GetHandle());
     }
@@ -507,7 +510,19 @@ void MainFrame::ConvertEntry()
 
 void MainFrame::ConvertAllEntries()
 {
-    // Not built yet: the multiple-conversion dialog converts every entry here.
+    std::vector<Entry*> entries;
+    for (int row = 0; row < list_.GetItemCount(); ++row) {
+        entries.push_back(list_.GetEntryOf(row));
+    }
+    if (entries.empty()) {
+        return;
+    }
+    batchDialog_.reset();
+    batchDialog_ = std::make_unique<MultipleConvertDialog>(*this, commonParameter_, std::move(entries));
+    batchDialog_->ShowDialog(*this);
+    Hide();
+    batchDialog_->Show();
+    batchDialog_->ConvertStart();
 }
 
 void MainFrame::ShowSettings()

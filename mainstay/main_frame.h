@@ -30,6 +30,8 @@ class Exception;
 namespace VELKARO {
 namespace Mainstay {
 
+class MultipleConvertDialog;
+
 // The commands of the main window's menus, tool bar, pop-up and keys.
 namespace Command {
 enum : int {
@@ -224,6 +226,7 @@ private:
     Core::ConvertParameter commonParameter_;
     VySubMenuCommandMaker processorMenuMaker_;
     std::pair<int, int> lastSortKey_{-1, -1};
+    std::unique_ptr<MultipleConvertDialog> batchDialog_;
     std::string language_;
     MainMenu mainMenu_;
     MainToolBar toolBar_;

@@ -186,6 +186,43 @@ TEST_F(ConverterProgram, CommandLineChartsBecomeEntriesAndClosingEndsWithZero)
     EXPECT_NE(saved.find("[ConvertParameter]"), std::string::npos) << saved;
 }
 
+TEST_F(ConverterProgram, ConvertAllConvertsBothChartsAndTheMainWindowComesBack)
+{
+    // Copies of the demo charts: the sample scripts write each wave beside its chart.
+    for (const char* name : {"demo.bms", "demo.bmson"}) {
+        ::CopyFileA((kDemo + "\\" + name).c_str(), (folder + "\\" + name).c_str(), FALSE);
+    }
+    WIN32_FIND_DATAA found{};
+    HANDLE search = ::FindFirstFileA((kDemo + "\\*.wav").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        ::CopyFileA((kDemo + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(), FALSE);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    const std::string wave = folder + "\\demo.wav";
+    ::DeleteFileA(wave.c_str());
+    Start(folder + "\\demo.bms \"" + folder + "\\demo.bmson\"");
+    HWND window = WaitForMainWindow();
+    ASSERT_TRUE(window);
+    ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(2012, 0), 0);
+    const std::string title = VELKARO::StringTable::Multiple::Title.GetString();
+    HWND batch = WaitForWindow([&](HWND w) { return TextOf(w) == title; });
+    ASSERT_TRUE(batch);
+    EXPECT_FALSE(::IsWindowVisible(window));
+    for (int i = 0; i < 600 && ::GetFileAttributesA(wave.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+        ::Sleep(50);
+    }
+    EXPECT_GT(ReadWhole(wave).size(), 44u);
+    // The batch refuses to close until both conversions are over; then the main window returns.
+    for (int i = 0; i < 300 && !::IsWindowVisible(window); ++i) {
+        ::PostMessageA(batch, WM_CLOSE, 0, 0);
+        ::Sleep(100);
+    }
+    EXPECT_TRUE(::IsWindowVisible(window));
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
 TEST_F(ConverterProgram, AnUnknownOptionIsReportedAndTheWindowStillOpens)
 {
     Start("-unknown " + kDemo + "\\demo.bms");

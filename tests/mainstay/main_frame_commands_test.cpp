@@ -7,6 +7,7 @@
 
 #include "common/utility.h"
 #include "dialogs/entry.h"
+#include "mainstay/multiple_conversion_dialog.h"
 #include "mainstay/settings_property_sheet.h"
 
 #include <algorithm>
@@ -38,6 +39,25 @@ protected:
         Command(command);
         returned = true;
         driver.Wait();
+    }
+
+    // The demo charts and their key sounds in the test's folder: the sample scripts write each
+    // wave beside its chart.
+    void CopyDemo()
+    {
+        // As a drive path: a file dialog of an earlier test may have moved the current drive.
+        std::string demo = "Z:" + std::string(VY_TEST_SOURCE_DIR) + "/samples/demo";
+        std::replace(demo.begin(), demo.end(), '/', '\\');
+        WIN32_FIND_DATAA found{};
+        HANDLE search = ::FindFirstFileA((demo + "\\*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                ::CopyFileA((demo + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(),
+                            FALSE);
+            }
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
     }
 
     // Checks output-as-Ogg on the sheet that came up and confirms it.
@@ -257,20 +277,7 @@ TEST_F(MainWindowCommands, TheSettingsSheetWritesOnlyAConfirmedChoiceAndReportsA
 
 TEST_F(MainWindowCommands, ConvertingTheSelectedEntryWritesItsWave)
 {
-    // The demo chart and its key sounds in a folder of their own: the sample scripts write the
-    // wave beside the chart.
-    // As a drive path: a file dialog of an earlier test may have moved the current drive.
-    std::string demo = "Z:" + std::string(VY_TEST_SOURCE_DIR) + "/samples/demo";
-    std::replace(demo.begin(), demo.end(), '/', '\\');
-    WIN32_FIND_DATAA found{};
-    HANDLE search = ::FindFirstFileA((demo + "\\*").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            ::CopyFileA((demo + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(), FALSE);
-        }
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
+    CopyDemo();
     const std::string wave = folder + "\\demo.wav";
     ::DeleteFileA(wave.c_str());
     Open();
@@ -305,6 +312,38 @@ TEST_F(MainWindowCommands, ConvertingTheSelectedEntryWritesItsWave)
     EXPECT_TRUE(shown);
     EXPECT_GT(MainFrameTest::ReadFile(wave).size(), 44u);
     EXPECT_EQ(frame->GetEntries().size(), 1u);
+}
+
+TEST_F(MainWindowCommands, ConvertAllConvertsEveryEntryAndTheMainWindowComesBack)
+{
+    CopyDemo();
+    Open();
+    frame->AddEntry(folder + "\\demo.bms");
+    frame->AddEntry(folder + "\\demo.bmson");
+    MainFrameTest::BoxAnswerer boxes(::GetCurrentThreadId());
+    Command(Command::ConvertAll);
+    EXPECT_FALSE(frame->IsVisible());
+    const DWORD thread = ::GetCurrentThreadId();
+    const std::string title = VELKARO::StringTable::Multiple::Title.GetString();
+    HWND batch = VyWindowTest::FindDialog(thread, [&](HWND w) { return VyWindowTest::TextOf(w) == title; });
+    ASSERT_TRUE(batch);
+    VyScreenshot::SaveWindow(batch, std::string(VY_TEST_BINARY_DIR) + "/main_window_batch.png");
+    HWND results = ::GetDlgItem(batch, VELKARO::Mainstay::MultipleConvertDialog::kResultListId);
+    ASSERT_EQ(::SendMessageA(results, LVM_GETITEMCOUNT, 0, 0), 2);
+    for (int row = 0; row < 2; ++row) {
+        char text[256] = {};
+        LVITEMA item{};
+        item.iSubItem = 1;
+        item.pszText = text;
+        item.cchTextMax = sizeof(text);
+        ::SendMessageA(results, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(std::string(text), "Success") << row;
+    }
+    EXPECT_GT(MainFrameTest::ReadFile(folder + "\\demo.wav").size(), 44u);
+    EXPECT_TRUE(boxes.Texts().empty());
+    ::SendMessageA(batch, WM_CLOSE, 0, 0);
+    VyForm::PumpMessages();
+    EXPECT_TRUE(frame->IsVisible());
 }
 
 } // namespace
