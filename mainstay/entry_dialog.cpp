@@ -1,6 +1,7 @@
 #include "mainstay/entry_dialog.h"
 
 #include "common/string_table.h"
+#include "dialogs/converter_dialog.h"
 #include "dialogs/entry.h"
 #include "dialogs/parameter_property_sheet.h"
 #include "vyl/vy_message_box.h"
@@ -30,8 +31,6 @@ bool EntryDialog::Created()
     itemList_.CreateWith(CreateParameter(this));
     itemList_.SetGridLines(true);
     itemList_.SetFullRowSelect(true);
-    // Unfinished: enabled once the conversion dialog can run the entry.
-    convertButton_.SetEnabled(false);
 
     RegisterWMSize(
         [this](int, int width, int height) {
@@ -156,8 +155,8 @@ Core::ConvertParameter EntryDialog::MakeConversionParameter() const
 
 void EntryDialog::Convert()
 {
-    // Unfinished: the conversion dialog that runs MakeConversionParameter() is not built yet,
-    // so the button stays disabled.
+    ConverterDialog dialog(MakeConversionParameter(), false);
+    dialog.ShowDialog(*this);
 }
 
 } // namespace Mainstay

@@ -1,10 +1,12 @@
 #include "vy_gtest.h"
+#include "core/conversion_fixture.h"
 #include "dialogs/parameter_sheet_user.h"
 #include "vyl/vy_window_test_support.h"
 
 #include "base/bms_data.h"
 #include "common/string_table.h"
 #include "common_script/icon_list.h"
+#include "dialogs/converter_dialog.h"
 #include "dialogs/entry.h"
 #include "dialogs/main_squirrel_vm.h"
 #include "mainstay/entry_dialog.h"
@@ -236,8 +238,7 @@ TEST_F(EntryDialogTest, ShowsThePathTheSetInUseAndTheScriptRows)
                   seen.columns)
             << c.name;
         EXPECT_EQ(c.rows, seen.rows) << c.name;
-        // No conversion dialog yet to run the entry.
-        EXPECT_FALSE(seen.convertEnabled) << c.name;
+        EXPECT_TRUE(seen.convertEnabled) << c.name;
     }
 }
 
@@ -419,6 +420,68 @@ TEST_F(EntryDialogTest, ListsTheRowsThatTheSampleScriptsGiveTheEntry)
                     {"Level", "1"},
                     {"Objects", std::to_string(entry.GetBmsData()->GetObjectCount())}}),
               rows);
+}
+
+TEST_F(EntryDialogTest, ConvertRunsTheEntryWithTheSetInUse)
+{
+    struct Case {
+        const char* name;
+        bool individual; // the own set writes a log, the common one Ogg Vorbis
+        const char* written;
+        bool logWritten;
+    };
+    const Case cases[] = {
+        {"own set", true, "demo.wav", true},
+        {"common set", false, "demo.ogg", false},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = VyTest::MakeTempDirectory(std::string("entry-convert-") + (c.individual ? "own" : "common"));
+        const std::string source = std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/";
+        for (const char* name : {"demo.bms", "kick.wav", "snare.wav", "hat.wav", "bass_c.wav", "bass_g.wav",
+                                 "lead_c.wav", "lead_e.wav", "lead_g.wav", "pad.wav"}) {
+            std::string bytes;
+            if (FILE* file = std::fopen((source + name).c_str(), "rb")) {
+                char buffer[65536];
+                for (size_t read; (read = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) {
+                    bytes.append(buffer, read);
+                }
+                std::fclose(file);
+            }
+            ASSERT_FALSE(bytes.empty()) << name;
+            VyTest::WriteBytes(folder + "\\" + name, bytes);
+        }
+        Entry entry(folder + "\\demo.bms");
+        ConvertParameter common = Common();
+        common.output_as_ogg = true;
+        if (c.individual) {
+            ConvertParameter own;
+            own.output_log = true;
+            own.log_file_path = folder + "\\conversion.log";
+            entry.SetIndividualParameter(own);
+        }
+        EntryDialog dialog(entry, common, nullptr);
+        bool finished = false;
+        Run(dialog, [&](SheetUser& user, HWND window) {
+            Press(window, EntryDialog::kConvertButtonId);
+            const std::string title = VELKARO::StringTable::Convert::Title.GetString();
+            HWND conversion = WaitForDialog(user.GetThread(), [&](HWND w) { return w != window && TextOf(w) == title; });
+            if (!conversion) {
+                return;
+            }
+            HWND abort = ::GetDlgItem(conversion, VELKARO::ConverterDialog::kAbortButtonId);
+            for (int i = 0; i < 600 && ::IsWindowEnabled(abort); ++i) {
+                ::Sleep(100);
+            }
+            finished = !::IsWindowEnabled(abort);
+            ::PostMessageA(conversion, WM_CLOSE, 0, 0);
+            SheetUser::WaitGone(conversion);
+        });
+        EXPECT_TRUE(finished) << c.name;
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA((folder + "\\" + c.written).c_str())) << c.name;
+        EXPECT_EQ(c.logWritten,
+                  ::GetFileAttributesA((folder + "\\conversion.log").c_str()) != INVALID_FILE_ATTRIBUTES)
+            << c.name;
+    }
 }
 
 TEST(EntryDialogParameter, AConversionTakesTheEntrysOwnSetOrTheCommonOneWithItsPath)
