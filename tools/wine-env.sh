@@ -32,12 +32,14 @@ wineboot </dev/null >/dev/null 2>&1 || true
 # With no window manager on the display, Wine waits seconds for one whenever a shown top-level
 # window goes away; unmanaged windows skip that wait.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
-# A crash must end its program at once with a failing exit code and the backtrace in the
-# log: no crash dialog waiting under Xvfb for a click, and no automatic debugger, which
-# would end the crashed program with exit code 0.
+# A crash must end its program at once with Wine's report and backtrace in the log, never
+# with a crash dialog waiting under Xvfb for a click: the debugger runs on its own, prints the
+# backtrace and ends the program (with no debugger set, a program that the dialog tests open
+# through the shell was left in the way of the next test). The exit code of a crashed program
+# is not always set; the tests fail on the report itself.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 0 /f </dev/null >/dev/null 2>&1 || true
-wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f </dev/null >/dev/null 2>&1 || true
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f </dev/null >/dev/null 2>&1 || true
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d 'winedbg --auto %ld %ld' /f </dev/null >/dev/null 2>&1 || true
 vy_wine_env_cleanup() {
   [ -n "${vy_xvfb_pid:-}" ] && kill "$vy_xvfb_pid" 2>/dev/null
   wineserver -k 2>/dev/null || true
