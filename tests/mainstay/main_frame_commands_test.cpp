@@ -6,6 +6,7 @@
 #include "vyl/vy_thread.h"
 
 #include "common/utility.h"
+#include "common_script/version_dialog.h"
 #include "dialogs/entry.h"
 #include "mainstay/multiple_conversion_dialog.h"
 #include "mainstay/settings_property_sheet.h"
@@ -344,6 +345,27 @@ TEST_F(MainWindowCommands, ConvertAllConvertsEveryEntryAndTheMainWindowComesBack
     ::SendMessageA(batch, WM_CLOSE, 0, 0);
     VyForm::PumpMessages();
     EXPECT_TRUE(frame->IsVisible());
+}
+
+TEST_F(MainWindowCommands, TheOutputWindowAndTheVersionDialogOpenFromTheirCommands)
+{
+    Open();
+    EXPECT_FALSE(frame->GetOutputDialog().IsVisible());
+    Command(Command::ShowOutput);
+    EXPECT_TRUE(frame->GetOutputDialog().IsVisible());
+    bool shown = false;
+    RunWith(Command::Version, [&](SheetUser& user) {
+        HWND dialog = VyWindowTest::WaitForDialog(user.GetThread(), [&](HWND w) {
+            return w != frame->GetOutputDialog().GetHandle() && !VyWindowTest::IsMessageBox(w) &&
+                   ::GetDlgItem(w, VELKARO::VersionDialog::CloseButtonId);
+        });
+        shown = dialog != nullptr;
+        if (dialog) {
+            ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+            SheetUser::WaitGone(dialog);
+        }
+    });
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

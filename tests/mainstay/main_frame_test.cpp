@@ -8,6 +8,9 @@
 #include "vyl/vy_menu.h"
 
 #include <algorithm>
+#include <atomic>
+
+#include "vyl/vy_thread.h"
 
 namespace {
 
@@ -207,6 +210,60 @@ TEST_F(MainWindow, TheDeleteKeyRemovesTheSelectedEntryAndSelectsTheNextOne)
     Command(Command::DeleteEntry);
     EXPECT_EQ(frame->GetList().GetItemCount(), 0);
     EXPECT_TRUE(frame->GetEntries().empty());
+}
+
+BOOL CALLBACK TakePopupMenu(HWND window, LPARAM found)
+{
+    char name[32] = {};
+    ::GetClassNameA(window, name, sizeof(name));
+    if (std::string(name) == "#32768" && ::IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A right click below the last row keeps the selected row: the pop-up opens for it.
+TEST_F(MainWindow, ARightClickOpensThePopupForTheSelectedRow)
+{
+    MainFrame& window = Open();
+    window.SetPositionSize(100, 100, 600, 300);
+    AddThree();
+    window.GetList().GetItem(1).SetSelected(true);
+    const RECT list = window.GetList().GetRectangle();
+    VyWindow::SetCursorPosition(POINT{list.left + 40, list.bottom - 20});
+    std::atomic<bool> opened{false};
+    const DWORD thread = ::GetCurrentThreadId();
+    VyFunctionThread driver([&] {
+        for (int i = 0; i < 250 && !opened; ++i) {
+            HWND popup = nullptr;
+            ::EnumThreadWindows(thread, &TakePopupMenu, reinterpret_cast<LPARAM>(&popup));
+            if (popup) {
+                opened = true;
+                ::Sleep(200);
+                VyScreenshot::SaveWindow(popup, std::string(VY_TEST_BINARY_DIR) + "/main_window_popup.png");
+            }
+            ::Sleep(20);
+        }
+        // The menu's own loop reads the thread's queue: Escape closes it.
+        for (int i = 0; i < 50; ++i) {
+            HWND popup = nullptr;
+            ::EnumThreadWindows(thread, &TakePopupMenu, reinterpret_cast<LPARAM>(&popup));
+            if (!popup) {
+                break;
+            }
+            ::PostMessageA(window.GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+            ::Sleep(100);
+        }
+    });
+    driver.Start();
+    NMHDR click{};
+    click.code = NM_RCLICK;
+    NotifyList(click);
+    driver.Wait();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(window.GetListPopup().GetRow(), 1);
+    EXPECT_EQ(window.GetList().GetSelectedIndices(), std::vector<int>{1});
 }
 
 TEST_F(MainWindow, DeleteAllAsksFirstAndOnlyWhenThereAreRows)
