@@ -41,11 +41,6 @@ Sample Combine(int64_t ka, const Sample& a, int64_t kb, const Sample& b, int64_t
     return Sample(Combine(ka, a.left, kb, b.left, divisor), Combine(ka, a.right, kb, b.right, divisor));
 }
 
-Sample Midpoint(const Sample& a, const Sample& b)
-{
-    return Combine(1, a, 1, b, 2);
-}
-
 } // namespace
 
 // ---- data holders and channel readers ----
@@ -265,74 +260,140 @@ private:
 
 } // namespace
 
-void WaveMaker::Resample(std::vector<Sample>& out, const std::shared_ptr<ChannelReader>& reader, uint32_t rate)
-{
-    FrameBlocks in(*reader);
-    LowPassFilter filter(rate / 2);
-    auto emit = [&](const Sample& s) { out.push_back(filter.Apply(s)); };
+namespace {
 
-    if (rate == 44100) {
-        for (auto block = in.TakeBlock(); block.second > 0; block = in.TakeBlock()) {
-            out.insert(out.end(), block.first, block.first + block.second);
+// Filter inputs gathered in a plain array and passed through the filter a block at a time, so
+// that the recursion runs in a tight loop straight into the output.
+class FilteredOutput {
+public:
+    FilteredOutput(std::vector<Sample>& out, uint32_t rate) : out_(out), filter_(rate / 2) {}
+
+    // Room for at least `count` more inputs.
+    Sample* Room(size_t count)
+    {
+        if (staged_ + count > Capacity) {
+            Flush();
         }
-        return;
+        return inputs_ + staged_;
+    }
+    void Added(size_t count) { staged_ += count; }
+    void Add(const Sample& input) { *Room(1) = input, Added(1); }
+    void Flush()
+    {
+        const size_t size = out_.size();
+        out_.resize(size + staged_);
+        Sample* to = out_.data() + size;
+        for (size_t i = 0; i < staged_; ++i) {
+            to[i] = filter_.Apply(inputs_[i]);
+        }
+        staged_ = 0;
     }
 
+    static constexpr size_t Capacity = 4096;
+
+private:
+    std::vector<Sample>& out_;
+    LowPassFilter filter_;
+    Sample inputs_[Capacity];
+    size_t staged_ = 0;
+};
+
+// (a + b) / 2 per channel, as Combine (1, a, 1, b, 2) gives it.
+inline int64_t Halfway(int64_t a, int64_t b)
+{
+    int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum)) {
+        return sum / 2;
+    }
+    return static_cast<int64_t>((static_cast<__int128>(a) + b) / 2);
+}
+
+inline Sample Halfway(const Sample& a, const Sample& b)
+{
+    return Sample(Halfway(a.left, b.left), Halfway(a.right, b.right));
+}
+
+// 22050 and 11025 Hz: the points between two frames on the line that joins them, and after
+// the last frame those that the slope before it points to.
+void ResampleByHalving(FrameBlocks& in, FilteredOutput& out, uint32_t rate)
+{
     Sample cur;
     if (!in.Next(cur)) {
         return;
     }
-    emit(cur);
-
-    if (rate == 22050 || rate == 11025) {
-        Sample prev;
-        Sample next;
-        while (in.Next(next)) {
-            const Sample mid = Midpoint(cur, next);
-            if (rate == 11025) {
-                emit(Midpoint(cur, mid));
-                emit(mid);
-                emit(Midpoint(mid, next));
+    out.Add(cur);
+    Sample prev;
+    const bool quarter = rate == 11025;
+    for (auto block = in.TakeBlock(); block.second > 0; block = in.TakeBlock()) {
+        Sample* to = out.Room(4 * block.second);
+        size_t n = 0;
+        for (size_t i = 0; i < block.second; ++i) {
+            const Sample& next = block.first[i];
+            const Sample mid = Halfway(cur, next);
+            if (quarter) {
+                to[n++] = Halfway(cur, mid);
+                to[n++] = mid;
+                to[n++] = Halfway(mid, next);
             } else {
-                emit(mid);
+                to[n++] = mid;
             }
-            emit(next);
+            to[n++] = next;
             prev = cur;
             cur = next;
         }
-        // The last input frame is followed by the frames the slope before it points to.
-        if (rate == 11025) {
-            emit(Combine(5, cur, -1, prev, 4));
-            emit(Combine(3, cur, -1, prev, 2));
-            emit(Combine(7, cur, -3, prev, 4));
-        } else {
-            emit(Combine(3, cur, -1, prev, 2));
-        }
+        out.Added(n);
+    }
+    if (quarter) {
+        out.Add(Combine(5, cur, -1, prev, 4));
+        out.Add(Combine(3, cur, -1, prev, 2));
+        out.Add(Combine(7, cur, -3, prev, 4));
+    } else {
+        out.Add(Combine(3, cur, -1, prev, 2));
+    }
+}
+
+// Any other rate: linear interpolation between the two input frames around each output time.
+// Frame i lies at i x (1 / rate); only the pair around the current time is held, which gives
+// the same frames as holding them all.
+void ResampleLinearly(FrameBlocks& in, FilteredOutput& out, uint32_t rate)
+{
+    Sample s;
+    if (!in.Next(s)) {
         return;
     }
-
-    // Any other rate: linear interpolation between the two input frames around each output
-    // time. Frame i lies at i x (1 / rate); only the pair around the current time is held,
-    // which gives the same frames as holding them all.
+    out.Add(s);
     if (rate == 0) {
         RaiseInternal(__LINE__);
     }
-    Sample s = cur;
     Sample sNext;
     if (!in.Next(sNext)) {
         return;
     }
     const double period = 1.0 / static_cast<double>(rate);
-    uint64_t k = 0;
+    // The counters stay far below 2^63, where the signed conversion gives the same doubles as
+    // the unsigned one and costs one instruction.
+    int64_t k = 0;
     double u = 0.0;
     double uNext = 1.0 * period;
-    for (uint64_t v = 1;; ++v) {
+    // The input block and the output room are held in locals, which the stores of samples
+    // cannot be taken to change.
+    auto block = in.TakeBlock();
+    size_t next = 0;
+    Sample* to = out.Room(FilteredOutput::Capacity);
+    size_t made = 0;
+    for (int64_t v = 1;; ++v) {
         const double t = static_cast<double>(v) * 2.2675736961451248e-05;
         while (t > uNext) {
             s = sNext;
-            if (!in.Next(sNext)) {
-                return;
+            if (next == block.second) {
+                block = in.TakeBlock();
+                next = 0;
+                if (block.second == 0) {
+                    out.Added(made);
+                    return;
+                }
             }
+            sNext = block.first[next++];
             ++k;
             u = static_cast<double>(k) * period;
             uNext = static_cast<double>(k + 1) * period;
@@ -341,8 +402,39 @@ void WaveMaker::Resample(std::vector<Sample>& out, const std::shared_ptr<Channel
             return SampleArithmetic::SaturatingTruncate(
                 (static_cast<double>(a) * (uNext - t) + static_cast<double>(b) * (t - u)) / period);
         };
-        emit(Sample(interpolate(s.left, sNext.left), interpolate(s.right, sNext.right)));
+        to[made++] = Sample(interpolate(s.left, sNext.left), interpolate(s.right, sNext.right));
+        if (made == FilteredOutput::Capacity) {
+            out.Added(made);
+            to = out.Room(FilteredOutput::Capacity);
+            made = 0;
+        }
     }
+}
+
+} // namespace
+
+void WaveMaker::Resample(std::vector<Sample>& out, const std::shared_ptr<ChannelReader>& reader, uint32_t rate)
+{
+    FrameBlocks in(*reader);
+    if (rate == 44100) {
+        for (auto block = in.TakeBlock(); block.second > 0; block = in.TakeBlock()) {
+            out.insert(out.end(), block.first, block.first + block.second);
+        }
+        return;
+    }
+    FilteredOutput filtered(out, rate);
+    try {
+        if (rate == 22050 || rate == 11025) {
+            ResampleByHalving(in, filtered, rate);
+        } else {
+            ResampleLinearly(in, filtered, rate);
+        }
+    } catch (...) {
+        // What was made before the failure stays in the output, as frame by frame.
+        filtered.Flush();
+        throw;
+    }
+    filtered.Flush();
 }
 
 std::shared_ptr<DataHolder> WaveMaker::MakeWavDataHolder(uint32_t bitsPerSample,
