@@ -1,7 +1,10 @@
 // Conversion benchmark: a generated three-minute chart with many key sounds in mixed formats
-// is converted to WAV and to Ogg Vorbis. Prints the time of every stage, the peak working set
-// and the codec floor of the same run (every key sound decoded once, the output encoded once),
-// then a stress chart at the resolution limit that the memory guard must stop.
+// is converted to WAV and to Ogg Vorbis, and a ten-minute chart to WAV. Every conversion runs
+// in a process of its own, so that none profits from memory another freed; that process then
+// measures the floors of the same run (every key sound decoded once, the output encoded once,
+// one plain 64-bit add pass over the decoded key sounds and the track, the first touch of that
+// much fresh memory) and prints the stage times, the ratios and a hash of the output. Last, a
+// stress chart at the resolution limit that the memory guard must stop.
 //   bench_conversion [--smoke]   (--smoke: tiny sizes, for a quick run under ctest)
 #include "conversion_fixture.h"
 #include "stage_timer.h"
@@ -13,6 +16,7 @@
 #include "core/converter.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
+#include "vyl/vy_file.h"
 #include "vyl/vy_string.h"
 
 #include <windows.h>
@@ -40,13 +44,15 @@ struct Sizes {
     int bars;
     double bpm;
     int backgroundSeconds; // one long background sound in the last slot
+    int longBars;          // the long chart: as many bars, a background sound as long
+    int longBackgroundSeconds;
     int stressBars;
     int stressLength;      // the two line lengths of a stress bar are this and this - 1
     int stressMemoryMegaBytes;
 };
 
-const Sizes kFull = {1294, 105, 140.0, 180, 1000, 1024, 512};
-const Sizes kSmoke = {12, 6, 140.0, 4, 40, 64, 1};
+const Sizes kFull = {1294, 105, 140.0, 180, 350, 600, 1000, 1024, 512};
+const Sizes kSmoke = {12, 6, 140.0, 4, 20, 13, 40, 64, 1};
 
 std::string WordText(int value)
 {
@@ -213,16 +219,172 @@ RunResult Convert(const std::string& chart, const std::string& directory, const 
     return result;
 }
 
-void PrintRun(const char* title, const RunResult& run, double floor, double firstTouch)
+// FNV-1a over the bytes: equal output, equal hash.
+uint64_t Hash(const void* data, size_t size, uint64_t hash = 14695981039346656037ull)
 {
-    std::printf("%s: %s in %.3f s\n", title, run.converted ? "converted" : "ABORTED", run.total);
-    for (int i = 0; i < StageTimer::StageCount; ++i) {
-        std::printf("  %-15s %8.3f s\n", StageTimer::Names[i], run.stages[i]);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
     }
-    std::printf("  codec floor     %8.3f s\n", floor);
-    std::printf("  total / floor   %8.3f   (goal <= 1.2)\n", floor > 0 ? run.total / floor : 0.0);
-    std::printf("  total / (floor + first touch) %6.3f\n", run.total / (floor + firstTouch));
-    std::printf("  mixing / total  %7.2f %%  (goal <= 5 %%)\n", 100.0 * run.stages[3] / run.total);
+    return hash;
+}
+
+uint64_t HashFile(const std::string& path)
+{
+    const std::string bytes = VyTest::ReadBytes(path);
+    return Hash(bytes.data(), bytes.size());
+}
+
+uint64_t HashWave(const Wave& wave)
+{
+    uint64_t hash = Hash(wave.GetNegativeHalf().data(), wave.GetNegativeLength() * sizeof(VELKARO::Core::Sample));
+    return Hash(wave.GetPositiveHalf().data(), wave.GetPositiveLength() * sizeof(VELKARO::Core::Sample), hash);
+}
+
+std::vector<std::string> KeySoundNames(const std::string& chart)
+{
+    // The #WAV lines of the chart, in order.
+    std::vector<std::string> names;
+    const std::string text = VyTest::ReadBytes(chart);
+    for (size_t at = text.find("#WAV"); at != std::string::npos; at = text.find("#WAV", at + 1)) {
+        const size_t end = text.find('\n', at);
+        names.push_back(text.substr(at + 7, end - at - 7));
+    }
+    return names;
+}
+
+// One plain pass: every value of the sources added into the track, wrapping at its end.
+double MixingFloorSeconds(uint64_t sourceSamples, uint64_t trackSamples)
+{
+    std::vector<uint64_t> source(2 * sourceSamples, 3);
+    std::vector<uint64_t> track(2 * std::max<uint64_t>(trackSamples, 1), 1);
+    const auto start = Clock::now();
+    for (size_t done = 0; done < source.size();) {
+        const size_t count = std::min(source.size() - done, track.size());
+        uint64_t* to = track.data();
+        const uint64_t* from = source.data() + done;
+        for (size_t i = 0; i < count; ++i) {
+            to[i] += from[i];
+        }
+        done += count;
+    }
+    const double seconds = SecondsSince(start);
+    return track[track.size() / 2] == 0 ? seconds + 1e-9 : seconds;
+}
+
+// The conversion of a chart in this process, then the floors of the same work, all printed.
+// The figures the parent needs go to the figures file: total seconds and track samples.
+int RunConversion(const std::string& format, const std::string& directory, const std::string& chart,
+                  const std::string& figuresPath)
+{
+    const bool ogg = format == "ogg";
+    const std::string output = directory + "\\" + (ogg ? "out.ogg" : "out.wav");
+    RunResult run = Convert(chart, directory, output, ogg);
+    const uint64_t peak = PeakWorkingSet();
+    if (!run.converted || !run.wave) {
+        std::printf("conversion of %s failed\n", chart.c_str());
+        return 1;
+    }
+    const uint64_t outputHash = ogg ? HashWave(*run.wave) : HashFile(output);
+    const uint64_t trackSamples = run.wave->GetLength();
+
+    // The codec floor: every key sound decoded once and freed, the output encoded once.
+    auto start = Clock::now();
+    uint64_t decodedSamples = 0;
+    {
+        VELKARO::Core::WaveMaker maker(true);
+        for (const auto& name : KeySoundNames(chart)) {
+            const std::string path = directory + "\\" + name;
+            auto wave = VyString::EndsWith(name, ".ogg") ? maker.MakeFromOggFile(path) : maker.MakeFromWavFile(path);
+            decodedSamples += wave->GetLength();
+        }
+    }
+    const double decodeFloor = SecondsSince(start);
+    start = Clock::now();
+    if (ogg) {
+        run.wave->WriteToFileAsOgg(directory + "\\floor.ogg", 0.5f);
+    } else {
+        run.wave->WriteToFile(directory + "\\floor.wav");
+    }
+    const double encodeFloor = SecondsSince(start);
+    const double codecFloor = decodeFloor + encodeFloor;
+    run.wave.reset();
+
+    const double heldBytes = static_cast<double>(decodedSamples + trackSamples) * sizeof(VELKARO::Core::Sample);
+    const double firstTouch = FirstTouchSeconds(heldBytes);
+    const double mixingFloor = MixingFloorSeconds(decodedSamples, trackSamples);
+
+    const double mix = run.stages[3];
+    const double affect = run.stages[4];
+    std::printf("%s, %s: converted in %.3f s, track %llu samples (%.1f s)\n", chart.substr(chart.rfind('\\') + 1).c_str(),
+                ogg ? "Ogg Vorbis" : "WAV", run.total, static_cast<unsigned long long>(trackSamples),
+                trackSamples / 44100.0);
+    for (int i = 0; i < StageTimer::StageCount; ++i) {
+        std::printf("  %-15s %8.3f s  %5.1f %%\n", StageTimer::Names[i], run.stages[i], 100.0 * run.stages[i] / run.total);
+    }
+    std::printf("  codec floor %.3f s (decode %.3f, encode %.3f); first touch of %.1f MB %.3f s\n", codecFloor,
+                decodeFloor, encodeFloor, heldBytes / 1e6, firstTouch);
+    std::printf("  total / (codec floor + first touch) %6.2f   (goal <= 1.0)\n", run.total / (codecFloor + firstTouch));
+    std::printf("  total / codec floor                 %6.2f\n", run.total / codecFloor);
+    std::printf("  mixing floor (one 64-bit add pass over %llu key-sound samples and the track) %.3f s\n",
+                static_cast<unsigned long long>(decodedSamples), mixingFloor);
+    std::printf("  MixinWaves / mixing floor           %6.2f;  MixinWaves share %5.1f %% (goal <= 5 %%)\n",
+                mix / mixingFloor, 100.0 * mix / run.total);
+    std::printf("  AffectWave share                    %5.1f %% (goal <= 3 %%)\n", 100.0 * affect / run.total);
+    std::printf("  peak working set %.1f MB / (decoded key sounds + track %.1f MB) = %.2f (goal <= 1.2)\n",
+                peak / 1e6, heldBytes / 1e6, peak / heldBytes);
+    std::printf("  output hash %016llx (%s)\n", static_cast<unsigned long long>(outputHash),
+                ogg ? "the samples of the mixed track" : "the WAV file");
+    std::fflush(stdout);
+
+    FILE* figures = nullptr;
+    if (VyFile::OpenStream(&figures, figuresPath, "w") == 0 && figures != nullptr) {
+        std::fprintf(figures, "%.6f %llu\n", run.total, static_cast<unsigned long long>(trackSamples));
+        std::fclose(figures);
+    }
+    return 0;
+}
+
+// Runs this program again for one conversion and reads back its figures.
+bool RunInOwnProcess(const std::string& format, const std::string& directory, const std::string& chart,
+                     double& total, double& trackSamples)
+{
+    char self[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string figuresPath = directory + "\\figures-" + format + ".txt";
+    // The module is the winelib program itself; the .exe beside it is a shell launcher.
+    std::string command = std::string("\"") + self + ".so\" --convert " + format + " \"" + directory + "\" \"" + chart +
+                          "\" \"" + figuresPath + "\"";
+    std::fflush(stdout);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    // The child prints into this program's output.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        std::printf("cannot start %s\n", command.c_str());
+        return false;
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    FILE* figures = nullptr;
+    unsigned long long samples = 0;
+    if (code != 0) {
+        std::printf("%s ended with %lu\n", command.c_str(), static_cast<unsigned long>(code));
+    }
+    bool read = code == 0 && VyFile::OpenStream(&figures, figuresPath, "r") == 0 && figures != nullptr &&
+                std::fscanf(figures, "%lf %llu", &total, &samples) == 2;
+    if (figures != nullptr) {
+        std::fclose(figures);
+    }
+    trackSamples = static_cast<double>(samples);
+    return read;
 }
 
 int RunStress(const std::string& directory, const Sizes& sizes)
@@ -259,17 +421,30 @@ int RunStress(const std::string& directory, const Sizes& sizes)
     return guarded ? 0 : 1;
 }
 
+void WriteBackground(const std::string& path, int seconds)
+{
+    // A quiet stereo 16-bit track of the whole song.
+    std::vector<int32_t> samples(static_cast<size_t>(seconds) * 44100 * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<int32_t>(2000.0 * std::sin(static_cast<double>(i) * 0.0123));
+    }
+    VyTest::WriteBytes(path, VyTest::MakeWav(samples, 2, 44100, 16));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
-    const Sizes& sizes = smoke ? kSmoke : kFull;
     try {
         VELKARO::StringTable::LoadLanguageDll("");
     } catch (const VELKARO::LanguageException&) {
         std::printf("note: no language library; messages show their IDs\n");
     }
+    if (argc == 6 && std::string(argv[1]) == "--convert") {
+        return RunConversion(argv[2], argv[3], argv[4], argv[5]);
+    }
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
+    const Sizes& sizes = smoke ? kSmoke : kFull;
     const std::string directory = VyTest::MakeTempDirectory(smoke ? "bench-smoke" : "bench");
 
     auto start = Clock::now();
@@ -277,64 +452,31 @@ int main(int argc, char** argv)
     for (int slot = 1; slot <= sizes.keySounds; ++slot) {
         names.push_back(WriteKeySound(directory, slot, 0.1 + 1.9 * ((slot * 37) % 100) / 99.0));
     }
-    {
-        // The background sound: a quiet stereo 16-bit track of the whole song.
-        std::vector<int32_t> samples(static_cast<size_t>(sizes.backgroundSeconds) * 44100 * 2);
-        for (size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<int32_t>(2000.0 * std::sin(static_cast<double>(i) * 0.0123));
-        }
-        VyTest::WriteBytes(directory + "\\background.wav", VyTest::MakeWav(samples, 2, 44100, 16));
-        names.push_back("background.wav");
-    }
+    WriteBackground(directory + "\\background.wav", sizes.backgroundSeconds);
+    WriteBackground(directory + "\\long-background.wav", sizes.longBackgroundSeconds);
+    names.push_back("background.wav");
     const std::string chart = directory + "\\benchmark.bms";
     int objects = WriteChart(chart, sizes, names);
-    std::printf("generated %zu key sounds (%d short, one of %d s) and %d bars with %d objects in %.3f s\n",
-                names.size(), sizes.keySounds, sizes.backgroundSeconds, sizes.bars, objects, SecondsSince(start));
+    names.back() = "long-background.wav";
+    Sizes longSizes = sizes;
+    longSizes.bars = sizes.longBars;
+    const std::string longChart = directory + "\\long.bms";
+    int longObjects = WriteChart(longChart, longSizes, names);
+    std::printf("generated %zu key sounds (%d short, one of %d s or %d s), %d bars with %d objects and %d bars with %d "
+                "objects in %.3f s\n",
+                names.size(), sizes.keySounds, sizes.backgroundSeconds, sizes.longBackgroundSeconds, sizes.bars,
+                objects, sizes.longBars, longObjects, SecondsSince(start));
 
-    // The floor: what the same libraries need to decode every key sound once.
-    start = Clock::now();
-    uint64_t decodedSamples = 0;
-    {
-        VELKARO::Core::WaveMaker maker(true);
-        for (const auto& name : names) {
-            const std::string path = directory + "\\" + name;
-            auto wave = VyString::EndsWith(name, ".ogg") ? maker.MakeFromOggFile(path) : maker.MakeFromWavFile(path);
-            decodedSamples += wave->GetLength();
-        }
-    }
-    const double decodeFloor = SecondsSince(start);
-
-    RunResult wav = Convert(chart, directory, directory + "\\benchmark.wav", false);
-    const uint64_t peakAfterWav = PeakWorkingSet();
-    RunResult ogg = Convert(chart, directory, directory + "\\benchmark.ogg", true);
-    if (!wav.converted || !ogg.converted || !wav.wave) {
+    double wavTotal = 0, wavTrack = 0, oggTotal = 0, oggTrack = 0, longTotal = 0, longTrack = 0;
+    if (!RunInOwnProcess("wav", directory, chart, wavTotal, wavTrack) ||
+        !RunInOwnProcess("ogg", directory, chart, oggTotal, oggTrack) ||
+        !RunInOwnProcess("wav", directory, longChart, longTotal, longTrack)) {
         std::printf("conversion failed\n");
         return 1;
     }
-
-    start = Clock::now();
-    wav.wave->WriteToFile(directory + "\\floor.wav");
-    const double wavEncode = SecondsSince(start);
-    start = Clock::now();
-    ogg.wave->WriteToFileAsOgg(directory + "\\floor.ogg", 0.5f);
-    const double oggEncode = SecondsSince(start);
-
-    const double decodedBytes = static_cast<double>(decodedSamples) * sizeof(VELKARO::Core::Sample);
-    const double trackBytes = static_cast<double>(wav.wave->GetLength()) * sizeof(VELKARO::Core::Sample);
-    const double firstTouch = FirstTouchSeconds(decodedBytes + trackBytes);
-
-    std::printf("decode every key sound once: %.3f s (%llu samples)\n", decodeFloor,
-                static_cast<unsigned long long>(decodedSamples));
-    std::printf("first touch of %.1f MB fresh memory: %.3f s\n", (decodedBytes + trackBytes) / 1e6, firstTouch);
-    PrintRun("to WAV", wav, decodeFloor + wavEncode, firstTouch);
-    PrintRun("to Ogg Vorbis", ogg, decodeFloor + oggEncode, firstTouch);
-
-    std::printf("track: %u samples (%.1f s)\n", wav.wave->GetLength(), wav.wave->GetLength() / 44100.0);
-    std::printf("peak working set: %.1f MB after the WAV run, %.1f MB in all\n", peakAfterWav / 1e6,
-                PeakWorkingSet() / 1e6);
-    std::printf("decoded key sounds %.1f MB + mixed track %.1f MB = %.1f MB; peak / that = %.2f (goal <= 1.5)\n",
-                decodedBytes / 1e6, trackBytes / 1e6, (decodedBytes + trackBytes) / 1e6,
-                peakAfterWav / (decodedBytes + trackBytes));
+    std::printf("growth with chart length: track x %.2f, total WAV time x %.2f (%.3f s per track minute, then %.3f)\n",
+                longTrack / wavTrack, longTotal / wavTotal, wavTotal / (wavTrack / Wave::SamplesPerMinute),
+                longTotal / (longTrack / Wave::SamplesPerMinute));
 
     return RunStress(directory, sizes);
 }
