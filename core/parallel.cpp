@@ -2,9 +2,113 @@
 
 #include "vyl/vy_thread.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <deque>
+#include <memory>
+#include <vector>
 
 namespace VELKARO::Core::Parallel {
+
+namespace {
+
+// Pieces that belong together: the caller waits until none of them is left.
+struct Group {
+    size_t pending = 0;
+};
+
+// The worker threads and the pieces waiting for them. Made once and never destroyed: the
+// threads wait for work until the process ends.
+class Pool {
+public:
+    static Pool& Get()
+    {
+        static Pool* const pool = new Pool();
+        return *pool;
+    }
+
+    void Submit(Group& group, std::function<void()> piece)
+    {
+        ::EnterCriticalSection(&lock_);
+        waiting_.push_back(Piece{&group, std::move(piece)});
+        ++group.pending;
+        ::LeaveCriticalSection(&lock_);
+        ::WakeAllConditionVariable(&changed_);
+    }
+
+    // Until the group has at most `most` pieces left; meanwhile waiting pieces run here.
+    void WaitFor(Group& group, size_t most)
+    {
+        ::EnterCriticalSection(&lock_);
+        while (group.pending > most) {
+            if (!waiting_.empty()) {
+                RunOne();
+            } else {
+                ::SleepConditionVariableCS(&changed_, &lock_, INFINITE);
+            }
+        }
+        ::LeaveCriticalSection(&lock_);
+    }
+
+private:
+    struct Piece {
+        Group* group;
+        std::function<void()> work;
+    };
+
+    Pool()
+    {
+        ::InitializeCriticalSection(&lock_);
+        ::InitializeConditionVariable(&changed_);
+        // A thread that cannot start leaves its share to the waiting callers.
+        for (unsigned i = 1; i < WorkerCount(); ++i) {
+            try {
+                auto thread = std::make_unique<VyFunctionThread>([this] { Work(); });
+                thread->Start();
+                threads_.push_back(std::move(thread));
+            } catch (...) {
+                break;
+            }
+        }
+    }
+
+    // With the lock held: takes the first waiting piece, runs it without the lock.
+    void RunOne()
+    {
+        Piece piece = std::move(waiting_.front());
+        waiting_.pop_front();
+        ::LeaveCriticalSection(&lock_);
+        try {
+            piece.work();
+        } catch (...) {
+            // The pieces keep their own failures; nothing may end a worker.
+        }
+        piece.work = nullptr;
+        ::EnterCriticalSection(&lock_);
+        --piece.group->pending;
+        ::WakeAllConditionVariable(&changed_);
+    }
+
+    void Work()
+    {
+        ::EnterCriticalSection(&lock_);
+        for (;;) {
+            if (waiting_.empty()) {
+                ::SleepConditionVariableCS(&changed_, &lock_, INFINITE);
+            } else {
+                RunOne();
+            }
+        }
+    }
+
+    CRITICAL_SECTION lock_;
+    CONDITION_VARIABLE changed_;
+    std::deque<Piece> waiting_;
+    std::vector<std::unique_ptr<VyFunctionThread>> threads_;
+};
+
+} // namespace
 
 unsigned WorkerCount()
 {
@@ -33,25 +137,21 @@ void ForEachSlice(size_t count, size_t minSlice, const std::function<void(size_t
             failures[slice] = std::current_exception();
         }
     };
-    // A thread that cannot start leaves its slice and those after it to this thread.
-    std::vector<std::unique_ptr<VyFunctionThread>> threads;
-    size_t started = 1;
-    for (; started < slices; ++started) {
-        try {
-            auto thread = std::make_unique<VyFunctionThread>([&run, started] { run(started); });
-            thread->Start();
-            threads.push_back(std::move(thread));
-        } catch (...) {
-            break;
+    Pool& pool = Pool::Get();
+    Group group;
+    size_t submitted = 1;
+    try {
+        for (; submitted < slices; ++submitted) {
+            pool.Submit(group, [&run, submitted] { run(submitted); });
+        }
+    } catch (...) {
+        // No room for the rest: it runs here.
+        for (size_t slice = submitted; slice < slices; ++slice) {
+            run(slice);
         }
     }
-    for (size_t slice = started; slice < slices; ++slice) {
-        run(slice);
-    }
     run(0);
-    for (auto& thread : threads) {
-        thread->Wait();
-    }
+    pool.WaitFor(group, 0);
     for (const auto& failure : failures) {
         if (failure) {
             std::rethrow_exception(failure);
@@ -59,116 +159,55 @@ void ForEachSlice(size_t count, size_t minSlice, const std::function<void(size_t
     }
 }
 
-JobQueue::JobQueue(unsigned workers, size_t mostWaiting)
-    : workers_(std::max(workers, 1u)), mostWaiting_(mostWaiting != 0 ? mostWaiting : 2 * workers_)
+struct JobQueue::State {
+    Group group;
+    size_t mostWaiting;
+    size_t given = 0;
+    // Written by the jobs under their own lock, read after the waits.
+    CRITICAL_SECTION lock;
+    size_t failedNumber = SIZE_MAX;
+    std::exception_ptr failure;
+};
+
+JobQueue::JobQueue(size_t mostWaiting) : state_(new State)
 {
-    ::InitializeCriticalSection(&lock_);
-    ::InitializeConditionVariable(&changed_);
+    state_->mostWaiting = mostWaiting != 0 ? mostWaiting : 2 * WorkerCount();
+    ::InitializeCriticalSection(&state_->lock);
 }
 
 JobQueue::~JobQueue()
 {
-    Stop();
-    ::DeleteCriticalSection(&lock_);
-}
-
-void JobQueue::Stop()
-{
-    ::EnterCriticalSection(&lock_);
-    stopping_ = true;
-    ::LeaveCriticalSection(&lock_);
-    ::WakeAllConditionVariable(&changed_);
-    for (auto& thread : threads_) {
-        thread->Wait();
-    }
-    threads_.clear();
+    Pool::Get().WaitFor(state_->group, 0);
+    ::DeleteCriticalSection(&state_->lock);
+    delete state_;
 }
 
 void JobQueue::Give(std::function<void()> job)
 {
-    ::EnterCriticalSection(&lock_);
-    const bool start = threads_.empty() && given_ == 0;
-    ::LeaveCriticalSection(&lock_);
-    if (start) {
-        for (unsigned i = 0; i < workers_; ++i) {
-            try {
-                auto thread = std::make_unique<VyFunctionThread>([this] { Work(); });
-                thread->Start();
-                threads_.push_back(std::move(thread));
-            } catch (...) {
-                break;
+    Pool& pool = Pool::Get();
+    pool.WaitFor(state_->group, state_->mostWaiting - 1);
+    State* const state = state_;
+    const size_t number = state->given++;
+    pool.Submit(state->group, [state, number, work = std::move(job)] {
+        try {
+            work();
+        } catch (...) {
+            ::EnterCriticalSection(&state->lock);
+            if (number < state->failedNumber) {
+                state->failedNumber = number;
+                state->failure = std::current_exception();
             }
+            ::LeaveCriticalSection(&state->lock);
         }
-    }
-    if (threads_.empty()) {
-        Job here{std::move(job), given_++};
-        Run(here);
-        return;
-    }
-    ::EnterCriticalSection(&lock_);
-    while (waiting_.size() >= mostWaiting_) {
-        ::SleepConditionVariableCS(&changed_, &lock_, INFINITE);
-    }
-    waiting_.push_back(Job{std::move(job), given_++});
-    ::LeaveCriticalSection(&lock_);
-    ::WakeAllConditionVariable(&changed_);
-}
-
-// Runs a job outside the lock and keeps its failure when no earlier job failed.
-void JobQueue::Run(Job& job)
-{
-    std::exception_ptr failure;
-    try {
-        job.work();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    job.work = nullptr;
-    if (failure) {
-        ::EnterCriticalSection(&lock_);
-        if (job.number < failedNumber_) {
-            failedNumber_ = job.number;
-            failure_ = failure;
-        }
-        ::LeaveCriticalSection(&lock_);
-    }
-}
-
-void JobQueue::Work()
-{
-    ::EnterCriticalSection(&lock_);
-    for (;;) {
-        // The jobs given before a stop are still done: the destructor only waits.
-        if (waiting_.empty()) {
-            if (stopping_) {
-                break;
-            }
-            ::SleepConditionVariableCS(&changed_, &lock_, INFINITE);
-            continue;
-        }
-        Job job = std::move(waiting_.front());
-        waiting_.pop_front();
-        ++running_;
-        ::LeaveCriticalSection(&lock_);
-        ::WakeAllConditionVariable(&changed_);
-        Run(job);
-        ::EnterCriticalSection(&lock_);
-        --running_;
-        ::WakeAllConditionVariable(&changed_);
-    }
-    ::LeaveCriticalSection(&lock_);
+    });
 }
 
 void JobQueue::Finish()
 {
-    ::EnterCriticalSection(&lock_);
-    while (!waiting_.empty() || running_ != 0) {
-        ::SleepConditionVariableCS(&changed_, &lock_, INFINITE);
-    }
-    std::exception_ptr failure = failure_;
-    failure_ = nullptr;
-    failedNumber_ = SIZE_MAX;
-    ::LeaveCriticalSection(&lock_);
+    Pool::Get().WaitFor(state_->group, 0);
+    std::exception_ptr failure = state_->failure;
+    state_->failure = nullptr;
+    state_->failedNumber = SIZE_MAX;
     if (failure) {
         std::rethrow_exception(failure);
     }

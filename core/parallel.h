@@ -1,22 +1,17 @@
 // Work split over the machine's cores for loops whose result does not depend on the order in
-// which their pieces run. Exceptions of a piece reach the caller after every piece has ended.
+// which their pieces run. One set of worker threads, started when first needed, serves every
+// loop; a caller that waits runs waiting pieces itself. Exceptions of a piece reach the caller
+// after every piece has ended.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <memory>
-#include <vector>
-
-#include <windows.h>
-
-class VyFunctionThread;
 
 namespace VELKARO::Core::Parallel {
 
-// Threads worth starting for one loop: the processors, at most 16.
+// Threads worth using for one loop, the caller's included: the processors, at most 16.
 unsigned WorkerCount();
 
 // The slices ForEachSlice cuts count items into: at least minSlice items each, one a worker.
@@ -27,13 +22,12 @@ size_t SliceCount(size_t count, size_t minSlice);
 // exceptions the slices raise, the one of the earliest slice is rethrown.
 void ForEachSlice(size_t count, size_t minSlice, const std::function<void(size_t slice, size_t begin, size_t end)>& body);
 
-// Jobs run on worker threads, started with the first job, in the order they were given. Give
-// blocks while too many jobs wait; Finish waits for all and rethrows the exception of the
-// earliest job that failed. The destructor waits too, so no job outlives what it works on.
-// Where no thread can start, Give runs the job itself.
+// Jobs run on the worker threads in the order they were given. Give blocks while too many jobs
+// wait; Finish waits for all and rethrows the exception of the earliest job that failed. The
+// destructor waits too, so no job outlives what it works on.
 class JobQueue {
 public:
-    explicit JobQueue(unsigned workers = WorkerCount(), size_t mostWaiting = 0);
+    explicit JobQueue(size_t mostWaiting = 0);
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
@@ -42,25 +36,8 @@ public:
     void Finish();
 
 private:
-    struct Job {
-        std::function<void()> work;
-        size_t number;
-    };
-    void Work();
-    void Stop();
-    void Run(Job& job);
-
-    CRITICAL_SECTION lock_;
-    CONDITION_VARIABLE changed_;
-    std::deque<Job> waiting_;
-    std::vector<std::unique_ptr<VyFunctionThread>> threads_;
-    unsigned workers_;
-    size_t mostWaiting_;
-    size_t given_ = 0;
-    size_t running_ = 0;
-    bool stopping_ = false;
-    size_t failedNumber_ = SIZE_MAX;
-    std::exception_ptr failure_;
+    struct State;
+    State* state_;
 };
 
 } // namespace VELKARO::Core::Parallel
