@@ -1,4 +1,5 @@
 #include "base/bms_data.h"
+#include "common/error_level.h"
 
 #include "vyl/vy_utility.h"
 
@@ -9,7 +10,7 @@ namespace VELKARO {
 namespace BL {
 
 BmsData::BmsData()
-    : wav("WAV"), bmp("BMP"), bpm("BPM"), stop("STOP"), bars(BarCount), most_serious_error_level(6),
+    : wav("WAV"), bmp("BMP"), bpm("BPM"), stop("STOP"), bars(BarCount), most_serious_error_level(ErrorLevel::None),
       has_random_statement(false)
 {
 }

@@ -4,6 +4,7 @@
 #include "base/bms_data.h"
 #include "base/channel.h"
 #include "base/word.h"
+#include "common/error_level.h"
 
 #include <cstdint>
 #include <functional>
@@ -235,7 +236,7 @@ public:
 
     bool read_as_utf8 = false;
     bool not_nesting_if_statement = true;
-    int abort_error_level = 1;
+    int abort_error_level = ErrorLevel::ImmediatelyAbort;
     uint32_t resolution_limit = DefaultResolutionLimit;
     std::optional<WorkData> work_data;
     Callbacks callbacks;

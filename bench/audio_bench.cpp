@@ -13,6 +13,7 @@
 #include "core/parallel.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
+#include "tests/support/audio_files.h"
 #include "vyl/vy_file.h"
 
 #include <vorbis/vorbisenc.h>
@@ -57,13 +58,6 @@ FILE* Open(const std::string& path, const char* mode)
     return file;
 }
 
-void Put(std::vector<uint8_t>& to, uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i) {
-        to.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
 // A two-tone signal with a little noise, as a key sound might be.
 double Signal(size_t i, int channel, uint32_t rate)
 {
@@ -75,97 +69,14 @@ double Signal(size_t i, int channel, uint32_t rate)
 
 void WriteWav(const std::string& path, uint16_t channels, uint32_t rate, uint16_t bits, size_t frames)
 {
-    const uint32_t block = channels * bits / 8;
-    std::vector<uint8_t> data;
+    std::vector<int32_t> values;
+    const double full = static_cast<double>((int64_t(1) << (bits - 1)) - 1);
     for (size_t i = 0; i < frames; ++i) {
         for (int c = 0; c < channels; ++c) {
-            const double full = static_cast<double>((int64_t(1) << (bits - 1)) - 1);
-            Put(data, static_cast<uint64_t>(static_cast<int64_t>(Signal(i, c, rate) * full)), bits / 8);
+            values.push_back(static_cast<int32_t>(Signal(i, c, rate) * full));
         }
     }
-    std::vector<uint8_t> file{'R', 'I', 'F', 'F'};
-    Put(file, 36 + data.size(), 4);
-    for (char c : std::string("WAVEfmt ")) {
-        file.push_back(static_cast<uint8_t>(c));
-    }
-    Put(file, 16, 4);
-    Put(file, 1, 2);
-    Put(file, channels, 2);
-    Put(file, rate, 4);
-    Put(file, block * rate, 4);
-    Put(file, block, 2);
-    Put(file, bits, 2);
-    for (char c : std::string("data")) {
-        file.push_back(static_cast<uint8_t>(c));
-    }
-    Put(file, data.size(), 4);
-    file.insert(file.end(), data.begin(), data.end());
-    FILE* out = Open(path, "wb");
-    std::fwrite(file.data(), 1, file.size(), out);
-    std::fclose(out);
-}
-
-// The plain vorbisenc loop: the floor of writing, and the way the Ogg key sounds are made.
-void EncodeOgg(const std::string& path, int channels, long rate, const std::vector<std::vector<float>>& planes)
-{
-    FILE* out = Open(path, "wb");
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, channels, rate, 0.5f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    ogg_page page;
-    auto put = [&] {
-        std::fwrite(page.header, 1, page.header_len, out);
-        std::fwrite(page.body, 1, page.body_len, out);
-    };
-    ogg_packet h1, h2, h3;
-    vorbis_analysis_headerout(&dsp, &comment, &h1, &h2, &h3);
-    ogg_stream_packetin(&stream, &h1);
-    ogg_stream_packetin(&stream, &h2);
-    ogg_stream_packetin(&stream, &h3);
-    while (ogg_stream_flush(&stream, &page)) {
-        put();
-    }
-    const size_t frames = planes[0].size();
-    for (size_t done = 0;;) {
-        const size_t n = std::min<size_t>(4096, frames - done);
-        float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-        for (int c = 0; c < channels; ++c) {
-            std::memcpy(buffer[c], planes[c].data() + done, n * sizeof(float));
-        }
-        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-        done += n;
-        ogg_packet packet;
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page)) {
-                    put();
-                }
-            }
-        }
-        if (n == 0) {
-            break;
-        }
-    }
-    while (ogg_stream_flush(&stream, &page)) {
-        put();
-    }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    std::fclose(out);
+    VyTest::WriteBytes(path, VyTest::MakeWav(values, channels, rate, bits));
 }
 
 struct KeySound {
@@ -244,15 +155,15 @@ int main(int argc, char** argv)
     for (long rate : {44100L, 22050L}) {
         for (int channels : {1, 2}) {
             for (int copy = 0; copy < 3; ++copy) {
-                std::vector<std::vector<float>> planes(channels);
-                for (int c = 0; c < channels; ++c) {
-                    for (size_t i = 0; i < static_cast<size_t>(rate) * 3 / 2; ++i) {
-                        planes[c].push_back(static_cast<float>(Signal(i, c, static_cast<uint32_t>(rate))));
+                std::vector<float> interleaved;
+                for (size_t i = 0; i < static_cast<size_t>(rate) * 3 / 2; ++i) {
+                    for (int c = 0; c < channels; ++c) {
+                        interleaved.push_back(static_cast<float>(Signal(i, c, static_cast<uint32_t>(rate))));
                     }
                 }
                 const std::string path = folder + "\\" + std::to_string(rate) + "-" + std::to_string(channels) + "-" +
                                          std::to_string(copy) + ".ogg";
-                EncodeOgg(path, channels, rate, planes);
+                VyTest::WriteBytes(path, VyTest::EncodeOgg(channels, rate, interleaved));
                 sounds.push_back({path, "ogg " + std::to_string(rate) + " Hz", true, 16});
             }
         }
@@ -310,18 +221,19 @@ int main(int argc, char** argv)
 
     // Writing: 20 seconds of stereo.
     Wave wave;
-    std::vector<std::vector<float>> planes(2);
+    std::vector<float> interleaved;
     for (size_t i = 0; i < 44100 * 20; ++i) {
         const Sample s(static_cast<int64_t>(Signal(i, 0, 44100) * 2147483647.0),
                        static_cast<int64_t>(Signal(i, 1, 44100) * 2147483647.0));
         wave.GetPositiveHalf().push_back(s);
-        planes[0].push_back(static_cast<float>(s.left) * 4.656613e-10f);
-        planes[1].push_back(static_cast<float>(s.right) * 4.656613e-10f);
+        interleaved.push_back(static_cast<float>(s.left) * 4.656613e-10f);
+        interleaved.push_back(static_cast<float>(s.right) * 4.656613e-10f);
     }
     const std::string oggOut = folder + "\\out.ogg";
     const std::string wavOut = folder + "\\out.wav";
     const int writeRounds = std::max(1, rounds / 2);
-    const double plainOgg = Seconds([&] { EncodeOgg(oggOut, 2, 44100, planes); }, writeRounds);
+    const double plainOgg =
+        Seconds([&] { VyTest::WriteBytes(oggOut, VyTest::EncodeOgg(2, 44100, interleaved)); }, writeRounds);
     const double oursOgg = Seconds([&] { wave.WriteToFileAsOgg(oggOut, 0.5f); }, writeRounds);
     const double plainWav = Seconds([&] {
         std::vector<int16_t> pcm;

@@ -6,7 +6,7 @@
 // much fresh memory) and prints the stage times, the ratios and a hash of the output. Last, a
 // stress chart at the resolution limit that the memory guard must stop.
 //   bench_conversion [--smoke]   (--smoke: tiny sizes, for a quick run under ctest)
-#include "conversion_fixture.h"
+#include "tests/support/audio_files.h"
 #include "stage_timer.h"
 
 #include "base/bms_data.h"

@@ -1,6 +1,8 @@
 // The settings of one conversion, stored in the ini section "ConvertParameter".
 #pragma once
 
+#include "common/error_level.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,8 +63,8 @@ public:
     bool after_process_start_on_background = false;
     bool after_process_wait_for_process_exit = false;
     bool after_process_delete_output_file = false;
-    int32_t immediately_abort_error_level = 1;
-    int32_t delay_abort_error_level = 2;
+    int32_t immediately_abort_error_level = ErrorLevel::ImmediatelyAbort;
+    int32_t delay_abort_error_level = ErrorLevel::Fatal;
     int32_t bar_resolution_max = 0;
     int32_t usable_memory_mega_byte_size = 0;
 };

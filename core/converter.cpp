@@ -3,6 +3,7 @@
 #include "base/bms_data.h"
 #include "base/convert_exception.h"
 #include "common/convert_exception.h"
+#include "common/error_level.h"
 #include "common/string_table.h"
 #include "common/utility.h"
 #include "core/wave.h"
@@ -93,7 +94,7 @@ void Converter::Initialize()
     sound_table_.clear();
     wave_.reset();
     reported_errors_.clear();
-    most_serious_error_level_ = 6;
+    most_serious_error_level_ = ErrorLevel::None;
     start_time_ = VyDateTime();
     excluded_seconds_ = 0.0;
     abort_requested_.exchange(false);

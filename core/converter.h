@@ -3,6 +3,7 @@
 
 #include "base/object_with_location.h"
 #include "base/word.h"
+#include "common/error_level.h"
 #include "core/convert_parameter.h"
 #include "vyl/vy_date_time.h"
 #include "vyl/vy_squirrel_object.h"
@@ -194,7 +195,7 @@ private:
     std::shared_ptr<Wave> wave_;
     std::vector<std::shared_ptr<ConvertException>> reported_errors_;
     std::optional<std::string> report_;
-    int most_serious_error_level_ = 0;
+    int most_serious_error_level_ = ErrorLevel::Internal;
     VyDateTime start_time_;
     double excluded_seconds_ = 0.0;
     std::atomic<bool> abort_requested_{false};

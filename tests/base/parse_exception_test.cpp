@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/english_messages.h"
 
 #include "base/base_library_exception.h"
 #include "base/convert_exception.h"
@@ -17,12 +18,7 @@ namespace Message = VELKARO::StringTable::Message::Parser;
 
 namespace {
 
-// Other tests of this program may load another library; every message test loads its own.
-template <typename Base>
-class WithEnglish : public Base {
-protected:
-    void SetUp() override { VELKARO::StringTable::LoadLanguageDll("english.dll"); }
-};
+using VyTest::WithEnglish;
 
 class Messages : public WithEnglish<::testing::Test> {};
 

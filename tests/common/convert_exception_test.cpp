@@ -1,6 +1,8 @@
 #include "vy_gtest.h"
+#include "tests/support/english_messages.h"
 
 #include "common/convert_exception.h"
+#include "common/error_level.h"
 #include "common/string_table.h"
 #include "common/utility.h"
 #include "vyl/vy_utility.h"
@@ -12,45 +14,14 @@ using namespace VELKARO;
 
 namespace {
 
-// Other tests of this program may load another library; every message test loads its own.
-template <typename Base>
-class WithEnglish : public Base {
-protected:
-    void SetUp() override { StringTable::LoadLanguageDll("english.dll"); }
-};
+namespace Level = VELKARO::ErrorLevel;
+using VyTest::ErrorCase;
+using VyTest::FormatWith;
+using VyTest::TextOf;
+using VyTest::WithEnglish;
 
 class Messages : public WithEnglish<::testing::Test> {};
 
-struct ErrorCase {
-    const char* label;
-    std::function<std::shared_ptr<ConvertException>()> make;
-    int level;
-    uint32_t message;
-    // What the message is formatted with, in order; none for the messages used unchanged.
-    std::vector<Utility::FormatArgument> arguments;
-};
-
-// The whole text the error must give: its own message's text formatted with the arguments.
-std::string FormatWith(const std::string& text, const std::vector<Utility::FormatArgument>& a)
-{
-    switch (a.size()) {
-    case 0: return text;
-    case 1: return Utility::FormatArguments(text, {a[0]});
-    case 2: return Utility::FormatArguments(text, {a[0], a[1]});
-    case 3: return Utility::FormatArguments(text, {a[0], a[1], a[2]});
-    case 4: return Utility::FormatArguments(text, {a[0], a[1], a[2], a[3]});
-    case 5: return Utility::FormatArguments(text, {a[0], a[1], a[2], a[3], a[4]});
-    default: return Utility::FormatArguments(text, {a[0], a[1], a[2], a[3], a[4], a[5]});
-    }
-}
-
-std::string TextOf(const Utility::FormatArgument& argument)
-{
-    return argument.GetKind() == Utility::FormatArgument::Kind::Text ? argument.GetText()
-                                                                       : std::to_string(argument.GetInteger());
-}
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
 
 class ConversionError : public WithEnglish<::testing::TestWithParam<ErrorCase>> {};
 
@@ -69,8 +40,8 @@ TEST_P(ConversionError, LevelAndMessage)
     for (const auto& argument : c.arguments) {
         EXPECT_NE(error->GetMessage().find(TextOf(argument)), std::string::npos) << error->GetMessage();
     }
-    error->SetErrorLevel(5);
-    EXPECT_EQ(error->GetErrorLevel(), 5);
+    error->SetErrorLevel(Level::Warning);
+    EXPECT_EQ(error->GetErrorLevel(), Level::Warning);
 }
 
 const std::string NoSuchFile = VyUtility::GetErrnoMessage(2);
@@ -78,44 +49,47 @@ const std::string NoSuchFile = VyUtility::GetErrnoMessage(2);
 INSTANTIATE_TEST_SUITE_P(
     Classes, ConversionError,
     ::testing::Values(
-        ErrorCase{"MessageOnlyException", [] { return std::make_shared<MessageOnlyException>("as %s given"); }, 5, 0, {}},
-        ErrorCase{"AudioFileOpenException", [] { return std::make_shared<AudioFileOpenException>("a.wav", 2); }, 3,
-                  50032, {"a.wav", NoSuchFile}},
-        ErrorCase{"WavFileReadException", [] { return std::make_shared<WavFileReadException>("b.wav", 2); }, 3, 50033,
-                  {"b.wav", NoSuchFile}},
-        ErrorCase{"WavFileWriteException", [] { return std::make_shared<WavFileWriteException>("c.wav", 2); }, 2, 50034,
-                  {"c.wav", NoSuchFile}},
-        ErrorCase{"OggFileOpenException", [] { return std::make_shared<OggFileOpenException>("d.ogg", -132); }, 3,
-                  50035, {"d.ogg", -132}},
-        ErrorCase{"OggFileReadException", [] { return std::make_shared<OggFileReadException>("e.ogg"); }, 3, 50036,
-                  {"e.ogg"}},
+        ErrorCase{"MessageOnlyException", [] { return std::make_shared<MessageOnlyException>("as %s given"); },
+                  Level::Warning, 0, {}},
+        ErrorCase{"AudioFileOpenException", [] { return std::make_shared<AudioFileOpenException>("a.wav", 2); },
+                  Level::NeedFix, 50032, {"a.wav", NoSuchFile}},
+        ErrorCase{"WavFileReadException", [] { return std::make_shared<WavFileReadException>("b.wav", 2); },
+                  Level::NeedFix, 50033, {"b.wav", NoSuchFile}},
+        ErrorCase{"WavFileWriteException", [] { return std::make_shared<WavFileWriteException>("c.wav", 2); },
+                  Level::Fatal, 50034, {"c.wav", NoSuchFile}},
+        ErrorCase{"OggFileOpenException", [] { return std::make_shared<OggFileOpenException>("d.ogg", -132); },
+                  Level::NeedFix, 50035, {"d.ogg", -132}},
+        ErrorCase{"OggFileReadException", [] { return std::make_shared<OggFileReadException>("e.ogg"); },
+                  Level::NeedFix, 50036, {"e.ogg"}},
         ErrorCase{"InvalidWavFileFormatException",
-                  [] { return std::make_shared<InvalidWavFileFormatException>("f.wav", "no fmt chunk"); }, 3, 50037,
-                  {"f.wav", "no fmt chunk"}},
+                  [] { return std::make_shared<InvalidWavFileFormatException>("f.wav", "no fmt chunk"); },
+                  Level::NeedFix, 50037, {"f.wav", "no fmt chunk"}},
         ErrorCase{"UnsupportedWavFileFormatException",
-                  [] { return std::make_shared<UnsupportedWavFileFormatException>("g.wav", "24 bits"); }, 3, 50038,
-                  {"g.wav", "24 bits"}},
+                  [] { return std::make_shared<UnsupportedWavFileFormatException>("g.wav", "24 bits"); },
+                  Level::NeedFix, 50038, {"g.wav", "24 bits"}},
         ErrorCase{"BadAllocationException", [] { return std::make_shared<BadAllocationException>(std::bad_alloc()); },
-                  1, 50039, {std::bad_alloc().what()}},
-        ErrorCase{"BmsFileAccessException", [] { return std::make_shared<BmsFileAccessException>("h.bms", 2); }, 1,
-                  50040, {"h.bms", NoSuchFile}},
-        ErrorCase{"InvalidFormatAsBpmHeaderException", [] { return std::make_shared<InvalidFormatAsBpmHeaderException>(); },
-                  3, 50042, {}},
+                  Level::ImmediatelyAbort, 50039, {std::bad_alloc().what()}},
+        ErrorCase{"BmsFileAccessException", [] { return std::make_shared<BmsFileAccessException>("h.bms", 2); },
+                  Level::ImmediatelyAbort, 50040, {"h.bms", NoSuchFile}},
+        ErrorCase{"InvalidFormatAsBpmHeaderException",
+                  [] { return std::make_shared<InvalidFormatAsBpmHeaderException>(); }, Level::NeedFix, 50042, {}},
         ErrorCase{"InvalidFormatAsLongNoteObjectHeaderException",
-                  [] { return std::make_shared<InvalidFormatAsLongNoteObjectHeaderException>(); }, 3, 50045, {}},
+                  [] { return std::make_shared<InvalidFormatAsLongNoteObjectHeaderException>(); }, Level::NeedFix,
+                  50045, {}},
         ErrorCase{"OutputFileAccessException",
-                  [] { return std::make_shared<OutputFileAccessException>(AudioFileOpenException("out.wav", 2)); }, 1,
-                  50053, {"out.wav", NoSuchFile}},
+                  [] { return std::make_shared<OutputFileAccessException>(AudioFileOpenException("out.wav", 2)); },
+                  Level::ImmediatelyAbort, 50053, {"out.wav", NoSuchFile}},
         ErrorCase{"BmsonDataContradictionException",
-                  [] { return std::make_shared<BmsonDataContradictionException>("two lines at once"); }, 1, 50375,
-                  {"two lines at once"}},
+                  [] { return std::make_shared<BmsonDataContradictionException>("two lines at once"); },
+                  Level::ImmediatelyAbort, 50375, {"two lines at once"}},
         ErrorCase{"NumberOfObjectsIsOutOfBmsRangeException",
-                  [] { return std::make_shared<NumberOfObjectsIsOutOfBmsRangeException>("2000 sounds"); }, 1, 50377,
-                  {"2000 sounds"}},
-        ErrorCase{"BarIsOutOfBmsRangeException", [] { return std::make_shared<BarIsOutOfBmsRangeException>(); }, 1,
-                  50376, {}},
+                  [] { return std::make_shared<NumberOfObjectsIsOutOfBmsRangeException>("2000 sounds"); },
+                  Level::ImmediatelyAbort, 50377, {"2000 sounds"}},
+        ErrorCase{"BarIsOutOfBmsRangeException", [] { return std::make_shared<BarIsOutOfBmsRangeException>(); },
+                  Level::ImmediatelyAbort, 50376, {}},
         ErrorCase{"BmsonObjectIsOutOfBmsonLineRangeException",
-                  [] { return std::make_shared<BmsonObjectIsOutOfBmsonLineRangeException>(); }, 1, 50379, {}}),
+                  [] { return std::make_shared<BmsonObjectIsOutOfBmsonLineRangeException>(); }, Level::ImmediatelyAbort,
+                  50379, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(MessageOnlyException, TheStoredTextIsTheMessage)

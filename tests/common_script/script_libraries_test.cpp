@@ -1,7 +1,7 @@
 #include "vy_gtest.h"
 #include "common_script/squirrel_vm_base.h"
 #include "vyl/vy_squirrel_test_support.h"
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 
 #include <windows.h>
 

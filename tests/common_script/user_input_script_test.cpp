@@ -1,5 +1,5 @@
 #include "script_test_support.h"
-#include "vyl/vy_dialog_driver.h"
+#include "tests/support/vy_dialog_driver.h"
 #include "vyl/vy_window_test_support.h"
 
 #include "common_script/user_input_dialog.h"

@@ -7,7 +7,7 @@
 #include "core/wave_maker.h"
 #include "vyl/vy_file.h"
 
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 
 #include <windows.h>
 

@@ -3,8 +3,8 @@
 #include "common/convert_exception.h"
 #include "common/exception.h"
 #include "core/wave_maker.h"
+#include "tests/support/audio_files.h"
 
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <functional>
@@ -418,66 +418,8 @@ TEST(WaveMaker, EveryReadClosesItsFile)
 // An Ogg Vorbis file of any channel count and rate, encoded here with the library itself.
 void WriteOggFixture(const std::string& path, int channels, long rate, const std::vector<float>& interleaved)
 {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    ASSERT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.4f), 0);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    Bytes out;
-    ogg_page page;
-    auto put = [&] {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet h1, h2, h3;
-    vorbis_analysis_headerout(&dsp, &comment, &h1, &h2, &h3);
-    ogg_stream_packetin(&stream, &h1);
-    ogg_stream_packetin(&stream, &h2);
-    ogg_stream_packetin(&stream, &h3);
-    while (ogg_stream_flush(&stream, &page)) {
-        put();
-    }
-    const size_t frames = interleaved.size() / channels;
-    for (size_t done = 0;;) {
-        const size_t n = std::min<size_t>(1024, frames - done);
-        float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-        for (size_t i = 0; i < n; ++i) {
-            for (int c = 0; c < channels; ++c) {
-                buffer[c][i] = interleaved[(done + i) * channels + c];
-            }
-        }
-        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-        done += n;
-        ogg_packet packet;
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page)) {
-                    put();
-                }
-            }
-        }
-        if (n == 0) {
-            break;
-        }
-    }
-    while (ogg_stream_flush(&stream, &page)) {
-        put();
-    }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    WriteBytes(path, out);
+    const std::string bytes = VyTest::EncodeOgg(channels, rate, interleaved, 0.4f);
+    WriteBytes(path, Bytes(bytes.begin(), bytes.end()));
 }
 
 std::vector<float> Tone(size_t frames, int channels, long rate)

@@ -5,7 +5,7 @@
 #include "vyl/vy_folder_browser_dialog.h"
 #include "vyl/vy_thread.h"
 #include "vyl/vy_window.h"
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 
 #include <atomic>
 #include <ostream>

@@ -3,7 +3,7 @@
 #include "vy_squirrel_test_support.h"
 #include "vy_window_test_support.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 
 #include "vy_gtest.h"
 #include "vyl/vy_thread.h"
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 
 #include <windows.h>
 
