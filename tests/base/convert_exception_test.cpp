@@ -15,10 +15,7 @@ using VELKARO::BL::Word;
 namespace {
 
 namespace Level = VELKARO::ErrorLevel;
-using VyTest::ErrorCase;
-using VyTest::FormatWith;
-using VyTest::TextOf;
-using VyTest::WithEnglish;
+using namespace VyTest;
 
 ObjectWithLocation At(int bar, const char* channel, const char* object)
 {
@@ -31,15 +28,9 @@ TEST_P(ChartConversionError, LevelAndMessage)
 {
     const auto& c = GetParam();
     const auto error = c.make();
-    EXPECT_EQ(error->GetErrorLevel(), c.level);
-    EXPECT_EQ(error->Dump(), "class VELKARO::" + std::string(c.label));
     const std::string text = StringTable::ID(c.message).GetString();
     ASSERT_NE(text, StringTable::GetFallbackText(c.message)) << "english.dll lacks " << c.message;
-    // Swapping two kinds' message numbers changes the text even where the arguments match.
-    EXPECT_EQ(error->GetMessage(), c.expected ? c.expected() : FormatWith(text, c.arguments));
-    for (const auto& argument : c.arguments) {
-        EXPECT_NE(error->GetMessage().find(TextOf(argument)), std::string::npos) << error->GetMessage();
-    }
+    ExpectLevelClassAndMessage(c, *error, text);
     EXPECT_EQ(error->GetMessage().find('%'), std::string::npos) << error->GetMessage();
 }
 

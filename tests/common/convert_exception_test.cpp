@@ -15,13 +15,9 @@ using namespace VELKARO;
 namespace {
 
 namespace Level = VELKARO::ErrorLevel;
-using VyTest::ErrorCase;
-using VyTest::FormatWith;
-using VyTest::TextOf;
-using VyTest::WithEnglish;
+using namespace VyTest;
 
 class Messages : public WithEnglish<::testing::Test> {};
-
 
 class ConversionError : public WithEnglish<::testing::TestWithParam<ErrorCase>> {};
 
@@ -29,17 +25,11 @@ TEST_P(ConversionError, LevelAndMessage)
 {
     const auto& c = GetParam();
     const auto error = c.make();
-    EXPECT_EQ(error->GetErrorLevel(), c.level);
-    EXPECT_EQ(error->Dump(), "class VELKARO::" + std::string(c.label));
     EXPECT_STREQ(error->what(), "VyException");
     // No message number: the stored text is the message.
     const std::string text = c.message == 0 ? "as %s given" : StringTable::ID(c.message).GetString();
     ASSERT_NE(text, StringTable::GetFallbackText(c.message)) << "english.dll lacks " << c.message;
-    // The whole text of its own message: swapping two message numbers fails here.
-    EXPECT_EQ(error->GetMessage(), FormatWith(text, c.arguments));
-    for (const auto& argument : c.arguments) {
-        EXPECT_NE(error->GetMessage().find(TextOf(argument)), std::string::npos) << error->GetMessage();
-    }
+    ExpectLevelClassAndMessage(c, *error, text);
     error->SetErrorLevel(Level::Warning);
     EXPECT_EQ(error->GetErrorLevel(), Level::Warning);
 }

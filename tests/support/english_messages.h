@@ -2,6 +2,7 @@
 // error-class table with the text the error must give.
 #pragma once
 
+#include "vy_gtest.h"
 #include "common/exception.h"
 #include "common/string_table.h"
 #include "common/utility.h"
@@ -55,6 +56,20 @@ inline std::string TextOf(const VELKARO::Utility::FormatArgument& argument)
 {
     return argument.GetKind() == VELKARO::Utility::FormatArgument::Kind::Text ? argument.GetText()
                                                                                 : std::to_string(argument.GetInteger());
+}
+
+// What every row's error must show: its level, its class and the whole text of its message
+// (text is that message's own text), in which each argument can be found.
+inline void ExpectLevelClassAndMessage(const ErrorCase& c, const VELKARO::ConvertException& error,
+                                       const std::string& text)
+{
+    EXPECT_EQ(error.GetErrorLevel(), c.level);
+    EXPECT_EQ(error.Dump(), "class VELKARO::" + std::string(c.label));
+    // Swapping two kinds' message numbers changes the text even where the arguments match.
+    EXPECT_EQ(error.GetMessage(), c.expected ? c.expected() : FormatWith(text, c.arguments));
+    for (const auto& argument : c.arguments) {
+        EXPECT_NE(error.GetMessage().find(TextOf(argument)), std::string::npos) << error.GetMessage();
+    }
 }
 
 } // namespace VyTest
