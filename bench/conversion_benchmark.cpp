@@ -51,8 +51,8 @@ struct Sizes {
     int stressMemoryMegaBytes;
 };
 
-const Sizes kFull = {1294, 105, 140.0, 180, 350, 600, 1000, 1024, 512};
-const Sizes kSmoke = {12, 6, 140.0, 4, 20, 13, 40, 64, 1};
+const Sizes Full = {1294, 105, 140.0, 180, 350, 600, 1000, 1024, 512};
+const Sizes Smoke = {12, 6, 140.0, 4, 20, 13, 40, 64, 1};
 
 std::string WordText(int value)
 {
@@ -444,7 +444,7 @@ int main(int argc, char** argv)
         return RunConversion(argv[2], argv[3], argv[4], argv[5]);
     }
     const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
-    const Sizes& sizes = smoke ? kSmoke : kFull;
+    const Sizes& sizes = smoke ? Smoke : Full;
     const std::string directory = VyTest::MakeTempDirectory(smoke ? "bench-smoke" : "bench");
 
     auto start = Clock::now();

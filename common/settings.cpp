@@ -14,9 +14,9 @@ namespace VELKARO {
 namespace {
 
 constexpr uint32_t kBufferSize = 0x10000;
-constexpr const char* kMainSection = "VELKARO";
-constexpr const char* kErrorLogSection = "ErrorLog";
-constexpr const char* kPlacementKey = "Placement";
+constexpr const char* MainSection = "VELKARO";
+constexpr const char* ErrorLogSection = "ErrorLog";
+constexpr const char* PlacementKey = "Placement";
 
 static_assert(sizeof(WINDOWPLACEMENT) == 44, "the stored placement is the 44-byte record");
 
@@ -46,7 +46,7 @@ void SavePlacementIn(const std::string& sectionName, const WINDOWPLACEMENT& plac
         text += pair;
     }
     VyIniFile file(GetSettingsFilePath(), kBufferSize);
-    file.GetSection(sectionName).SetString(kPlacementKey, text);
+    file.GetSection(sectionName).SetString(PlacementKey, text);
 }
 
 bool LoadPlacementFrom(const std::string& sectionName, WINDOWPLACEMENT& placement)
@@ -54,15 +54,15 @@ bool LoadPlacementFrom(const std::string& sectionName, WINDOWPLACEMENT& placemen
     VyIniFile file(GetSettingsFilePath(), kBufferSize);
     VyIniSection section = file.GetSection(sectionName);
     auto keys = section.GetKeyNames();
-    if (std::find(keys.begin(), keys.end(), kPlacementKey) == keys.end()) {
+    if (std::find(keys.begin(), keys.end(), PlacementKey) == keys.end()) {
         return false;
     }
-    return ParsePlacementHex(section.GetString(kPlacementKey, ""), placement);
+    return ParsePlacementHex(section.GetString(PlacementKey, ""), placement);
 }
 
-void SavePlacement(const WINDOWPLACEMENT& placement) { SavePlacementIn(kMainSection, placement); }
+void SavePlacement(const WINDOWPLACEMENT& placement) { SavePlacementIn(MainSection, placement); }
 
-bool LoadPlacement(WINDOWPLACEMENT& placement) { return LoadPlacementFrom(kMainSection, placement); }
+bool LoadPlacement(WINDOWPLACEMENT& placement) { return LoadPlacementFrom(MainSection, placement); }
 
 bool ParsePlacementHex(const std::string& text, WINDOWPLACEMENT& placement)
 {
@@ -84,25 +84,25 @@ bool ParsePlacementHex(const std::string& text, WINDOWPLACEMENT& placement)
 void SetAutoDisplayCells(bool value)
 {
     VyIniFile file(GetSettingsFilePath(), kBufferSize);
-    file.GetSection(kMainSection).SetBoolean("AutoDisplayCells", value);
+    file.GetSection(MainSection).SetBoolean("AutoDisplayCells", value);
 }
 
 bool GetAutoDisplayCells()
 {
     VyIniFile file(GetSettingsFilePath(), kBufferSize);
-    return file.GetSection(kMainSection).GetBoolean("AutoDisplayCells", true);
+    return file.GetSection(MainSection).GetBoolean("AutoDisplayCells", true);
 }
 
 bool IsTestMode()
 {
     VyIniFile file(GetSettingsFilePath(), kBufferSize);
-    return file.GetSection(kMainSection).GetBoolean("TestMode", false);
+    return file.GetSection(MainSection).GetBoolean("TestMode", false);
 }
 
 void WriteErrorLog(const VyException& exception)
 {
     VyIniFile file(GetSettingsFilePath(), kBufferSize);
-    VyIniSection section = file.GetSection(kErrorLogSection);
+    VyIniSection section = file.GetSection(ErrorLogSection);
     section.SetString("Time", VyDateTime().ToString());
     section.SetString("Dump", exception.Dump());
 }

@@ -62,7 +62,7 @@ namespace {
 
 // Widths and precisions beyond this are treated as a faulty text: the result could never
 // show them within the limit, and they would only cost memory.
-constexpr int kMaxFieldSize = 4096;
+constexpr int MaxFieldSize = 4096;
 
 // One conversion (a %-directive) as read from the format.
 struct Specification {
@@ -77,7 +77,7 @@ bool ReadNumber(const std::string& format, size_t& pos, std::string& digits)
 {
     while (pos < format.size() && format[pos] >= '0' && format[pos] <= '9') {
         digits += format[pos++];
-        if (digits.size() > 4 && std::stoi(digits) > kMaxFieldSize) {
+        if (digits.size() > 4 && std::stoi(digits) > MaxFieldSize) {
             return false;
         }
     }
@@ -101,8 +101,8 @@ bool ReadSpecification(const std::string& format, size_t& pos, Specification& sp
             return false;
         }
     }
-    static const char* const kLengths[] = {"I64", "I32", "hh", "ll", "h", "l", "L", "q", "j", "z", "t", "I", "w"};
-    for (const char* length : kLengths) {
+    static const char* const Lengths[] = {"I64", "I32", "hh", "ll", "h", "l", "L", "q", "j", "z", "t", "I", "w"};
+    for (const char* length : Lengths) {
         if (format.compare(pos, std::char_traits<char>::length(length), length) == 0) {
             spec.length = length;
             pos += spec.length.size();

@@ -61,16 +61,16 @@ private:
 };
 
 // The longest text that Format returns: what a 1024-byte buffer holds before its zero.
-constexpr size_t kFormatLimit = 1023;
+constexpr size_t FormatLimit = 1023;
 
 // printf-style formatting of a message whose format comes from the language library. Each
 // conversion takes the next argument; one that has no argument, does not suit its argument's
 // kind, or is not supported ('*', %n, %p) is kept as written, so a faulty text never reads
 // memory it was not given. Length modifiers are taken from the arguments themselves
-// ("%d", "%ld", "%I64d" all print the integer passed). The result is cut to kFormatLimit
+// ("%d", "%ld", "%I64d" all print the integer passed). The result is cut to FormatLimit
 // bytes (or the given limit; std::string::npos for none), never inside a double-byte character.
 std::string FormatArguments(const std::string& format, std::initializer_list<FormatArgument> arguments,
-                            size_t limit = kFormatLimit);
+                            size_t limit = FormatLimit);
 
 inline std::string Format(const std::string& format, const FormatArgument& first)
 {

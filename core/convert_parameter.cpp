@@ -7,7 +7,8 @@
 #include <utility>
 #include <variant>
 
-namespace VELKARO::Core {
+namespace VELKARO {
+namespace Core {
 
 namespace {
 
@@ -179,4 +180,5 @@ void ConvertParameter::VisitFields(const std::function<void(const char* key, con
     }
 }
 
-} // namespace VELKARO::Core
+} // namespace Core
+} // namespace VELKARO

@@ -9,7 +9,8 @@
 #include <string>
 #include <variant>
 
-namespace VELKARO::Core {
+namespace VELKARO {
+namespace Core {
 
 enum class NormalizeKind : int32_t { Default = 0, None = 1, Peak = 2, Average = 3, Over = 4 };
 
@@ -69,4 +70,5 @@ public:
     int32_t usable_memory_mega_byte_size = 0;
 };
 
-} // namespace VELKARO::Core
+} // namespace Core
+} // namespace VELKARO

@@ -8,7 +8,8 @@
 #include "common/utility.h"
 #include "core/wave.h"
 
-namespace VELKARO::Core {
+namespace VELKARO {
+namespace Core {
 
 Converter::Converter(const ConvertParameter& parameter) : parameter_(parameter) {}
 
@@ -202,4 +203,5 @@ void Converter::ReportOutputFileAccessError(const AudioFileOpenException& error)
     ReportError(std::make_shared<OutputFileAccessException>(error), callbacks.output_file_access_exception_callback);
 }
 
-} // namespace VELKARO::Core
+} // namespace Core
+} // namespace VELKARO

@@ -37,7 +37,8 @@ class ID;
 }
 } // namespace VELKARO
 
-namespace VELKARO::Core {
+namespace VELKARO {
+namespace Core {
 
 class Wave;
 
@@ -215,4 +216,5 @@ void Converter::Notify(const Callback& callback, Arguments&&... arguments)
     CheckAbortRequest();
 }
 
-} // namespace VELKARO::Core
+} // namespace Core
+} // namespace VELKARO

@@ -7,7 +7,8 @@
 #include "common/convert_exception.h"
 #include "core/bmson_converter.h"
 
-namespace VELKARO::Core {
+namespace VELKARO {
+namespace Core {
 
 std::shared_ptr<BL::BmsData> Converter::ReadBmsonChart(const std::string& path)
 {
@@ -44,4 +45,5 @@ void Converter::ReportBmsonDescriptionError(const BL::Bmson::BmsonDescriptionExc
                 callbacks.convert_bmson_description_exception_callback);
 }
 
-} // namespace VELKARO::Core
+} // namespace Core
+} // namespace VELKARO

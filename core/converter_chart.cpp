@@ -16,7 +16,8 @@
 #include "vyl/vy_string.h"
 #include "vyl/vy_utility.h"
 
-namespace VELKARO::Core {
+namespace VELKARO {
+namespace Core {
 
 namespace ConverterMessage = StringTable::Message::Converter;
 
@@ -185,4 +186,5 @@ void Converter::ReadAudioFiles()
     finishing.Finish();
 }
 
-} // namespace VELKARO::Core
+} // namespace Core
+} // namespace VELKARO

@@ -14,14 +14,15 @@
 #include <cmath>
 #include <new>
 
-namespace VELKARO::Core {
+namespace VELKARO {
+namespace Core {
 
 namespace ConverterMessage = StringTable::Message::Converter;
 
 namespace {
 
 // The most samples a 16-bit stereo WAV file can hold: its RIFF size 36 + 4 x n is 32 bits.
-constexpr int64_t kMaxTrackSamples = (0xFFFFFFFFll - 36) / 4;
+constexpr int64_t MaxTrackSamples = (0xFFFFFFFFll - 36) / 4;
 
 // Samples of one beat at this tempo.
 double SamplesPerBeat(double bpm) { return Wave::SamplesPerMinute / bpm; }
@@ -31,7 +32,7 @@ double SamplesPerBeat(double bpm) { return Wave::SamplesPerMinute / bpm; }
 // the placement guard refuses it.
 int32_t PlacementPosition(double time)
 {
-    if (std::isfinite(time) && std::fabs(time) <= static_cast<double>(kMaxTrackSamples)) {
+    if (std::isfinite(time) && std::fabs(time) <= static_cast<double>(MaxTrackSamples)) {
         return static_cast<int32_t>(time);
     }
     return time < 0.0 ? INT32_MIN : INT32_MAX;
@@ -90,7 +91,7 @@ void Converter::CheckTrackLength(const MixPlan& plan, int64_t position, const Wa
 {
     int64_t positive = std::max<int64_t>(plan.positiveLength, position + sound.GetPositiveLength());
     int64_t negative = std::max<int64_t>(plan.negativeLength, position < 0 ? -position : 0);
-    if (positive + negative > kMaxTrackSamples) {
+    if (positive + negative > MaxTrackSamples) {
         AbortForTrackLength();
     }
 }
@@ -244,7 +245,7 @@ void Converter::AffectWave()
     if (parameter_.insert_front_silence) {
         // A setting of hours of silence would take gigabytes and still not fit a WAV file.
         if (track.GetLength() + Wave::FrontSilenceSampleCount(parameter_.insert_front_silence_second) >
-            kMaxTrackSamples) {
+            MaxTrackSamples) {
             AbortForTrackLength();
         }
         track.InsertFrontSilenceBySecond(parameter_.insert_front_silence_second);
@@ -269,4 +270,5 @@ void Converter::AffectWave()
     }
 }
 
-} // namespace VELKARO::Core
+} // namespace Core
+} // namespace VELKARO

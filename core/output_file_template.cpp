@@ -4,7 +4,8 @@
 #include "vyl/vy_path.h"
 #include "vyl/vy_string.h"
 
-namespace VELKARO::Core {
+namespace VELKARO {
+namespace Core {
 
 namespace OutputFileTemplate {
 
@@ -216,4 +217,5 @@ std::string TranslateTemplatePath(const std::string& templateText, const std::st
     return parser.Parse(templateText)->Evaluate(table);
 }
 
-} // namespace VELKARO::Core
+} // namespace Core
+} // namespace VELKARO

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-namespace VELKARO::BL {
+namespace VELKARO {
+namespace BL {
 class BmsData;
 }
 
-namespace VELKARO::Core {
+namespace Core {
 
 namespace OutputFileTemplate {
 
@@ -84,4 +85,5 @@ private:
 std::string TranslateTemplatePath(const std::string& templateText, const std::string& inputBmsPath, bool outputAsOgg,
                                   const BL::BmsData* bmsData);
 
-} // namespace VELKARO::Core
+} // namespace Core
+} // namespace VELKARO

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
-namespace VELKARO::Core::Parallel {
+namespace VELKARO {
+namespace Core {
+namespace Parallel {
 
 namespace {
 
@@ -213,4 +215,6 @@ void JobQueue::Finish()
     }
 }
 
-} // namespace VELKARO::Core::Parallel
+} // namespace Parallel
+} // namespace Core
+} // namespace VELKARO

@@ -9,7 +9,9 @@
 #include <exception>
 #include <functional>
 
-namespace VELKARO::Core::Parallel {
+namespace VELKARO {
+namespace Core {
+namespace Parallel {
 
 // Threads worth using for one loop, the caller's included: the processors, at most 16.
 unsigned WorkerCount();
@@ -40,4 +42,6 @@ private:
     State* state_;
 };
 
-} // namespace VELKARO::Core::Parallel
+} // namespace Parallel
+} // namespace Core
+} // namespace VELKARO

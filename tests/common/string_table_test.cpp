@@ -11,7 +11,7 @@ using namespace VELKARO::StringTable;
 
 namespace {
 
-const char* const kPartial = "..\\lang-fixtures\\partial.dll";
+const char* const Partial = "..\\lang-fixtures\\partial.dll";
 
 class StringTableTest : public ::testing::Test {
 protected:
@@ -139,11 +139,11 @@ TEST_F(StringTableTest, WithoutLibraryEveryTextIsTheFallback)
     EXPECT_EQ("Failed to get the message. ID = 50723", LoadMessageText(50723));
 }
 
-const char* const kShippedLibraries[] = {"english.dll", "japanese.dll"};
+const char* const ShippedLibraries[] = {"english.dll", "japanese.dll"};
 
 TEST_F(StringTableTest, ShippedLibrariesHaveATextForEveryId)
 {
-    for (const char* library : kShippedLibraries) {
+    for (const char* library : ShippedLibraries) {
         LoadLanguageDll(library);
         ASSERT_TRUE(LanguageLibrary.has_value()) << library;
         for (const NamedID& id : GetAllIDs()) {
@@ -173,7 +173,7 @@ TEST_F(StringTableTest, ShippedFormatsTakeTheirCallersArguments)
         {50511, "dd"}, {50514, "s"},  {50515, "s"},  {50516, "s"},  {50518, "s"},  {50519, "s"},
         {50520, "d"},  {50521, "ds"}, {50522, "ds"},
     };
-    for (const char* library : kShippedLibraries) {
+    for (const char* library : ShippedLibraries) {
         LoadLanguageDll(library);
         for (const NamedID& id : GetAllIDs()) {
             auto found = formats.find(id.id.GetNumber());
@@ -185,7 +185,7 @@ TEST_F(StringTableTest, ShippedFormatsTakeTheirCallersArguments)
 
 TEST_F(StringTableTest, MissingAndEmptyTextsGiveTheFallback)
 {
-    LoadLanguageDll(kPartial);
+    LoadLanguageDll(Partial);
     EXPECT_EQ("Fixture file", Main::Menu::File.GetString());
     EXPECT_EQ("Failed to get the message. ID = 40022", Main::Menu::FileClose.GetString());
     EXPECT_EQ("Failed to get the message. ID = 40061", Main::Menu::Edit.GetString());
@@ -193,7 +193,7 @@ TEST_F(StringTableTest, MissingAndEmptyTextsGiveTheFallback)
 
 TEST_F(StringTableTest, LongTextsComeBackWhole)
 {
-    LoadLanguageDll(kPartial);
+    LoadLanguageDll(Partial);
     struct Case {
         ID id;
         size_t length;
@@ -217,7 +217,7 @@ TEST_F(StringTableTest, EmptyNameLoadsEnglishOutsideJapan)
 TEST_F(StringTableTest, LaterLoadReplacesTheLibrary)
 {
     LoadLanguageDll("english.dll");
-    LoadLanguageDll(kPartial);
+    LoadLanguageDll(Partial);
     EXPECT_EQ("Fixture file", Main::Menu::File.GetString());
 }
 

@@ -73,7 +73,7 @@ TEST(FormatLimitTest, LongHeaderNameInAMessageIsCut)
 {
     std::string header = "#" + std::string(100000, 'H');
     std::string text = Format("The header %s is defined twice.", header);
-    EXPECT_EQ(kFormatLimit, text.size());
+    EXPECT_EQ(FormatLimit, text.size());
     EXPECT_EQ("The header #HHH", text.substr(0, 15));
 }
 

@@ -522,7 +522,7 @@ TEST_F(BmsonToBms, FaultyChartsWriteNothing)
 
 // ---- Whole conversions ----
 
-const std::string kClicks = R"({"version": "1.0.0",
+const std::string Clicks = R"({"version": "1.0.0",
  "info": {"title": "t", "artist": "a", "genre": "g", "chart_name": "c", "level": 1, "init_bpm": 120, "resolution": 240},
  "sound_channels": [{"name": "click.wav", "notes": [{"x": 1, "y": 0, "l": 0, "c": false},
    {"x": 2, "y": 240, "l": 0, "c": false}, {"x": 3, "y": 480, "l": 0, "c": true},
@@ -534,7 +534,7 @@ TEST(BmsonConversion, MixesEverySoundAtItsPulse)
 {
     VyTest::ChartConversion conversion(TestName());
     conversion.AddFile("click.wav", VyTest::MakeClickWav(100, 10000));
-    ASSERT_TRUE(conversion.Run(kClicks, "out.wav", "song.BMSON"));
+    ASSERT_TRUE(conversion.Run(Clicks, "out.wav", "song.BMSON"));
     EXPECT_EQ(conversion.errors, std::vector<std::string>{});
     // 0 and 240 at 120 BPM (the continuation at 480 plays nothing new); two beats of stop at
     // 480; 960 is reached after 1 s + 1 s + 1 s; 480 pulses at 240 BPM add 0.5 s.
@@ -609,14 +609,14 @@ TEST(BmsonConversion, ConversionErrorsAreBmsonErrors)
     VyTest::ChartConversion limited(TestName() + "-limit");
     limited.parameter.bar_resolution_max = 2;
     limited.AddFile("click.wav", VyTest::MakeClickWav(100, 10000));
-    EXPECT_FALSE(limited.Run(kClicks, "out.wav", "song.bmson"));
+    EXPECT_FALSE(limited.Run(Clicks, "out.wav", "song.bmson"));
     EXPECT_EQ(limited.errors, std::vector<std::string>{"BmsonResolutionExceededLimitException"});
 
     // Any guard below the test's own working set stops the chart as its bars grow.
     VyTest::ChartConversion guarded(TestName() + "-guard");
     guarded.parameter.usable_memory_mega_byte_size = 1;
     guarded.AddFile("click.wav", VyTest::MakeClickWav(100, 10000));
-    EXPECT_FALSE(guarded.Run(kClicks, "out.wav", "song.bmson"));
+    EXPECT_FALSE(guarded.Run(Clicks, "out.wav", "song.bmson"));
     EXPECT_EQ(guarded.errors, std::vector<std::string>{"BmsonUsedMemoryExceededLimitException"});
     const std::string format = VELKARO::StringTable::Message::Converter::UsedMemoryExceededLimit.GetString();
     EXPECT_EQ(guarded.converter->GetReport()->substr(0, format.find('%')), format.substr(0, format.find('%')));

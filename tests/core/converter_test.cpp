@@ -166,7 +166,7 @@ const std::vector<std::string> kRead = {"before_read", "progress", "decide_audio
                                         "read_end:01", "after_read"};
 const std::vector<std::string> kRest = {"before_mixin",  "after_mixin",   "before_affect", "complete_normalize",
                                         "after_affect",  "before_output", "after_output",  "after_process"};
-const std::vector<std::string> kAbortEnd = {"aborted", "before_finalize", "after_finalize"};
+const std::vector<std::string> AbortEnd = {"aborted", "before_finalize", "after_finalize"};
 const std::vector<std::string> kFinalize = {"before_finalize", "after_finalize"};
 
 TEST_P(ConverterTraceTest, CallsBackInOrder)
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Join({kInitialize, kParse, kRead, kRest, kFinalize})},
         TraceCase{"ChartMissingStopsInsideTheParse", kChart,
                   [](ConvertParameter& p) { p.input_file_path += ".missing"; }, "", nullptr, false, Fallback(50040),
-                  Join({kInitialize, {"before_parse", "parser_prepared", "error:BmsFileAccessException"}, kAbortEnd})},
+                  Join({kInitialize, {"before_parse", "parser_prepared", "error:BmsFileAccessException"}, AbortEnd})},
         TraceCase{"KeySoundIsTheOutputEndsAfterTheStage", kChart, nullptr, "decide_output",
                   [](Converter& cv) {
                       // The output file exists already and is named as the key sound.
@@ -224,33 +224,33 @@ INSTANTIATE_TEST_SUITE_P(
                   Join({kInitialize, kParse,
                         {"before_read", "progress", "error:OutputFileIsInputFilePathException",
                          "error:MessageOnlyException", "after_read"},
-                        kAbortEnd})},
+                        AbortEnd})},
         TraceCase{"UserAbortWhileReadingKeySounds", kChart, nullptr, "progress",
                   [](Converter& cv) { cv.RequestAbort(true); }, false, std::nullopt,
-                  Join({kInitialize, kParse, {"before_read", "progress"}, kAbortEnd})},
+                  Join({kInitialize, kParse, {"before_read", "progress"}, AbortEnd})},
         TraceCase{"UserAbortWhileALevel3ErrorIsReported", "#BPM 0\n#WAV01 a.wav\n#00011:01\n", nullptr,
                   "error:ConvertBmsDescriptionException", [](Converter& cv) { cv.RequestAbort(true); }, false,
                   Fallback(50314),
                   Join({kInitialize, {"before_parse", "parser_prepared", "error:ConvertBmsDescriptionException"},
-                        kAbortEnd})},
+                        AbortEnd})},
         TraceCase{"AbortRequestedBeforeTheRunHasNoEffect", kChart, nullptr, "prepare",
                   [](Converter& cv) { cv.RequestAbort(true); }, true, std::nullopt,
                   Join({kInitialize, kParse, kRead, kRest, kFinalize})},
         TraceCase{"AbortInsideTheFinaliseStageRunsItAgain", kChart, nullptr, "before_finalize",
                   [](Converter& cv) { cv.RequestAbort(true); }, false, std::nullopt,
-                  Join({kInitialize, kParse, kRead, kRest, {"before_finalize"}, kAbortEnd})},
+                  Join({kInitialize, kParse, kRead, kRest, {"before_finalize"}, AbortEnd})},
         TraceCase{"ImmediateLevelNoneStopsAtTheFirstMessage", "#WAV01 a.wav\n#00011:01\n",
                   [](ConvertParameter& p) { p.immediately_abort_error_level = 6; }, "", nullptr, false,
                   Fallback(50513),
                   Join({kInitialize, {"before_parse", "parser_prepared", "chart_parsed", "error:MessageOnlyException"},
-                        kAbortEnd})},
+                        AbortEnd})},
         TraceCase{"DelayedAbortEndsTheStage", "#BPM 0\n#WAV01 a.wav\n#00011:01\n",
                   [](ConvertParameter& p) { p.delay_abort_error_level = 3; }, "", nullptr, false, std::nullopt,
                   Join({kInitialize,
                         {"before_parse", "parser_prepared", "error:ConvertBmsDescriptionException", "chart_parsed",
                          "error:InvalidFormatAsBpmHeaderException", "error:MessageOnlyException", "decide_output",
                          "after_parse"},
-                        kAbortEnd})},
+                        AbortEnd})},
         TraceCase{"OutputThatCannotBeOpenedAlwaysEnds", kChart,
                   [](ConvertParameter& p) { p.immediately_abort_error_level = 0; }, "decide_output",
                   [](Converter& cv) {
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Join({kInitialize, kParse, kRead, {"before_mixin", "after_mixin", "before_affect",
                                                      "complete_normalize", "after_affect", "before_output",
                                                      "error:OutputFileAccessException"},
-                        kAbortEnd})}),
+                        AbortEnd})}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Converter, OutputOpenErrorAbortsWithItsMessage)
@@ -623,7 +623,7 @@ const std::vector<KindCallback>& ConverterKindCallbacks()
     return all;
 }
 
-const std::string kBmsonClicks =
+const std::string BmsonClicks =
     R"({"version":"1.0.0","info":{"title":"t","artist":"a","genre":"g","chart_name":"c","level":1,"init_bpm":120,)"
     R"("resolution":240},"sound_channels":[{"name":"a.wav","notes":[{"x":1,"y":0,"l":0,"c":false},)"
     R"({"x":1,"y":120,"l":0,"c":false}]}]})";
@@ -690,7 +690,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](VyTest::ChartConversion& f, ConvertParameter& p, std::string&) {
                               p.input_file_path = f.PathOf("missing.bms");
                           }},
-        ConverterKindCase{"bmson", kBmsonClicks, "song.bmson",
+        ConverterKindCase{"bmson", BmsonClicks, "song.bmson",
                           [](VyTest::ChartConversion&, ConvertParameter& p, std::string&) { p.bar_resolution_max = 2; }},
         ConverterKindCase{"bad_allocation", "#BPM 0.0001\n#WAV01 a.wav\n#00011:01\n#00111:01\n", "chart.bms", nullptr},
         ConverterKindCase{"entried_audio_file_not_found", "#BPM 120\n#WAV02 missing.wav\n#00011:02\n", "chart.bms",
