@@ -93,8 +93,8 @@ TEST_F(Messages, OutputFileAccessTakesTheOpenErrorsPathAndNumber)
     const OutputFileAccessException error(open);
     EXPECT_EQ(error.GetFilePath(), open.GetFilePath());
     EXPECT_EQ(error.GetErrorNumber(), 13);
-    EXPECT_EQ(open.GetErrorLevel(), 3);
-    EXPECT_EQ(error.GetErrorLevel(), 1);
+    EXPECT_EQ(open.GetErrorLevel(), VELKARO::ErrorLevel::NeedFix);
+    EXPECT_EQ(error.GetErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
     EXPECT_NE(error.GetMessage().find(VyUtility::GetErrnoMessage(13)), std::string::npos);
 }
 

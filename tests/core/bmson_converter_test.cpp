@@ -8,6 +8,7 @@
 #include "base/convert_exception.h"
 #include "base/parser.h"
 #include "common/convert_exception.h"
+#include "common/error_level.h"
 #include "common/string_table.h"
 #include "core/bmson_converter.h"
 #include "core/wave.h"
@@ -217,7 +218,7 @@ TEST_P(BmsonToChartLimit, RaisesTheBmsonError)
             detail = " " + e->GetText();
         }
         EXPECT_EQ(name + detail, GetParam().expected);
-        EXPECT_EQ(error.GetErrorLevel(), 1);
+        EXPECT_EQ(error.GetErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
     }
 }
 
@@ -570,7 +571,7 @@ TEST(BmsonConversion, DescriptionErrorsReachTheirCallback)
     EXPECT_FALSE(converter.Convert());
     EXPECT_TRUE(called);
     EXPECT_EQ(line, 3);
-    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 1);
+    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
 }
 
 TEST(BmsonConversion, SoundNamesOutsideTheFolderConvert)
@@ -598,7 +599,7 @@ TEST(BmsonConversion, SoundNamesOutsideTheFolderConvert)
         };
         ASSERT_TRUE(converter.Convert()) << name;
         EXPECT_EQ(asked, std::vector<std::string>{name});
-        EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 6) << name;
+        EXPECT_EQ(converter.GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::None) << name;
         const auto track = VyTest::ReadStereoWav16(conversion.PathOf("out.wav"));
         EXPECT_EQ(VyTest::FindOnsets(track.left), std::vector<size_t>{0}) << name;
     }

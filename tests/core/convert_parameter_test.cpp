@@ -1,6 +1,7 @@
 #include "vy_gtest.h"
 #include "conversion_fixture.h"
 
+#include "common/error_level.h"
 #include "core/convert_parameter.h"
 #include "vyl/vy_ini_file.h"
 
@@ -146,8 +147,8 @@ TEST(ConvertParameter, RoundTripsEveryField)
     EXPECT_EQ(read.normalize_kind, NormalizeKind::Average);
     EXPECT_EQ(read.volume, 80);
     EXPECT_EQ(read.after_process_execute_arguments, "-x \"y\"");
-    EXPECT_EQ(read.immediately_abort_error_level, 6);
-    EXPECT_EQ(read.delay_abort_error_level, 0);
+    EXPECT_EQ(read.immediately_abort_error_level, VELKARO::ErrorLevel::None);
+    EXPECT_EQ(read.delay_abort_error_level, VELKARO::ErrorLevel::Internal);
     EXPECT_EQ(read.usable_memory_mega_byte_size, 512);
 }
 
@@ -163,7 +164,7 @@ TEST(ConvertParameter, ValuesWithoutANameAreWrittenEmpty)
     ConvertParameter read;
     read.ReadFromFile(path);
     EXPECT_EQ(read.normalize_kind, NormalizeKind::Default);
-    EXPECT_EQ(read.delay_abort_error_level, 2);
+    EXPECT_EQ(read.delay_abort_error_level, VELKARO::ErrorLevel::Fatal);
 }
 
 TEST(NormalizeKindNameTable, MapsTheFivePairs)

@@ -4,6 +4,7 @@
 #include "chart_conversion.h"
 
 #include "common/convert_exception.h"
+#include "common/error_level.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
 
@@ -271,7 +272,7 @@ TEST_P(TimeLineOverflowTest, EndsWithAConversionError)
     EXPECT_FALSE(conversion.Run(GetParam().chart));
     ASSERT_FALSE(conversion.errors.empty());
     EXPECT_EQ(conversion.errors.back(), "BadAllocationException");
-    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), 1);
+    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
     EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
 }
 
@@ -320,7 +321,7 @@ TEST_P(TimeAfterTheLastSoundTest, Converts)
     ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
     ASSERT_TRUE(conversion.Run(GetParam().chart));
-    EXPECT_GT(conversion.converter->GetMostSeriousErrorLevel(), 1);
+    EXPECT_GT(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
     ASSERT_TRUE(VyTest::FileExists(conversion.PathOf("out.wav")));
     EXPECT_EQ(conversion.track.left.size(), 100u);
     EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), std::vector<size_t>{0});
@@ -349,7 +350,7 @@ TEST(Mend, FrontSilenceBeyondWhatAWavHoldsEndsWithAConversionError)
     EXPECT_FALSE(conversion.Run("#BPM 120\n#WAV01 a.wav\n#00011:01\n"));
     ASSERT_FALSE(conversion.errors.empty());
     EXPECT_EQ(conversion.errors.back(), "BadAllocationException");
-    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), 1);
+    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
     EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
 }
 

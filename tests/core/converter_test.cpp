@@ -5,6 +5,7 @@
 #include "base/convert_exception.h"
 #include "base/parser.h"
 #include "common/convert_exception.h"
+#include "common/error_level.h"
 #include "common/string_table.h"
 #include "core/wave.h"
 
@@ -280,7 +281,7 @@ TEST(Converter, OutputOpenErrorAbortsWithItsMessage)
     EXPECT_FALSE(converter.Convert());
     // At the default levels the report itself ends the conversion with the level-1 error's text.
     EXPECT_EQ(converter.GetReport(), Fallback(50053));
-    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 1);
+    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
 }
 
 TEST(Converter, WithoutCallbacksNothingIsFoundOrWritten)
@@ -292,7 +293,7 @@ TEST(Converter, WithoutCallbacksNothingIsFoundOrWritten)
     parameter.input_file_path = files.PathOf("chart.bms");
     Converter converter(parameter);
     EXPECT_TRUE(converter.Convert());
-    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 3);
+    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::NeedFix);
     ASSERT_TRUE(converter.GetWave());
     // Nothing was mixed; only the inserted front silence is there.
     EXPECT_EQ(converter.GetWave()->GetPositiveLength(), 0u);
@@ -310,7 +311,7 @@ TEST(Converter, KeepsItsResultsAfterTheRun)
     EXPECT_EQ(converter.GetWave()->GetPositiveLength(), 100u);
     ASSERT_TRUE(converter.GetBmsData());
     EXPECT_EQ(converter.GetBmsData()->headers.at("BPM"), "120");
-    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 6);
+    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::None);
     EXPECT_FALSE(converter.GetReport().has_value());
     EXPECT_GE(converter.GetElapsedSeconds(), 0.0);
 }
@@ -388,7 +389,7 @@ TEST(Converter, ScriptsMayLowerAnErrorBeforeTheDecision)
     };
     EXPECT_FALSE(converter.Convert());
     EXPECT_EQ(converter.GetReport(), Fallback(50311));
-    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 1);
+    EXPECT_EQ(converter.GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
 }
 
 struct HeaderCase {
@@ -533,7 +534,7 @@ TEST_P(BarGrowthFailureTest, AbortsTheConversionWithoutMixingAShortenedChart)
         ASSERT_TRUE(converter.GetReport().has_value());
         EXPECT_EQ(*converter.GetReport(), GetParam().report.empty() ? messages.back() : GetParam().report);
         EXPECT_EQ(errors, std::vector<std::string>{"BadAllocationException"});
-        EXPECT_EQ(converter.GetMostSeriousErrorLevel(), 1);
+        EXPECT_EQ(converter.GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
         EXPECT_FALSE(converter.GetWave());
     }
     EXPECT_FALSE(converted);
@@ -557,7 +558,7 @@ TEST(ChartReading, MemoryGuardAbortsTheParse)
     EXPECT_FALSE(conversion.Run(kChart));
     EXPECT_EQ(conversion.errors, std::vector<std::string>{"ConvertBmsDescriptionException"});
     EXPECT_EQ(conversion.converter->GetReport(), Fallback(50511));
-    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), 1);
+    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/convert_exception.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
+#include "common/error_level.h"
 
 #include <cerrno>
 #include <cmath>
@@ -153,7 +154,7 @@ TEST(WaveWriteToFile, AFullDiskIsAWriteError)
         } catch (const WavFileWriteException& e) {
             EXPECT_EQ(e.GetFilePath(), full);
             EXPECT_EQ(e.GetErrorNumber(), ENOSPC);
-            EXPECT_EQ(e.GetErrorLevel(), 2);
+            EXPECT_EQ(e.GetErrorLevel(), VELKARO::ErrorLevel::Fatal);
         }
     }
 }
