@@ -34,9 +34,8 @@ wineboot </dev/null >/dev/null 2>&1 || true
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
 # A crash must end its program at once with Wine's report and backtrace in the log, never
 # with a crash dialog waiting under Xvfb for a click: the debugger runs on its own, prints the
-# backtrace and ends the program (with no debugger set, a program that the dialog tests open
-# through the shell was left in the way of the next test). The exit code of a crashed program
-# is not always set; the tests fail on the report itself.
+# backtrace and ends the program. The exit code of a crashed program is not always set,
+# with or without the debugger; the tests fail on the report itself.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f </dev/null >/dev/null 2>&1 || true
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d 'winedbg --auto %ld %ld' /f </dev/null >/dev/null 2>&1 || true

@@ -357,6 +357,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"DataLongerThanTheFile",
                    [] { return Riff({FormatChunk(Mono16()), Chunk("data", EncodePcm({1, 2}, 16), 400)}); }, true,
                    RaisesLeniently<WavFileReadException>()},
+        // A claim of fifty minutes of sound in a file of a few bytes: the file's own length answers
+        // first, before the length of the sound or any memory is looked at.
+        BrokenCase{"DataFarLongerThanTheFile",
+                   [] { return Riff({FormatChunk(Mono16()), Chunk("data", EncodePcm({1, 2}, 16), 0x10000000LL)}); },
+                   true, RaisesLeniently<WavFileReadException>()},
         // Sizes with the top bit set: neither a backward seek nor a 2 GB allocation.
         BrokenCase{"NegativeDataSize",
                    [] { return Riff({FormatChunk(Mono16()), Chunk("data", EncodePcm({1, 2}, 16), 0x80000000LL)}); },
