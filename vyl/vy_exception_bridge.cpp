@@ -31,8 +31,8 @@ void Scope::Leave() noexcept
     }
     open_ = false;
     innermost = outer_;
-    if (loopEnded_ && loop_ == Loop::Dialog) {
-        // The dialog manager reposts the WM_QUIT that ended it; it was ours, not the program's.
+    if (loopEnded_ && (loop_ == Loop::Dialog || loop_ == Loop::DragDrop)) {
+        // The loop reposts the WM_QUIT that ended it; it was ours, not the program's.
         MSG message;
         ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE | PM_NOYIELD);
     }
@@ -68,6 +68,7 @@ void Keep(std::exception_ptr exception) noexcept
     if (scope && !scope->loopEnded_) {
         switch (scope->loop_) {
         case Loop::Dialog:
+        case Loop::DragDrop:
             scope->loopEnded_ = true;
             ::PostQuitMessage(0);
             break;

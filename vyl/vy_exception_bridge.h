@@ -17,6 +17,7 @@ enum class Loop {
     None,   // an ordinary call: it returns by itself once the procedure has returned
     Dialog, // a dialog manager's loop (dialog boxes, message boxes, sheets, file dialogs): WM_QUIT ends it
     Menu,   // a tracked menu: EndMenu ends it
+    DragDrop, // OLE's drag loop (DoDragDrop): WM_QUIT ends it, and it posts the quit again
 };
 
 // One call into Windows. Scopes nest on the thread's stack; an exception is kept by the innermost

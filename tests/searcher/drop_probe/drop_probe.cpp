@@ -1,0 +1,134 @@
+// The second process of the searcher's drag tests: a window with a plain OLE drop target that
+// takes whatever is dropped as a copy and writes what it received into a result file:
+// one "file " line per CF_HDROP path, then "private " with the HRESULTs of QueryGetData and
+// GetData for the list-item format, then "formats " with the number of enumerated formats.
+// Usage: searcher_drop_probe RESULT READY-EVENT X Y WIDTH HEIGHT
+#include <windows.h>
+#include <ole2.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string resultPath;
+
+class ProbeTarget : public IDropTarget {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
+            *object = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&count_); }
+    ULONG STDMETHODCALLTYPE Release() override { return InterlockedDecrement(&count_); }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override
+    {
+        std::string report;
+        FORMATETC files{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium{};
+        if (SUCCEEDED(data->GetData(&files, &medium))) {
+            auto drop = static_cast<HDROP>(medium.hGlobal);
+            const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                char path[MAX_PATH] = {};
+                DragQueryFileA(drop, i, path, MAX_PATH);
+                report += std::string("file ") + path + "\n";
+            }
+            ReleaseStgMedium(&medium);
+        }
+        FORMATETC item{static_cast<CLIPFORMAT>(RegisterClipboardFormatA("VYVC_LIST_ITEM")), nullptr,
+                       DVASPECT_CONTENT, -1, TYMED_NULL};
+        const HRESULT queried = data->QueryGetData(&item);
+        STGMEDIUM empty{};
+        const HRESULT got = data->GetData(&item, &empty);
+        if (SUCCEEDED(got)) {
+            ReleaseStgMedium(&empty);
+        }
+        char line[64];
+        std::snprintf(line, sizeof(line), "private %08lx %08lx\n", static_cast<unsigned long>(queried),
+                      static_cast<unsigned long>(got));
+        report += line;
+        int formats = 0;
+        IEnumFORMATETC* enumerator = nullptr;
+        if (SUCCEEDED(data->EnumFormatEtc(DATADIR_GET, &enumerator)) && enumerator) {
+            FORMATETC format;
+            while (enumerator->Next(1, &format, nullptr) == S_OK) {
+                ++formats;
+            }
+            enumerator->Release();
+        }
+        std::snprintf(line, sizeof(line), "formats %d\n", formats);
+        report += line;
+        if (FILE* file = std::fopen(resultPath.c_str(), "wb")) {
+            std::fputs(report.c_str(), file);
+            std::fclose(file);
+        }
+        *effect = DROPEFFECT_COPY;
+        PostQuitMessage(0);
+        return S_OK;
+    }
+
+private:
+    LONG count_ = 1;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 7) {
+        return 2;
+    }
+    resultPath = argv[1];
+    OleInitialize(nullptr);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = "VyDropProbe";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(WS_EX_TOPMOST, "VyDropProbe", "drop probe", WS_POPUP | WS_VISIBLE,
+                                  std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
+    ProbeTarget target;
+    if (!window || FAILED(RegisterDragDrop(window, &target))) {
+        return 3;
+    }
+    UpdateWindow(window);
+    if (HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2])) {
+        SetEvent(ready);
+        CloseHandle(ready);
+    }
+    // Nobody drops within the bound: the probe leaves by itself.
+    SetTimer(nullptr, 0, 30000, nullptr);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER && !message.hwnd) {
+            break;
+        }
+        DispatchMessageA(&message);
+    }
+    RevokeDragDrop(window);
+    DestroyWindow(window);
+    OleUninitialize();
+    return 0;
+}

@@ -1,0 +1,176 @@
+#include "vy_gtest.h"
+#include "vy_window_test_support.h"
+
+#include "vyl/vy_drag_drop.h"
+#include "vyl/vy_exception.h"
+#include "vyl/vy_exception_bridge.h"
+
+#include <windows.h>
+#include <ole2.h>
+
+using VyWindowTest::TopPanel;
+using WMResult = VyWindow::WMResult;
+
+namespace {
+
+const UINT kThrow = WM_USER + 40;
+const DWORD kGiveUpMilliseconds = 4000;
+
+// A drag that never drops by itself: it goes on until it is cancelled after a bound wait, so
+// only the bridge can end it early.
+class PatientSource : public IDropSource {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
+            *object = static_cast<IDropSource*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override
+    {
+        if (::GetTickCount() - start_ > kGiveUpMilliseconds) {
+            gaveUp_ = true;
+            return DRAGDROP_S_CANCEL;
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+    bool GaveUp() const { return gaveUp_; }
+
+private:
+    DWORD start_ = ::GetTickCount();
+    bool gaveUp_ = false;
+};
+
+// Offers nothing; the drag loop only needs an object to carry.
+class EmptyData : public IDataObject {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
+            *object = static_cast<IDataObject*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return DV_E_FORMATETC; }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+};
+
+class CountedTarget : public IDropTarget {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
+            *object = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&count_)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(::InterlockedDecrement(&count_)); }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+
+    LONG Count() const { return count_; }
+
+private:
+    LONG count_ = 1;
+};
+
+class VyDragDropTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr))); }
+    void TearDown() override { ::OleUninitialize(); }
+};
+
+TEST_F(VyDragDropTest, HandlerExceptionInsideTheDragLoopEndsItAndComesOut)
+{
+    TopPanel panel;
+    panel.CreateTopLevel();
+    panel.RegisterSingleHandler(
+        kThrow, [](WPARAM, LPARAM) -> WMResult { throw VyWindowsSystemCallException("::InDrag", 7, "drag", 3); },
+        false);
+    PatientSource source;
+    EmptyData data;
+    // The drag loop dispatches it like any posted message.
+    panel.PostMessage(kThrow, 0, 0);
+    DWORD effect = DROPEFFECT_NONE;
+    try {
+        VyDragDrop::Run(&data, &source, DROPEFFECT_COPY, &effect);
+        FAIL() << "no exception";
+    } catch (const VyWindowsSystemCallException& e) {
+        EXPECT_STREQ(e.GetFunctionName(), "::InDrag");
+    }
+    EXPECT_FALSE(source.GaveUp()) << "the loop ran on until the source gave up";
+    EXPECT_FALSE(VyWindowTest::HasQuitMessage()) << "the quit that ended the loop reached the program";
+    EXPECT_FALSE(VyExceptionBridge::IsPending());
+
+    // The next drag is an ordinary one again.
+    PatientSource patient;
+    EXPECT_EQ(VyDragDrop::Run(&data, &patient, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+    EXPECT_TRUE(patient.GaveUp());
+    ::DestroyWindow(panel.GetHandle());
+}
+
+TEST_F(VyDragDropTest, TargetIsRevokedWhenItsWindowIsDestroyed)
+{
+    CountedTarget target;
+    {
+        TopPanel panel;
+        panel.CreateTopLevel();
+        VyDragDrop::RegisterTarget(panel, &target);
+        EXPECT_GT(target.Count(), 1) << "OLE holds the target while the window is registered";
+        // Registered once per window.
+        EXPECT_EQ(::RegisterDragDrop(panel.GetHandle(), &target), DRAGDROP_E_ALREADYREGISTERED);
+        ::DestroyWindow(panel.GetHandle());
+        EXPECT_EQ(target.Count(), 1);
+    }
+}
+
+TEST_F(VyDragDropTest, RegisteringForNoWindowNamesTheCall)
+{
+    TopPanel panel;
+    CountedTarget target;
+    try {
+        VyDragDrop::RegisterTarget(panel, &target);
+        FAIL() << "no exception";
+    } catch (const VyWindowsSystemCallException& e) {
+        EXPECT_STREQ(e.GetFunctionName(), "::RegisterDragDrop");
+    }
+    EXPECT_EQ(target.Count(), 1);
+}
+
+} // namespace
