@@ -306,6 +306,15 @@ HRESULT ListDataObject::EnumDAdvise(IEnumSTATDATA**)
 
 void ListDataObject::SetFiles(const std::vector<std::string>& paths)
 {
+    // A list of no paths still reads as one empty name to DragQueryFile, which a receiver
+    // would take for a file: a drag of folders alone offers no file list at all.
+    if (paths.empty()) {
+        if (files_) {
+            ::GlobalFree(files_);
+            files_ = nullptr;
+        }
+        return;
+    }
     FORMATETC format = MakeFormatEtc(CF_HDROP, TYMED_HGLOBAL);
     STGMEDIUM medium{};
     medium.tymed = TYMED_HGLOBAL;

@@ -64,7 +64,8 @@ public:
     HRESULT STDMETHODCALLTYPE DUnadvise(DWORD connection) override;
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA** enumerator) override;
 
-    // Replaces the file list by these paths (ANSI), offered as CF_HDROP.
+    // Replaces the file list by these paths (ANSI), offered as CF_HDROP; without paths no
+    // CF_HDROP is offered.
     void SetFiles(const std::vector<std::string>& paths);
     // The list indexes of the rows of the current drag, ascending; the begin-drag fills them.
     std::vector<int>& GetItemIndexes() { return itemIndexes_; }

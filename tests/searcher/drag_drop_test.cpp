@@ -116,16 +116,18 @@ TEST_F(ListDataObjectTest, FileListIsTheHeaderThePathsAndTwoZeroBytes)
     ::ReleaseStgMedium(&second);
 }
 
-TEST_F(ListDataObjectTest, NoFileRowsOfferAnEmptyFileList)
+TEST_F(ListDataObjectTest, FoldersAloneOfferNoFileList)
 {
+    // An empty list would still read as one empty file name.
     Held<ListDataObject> data(new ListDataObject());
+    data->SetFiles({"A"});
     data->SetFiles({});
     FORMATETC format = Request(CF_HDROP, TYMED_HGLOBAL);
+    EXPECT_EQ(data->QueryGetData(&format), DV_E_FORMATETC);
     STGMEDIUM medium{};
-    ASSERT_EQ(data->GetData(&format, &medium), S_OK);
-    EXPECT_EQ(::GlobalSize(medium.hGlobal), 23u);
-    EXPECT_TRUE(PathsOf(medium.hGlobal).empty());
-    ::ReleaseStgMedium(&medium);
+    EXPECT_EQ(data->GetData(&format, &medium), DV_E_FORMATETC);
+    FORMATETC item = VELKARO::Searcher::MakePrivateFormatEtc(data->GetPrivateFormat());
+    EXPECT_EQ(data->QueryGetData(&item), S_OK);
 }
 
 TEST_F(ListDataObjectTest, GetDataAndQueryGetDataCheckFormatAspectIndexAndMedium)
@@ -741,42 +743,47 @@ TEST_F(ListDragTest, FailureInTheDropComesOutOfTheDragAndEndsTheImage)
 }
 
 // The probe is a program of its own: the drag crosses from this process into another one.
+// A winelib program starts as a Unix process, which leaves no process handle to wait on, so
+// the probe says through named events when it is ready and when it has finished.
 class DropProbe {
 public:
-    DropProbe(const RECT& area)
+    explicit DropProbe(const RECT& area)
     {
         char folder[MAX_PATH];
         ::GetTempPathA(MAX_PATH, folder);
         result_ = std::string(folder) + "vy_drop_probe_" + VyTest::ProcessUniqueSuffix() + ".txt";
         ::DeleteFileA(result_.c_str());
-        const std::string eventName = "VyDropProbeReady-" + VyTest::ProcessUniqueSuffix();
-        ready_ = ::CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
+        const std::string events = "VyDropProbe-" + VyTest::ProcessUniqueSuffix();
+        ready_ = ::CreateEventA(nullptr, TRUE, FALSE, (events + "-ready").c_str());
+        done_ = ::CreateEventA(nullptr, TRUE, FALSE, (events + "-done").c_str());
         char self[MAX_PATH];
         ::GetModuleFileNameA(nullptr, self, MAX_PATH);
         std::string program = self;
         program = program.substr(0, program.find_last_of('\\') + 1) + "searcher_drop_probe.exe";
-        std::string command = "\"" + program + "\" \"" + result_ + "\" " + eventName + " " +
+        std::string command = "\"" + program + "\" \"" + result_ + "\" " + events + " " +
                               std::to_string(area.left) + " " + std::to_string(area.top) + " " +
                               std::to_string(area.right - area.left) + " " + std::to_string(area.bottom - area.top);
         STARTUPINFOA startup{};
         startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
         started_ = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                    &process_) != FALSE;
+                                    &process) != FALSE;
+        for (HANDLE handle : {process.hProcess, process.hThread}) {
+            if (handle) {
+                ::CloseHandle(handle);
+            }
+        }
     }
     ~DropProbe()
     {
-        if (started_) {
-            if (::WaitForSingleObject(process_.hProcess, 5000) != WAIT_OBJECT_0) {
-                ::TerminateProcess(process_.hProcess, 1);
-            }
-            ::CloseHandle(process_.hProcess);
-            ::CloseHandle(process_.hThread);
-        }
+        // A probe that got no drop leaves by itself after its own bound.
+        ::WaitForSingleObject(done_, 2000);
         ::CloseHandle(ready_);
+        ::CloseHandle(done_);
         ::DeleteFileA(result_.c_str());
     }
     bool WaitUntilReady() { return started_ && ::WaitForSingleObject(ready_, 20000) == WAIT_OBJECT_0; }
-    bool WaitUntilDone() { return ::WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0; }
+    bool WaitUntilDone() { return ::WaitForSingleObject(done_, 10000) == WAIT_OBJECT_0; }
     std::string Result() const
     {
         try {
@@ -789,7 +796,7 @@ public:
 private:
     std::string result_;
     HANDLE ready_ = nullptr;
-    PROCESS_INFORMATION process_{};
+    HANDLE done_ = nullptr;
     bool started_ = false;
 };
 

@@ -14,7 +14,7 @@ using WMResult = VyWindow::WMResult;
 namespace {
 
 const UINT kThrow = WM_USER + 40;
-const DWORD kGiveUpMilliseconds = 4000;
+const DWORD kGiveUpMilliseconds = 1500;
 
 // A drag that never drops by itself: it goes on until it is cancelled after a bound wait, so
 // only the bridge can end it early.

@@ -2,7 +2,8 @@
 // takes whatever is dropped as a copy and writes what it received into a result file:
 // one "file " line per CF_HDROP path, then "private " with the HRESULTs of QueryGetData and
 // GetData for the list-item format, then "formats " with the number of enumerated formats.
-// Usage: searcher_drop_probe RESULT READY-EVENT X Y WIDTH HEIGHT
+// Usage: searcher_drop_probe RESULT EVENTS X Y WIDTH HEIGHT; the events EVENTS-ready and
+// EVENTS-done are set once the target is registered and once the probe is finishing.
 #include <windows.h>
 #include <ole2.h>
 #include <shellapi.h>
@@ -14,6 +15,14 @@
 namespace {
 
 std::string resultPath;
+
+void SignalEvent(const std::string& name)
+{
+    if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name.c_str())) {
+        SetEvent(event);
+        CloseHandle(event);
+    }
+}
 
 class ProbeTarget : public IDropTarget {
 public:
@@ -78,9 +87,13 @@ public:
         }
         std::snprintf(line, sizeof(line), "formats %d\n", formats);
         report += line;
-        if (FILE* file = std::fopen(resultPath.c_str(), "wb")) {
-            std::fputs(report.c_str(), file);
-            std::fclose(file);
+        // The C library of a winelib program takes Unix paths only.
+        HANDLE file = CreateFileA(resultPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+            CloseHandle(file);
         }
         *effect = DROPEFFECT_COPY;
         PostQuitMessage(0);
@@ -114,10 +127,8 @@ int main(int argc, char** argv)
         return 3;
     }
     UpdateWindow(window);
-    if (HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2])) {
-        SetEvent(ready);
-        CloseHandle(ready);
-    }
+    const std::string events = argv[2];
+    SignalEvent(events + "-ready");
     // Nobody drops within the bound: the probe leaves by itself.
     SetTimer(nullptr, 0, 30000, nullptr);
     MSG message;
@@ -130,5 +141,6 @@ int main(int argc, char** argv)
     RevokeDragDrop(window);
     DestroyWindow(window);
     OleUninitialize();
+    SignalEvent(events + "-done");
     return 0;
 }
