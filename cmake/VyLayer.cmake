@@ -39,21 +39,37 @@ function(vy_add_layer_tests layer)
       set(_japanese ON)
     endif()
   endforeach()
+  # Suites named *RealInput* move the display's one mouse pointer and press its keys (SendInput):
+  # they run in an entry of their own while no other test runs, so that no other program's
+  # windows come between the pointer and theirs.
+  set(_input OFF)
+  foreach(_source ${_sources})
+    file(STRINGS ${_source} _found REGEX "RealInput" LIMIT_COUNT 1)
+    if(_found)
+      set(_input ON)
+    endif()
+  endforeach()
+  set(_ordinary -*JapaneseLocale*:*RealInput*)
   # A crash prints Wine's report, and its exit code is not always set: the report fails the test.
   set(_crash "wine: Unhandled|Unhandled exception:")
   if(VY_TEST_EACH_CASE)
-    gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER -*JapaneseLocale*
+    gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER ${_ordinary}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "${_crash}")
     if(_japanese)
       gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER *JapaneseLocale*
         TEST_SUFFIX .ja WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES TIMEOUT 300 ENVIRONMENT LC_ALL=ja_JP.UTF-8 FAIL_REGULAR_EXPRESSION "${_crash}")
     endif()
+    if(_input)
+      gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER *RealInput*
+        TEST_SUFFIX .input WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE FAIL_REGULAR_EXPRESSION "${_crash}")
+    endif()
   else()
     # One process per program: far fewer Wine start-ups for quick local runs. Each writes its
     # results, which tools/run-tests.sh reads for skipped cases and programs that ran none.
     set(_results ${CMAKE_BINARY_DIR}/test-results)
-    add_test(NAME test_${layer} COMMAND test_${layer} --gtest_filter=-*JapaneseLocale*
+    add_test(NAME test_${layer} COMMAND test_${layer} --gtest_filter=${_ordinary}
       --gtest_output=xml:${_results}/test_${layer}.xml
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(test_${layer} PROPERTIES TIMEOUT 1800 FAIL_REGULAR_EXPRESSION "${_crash}")
@@ -63,6 +79,13 @@ function(vy_add_layer_tests layer)
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(test_${layer}.ja PROPERTIES TIMEOUT 1800 FAIL_REGULAR_EXPRESSION "${_crash}"
         ENVIRONMENT LC_ALL=ja_JP.UTF-8)
+    endif()
+    if(_input)
+      add_test(NAME test_${layer}.input COMMAND test_${layer} --gtest_filter=*RealInput*
+        --gtest_output=xml:${_results}/test_${layer}.input.xml
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(test_${layer}.input PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
+        FAIL_REGULAR_EXPRESSION "${_crash}")
     endif()
   endif()
 endfunction()

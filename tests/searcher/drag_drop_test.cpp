@@ -537,6 +537,9 @@ protected:
     std::atomic<bool> dragEnded{false};
 };
 
+// The drags that the display's mouse and keyboard drive run alone (see the test entries).
+using ListDragRealInputTest = ListDragTest;
+
 TEST_F(ListDragTest, MoveItemsPutsTheRowBeforeTheTargetRow)
 {
     struct Case {
@@ -661,7 +664,7 @@ TEST_F(ListDragTest, TargetTakesOnlyDragsThatBeganInThisList)
     EndImage();
 }
 
-TEST_F(ListDragTest, DraggingRowsInsideTheListReordersThem)
+TEST_F(ListDragRealInputTest, DraggingRowsInsideTheListReordersThem)
 {
     Fill(5);
     Select({1, 2});
@@ -677,7 +680,7 @@ TEST_F(ListDragTest, DraggingRowsInsideTheListReordersThem)
     EXPECT_FALSE(list_.GetNextDropHighlighted(-1).IsValid());
 }
 
-TEST_F(ListDragTest, EscapeCancelsTheDragWithoutChanges)
+TEST_F(ListDragRealInputTest, EscapeCancelsTheDragWithoutChanges)
 {
     Fill(5);
     Select({1, 2});
@@ -695,7 +698,7 @@ TEST_F(ListDragTest, EscapeCancelsTheDragWithoutChanges)
     EXPECT_FALSE(dragImage_.IsShowing());
 }
 
-TEST_F(ListDragTest, FailureInTheDropComesOutOfTheDragAndEndsTheImage)
+TEST_F(ListDragRealInputTest, FailureInTheDropComesOutOfTheDragAndEndsTheImage)
 {
     Fill(5);
     Select({1});
@@ -800,7 +803,7 @@ private:
     bool started_ = false;
 };
 
-TEST_F(ListDragTest, DragIntoAnotherProcessDeliversTheFilesAndTheListItemFormat)
+TEST_F(ListDragRealInputTest, DragIntoAnotherProcessDeliversTheFilesAndTheListItemFormat)
 {
     Fill(3);
     // Row 1 is a folder: it travels as a dragged row, not as a file.
