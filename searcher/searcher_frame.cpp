@@ -5,6 +5,7 @@
 #include "common_script/version_dialog.h"
 #include "searcher/list_export.h"
 #include "searcher/searcher_icon_list.h"
+#include "vyl/vy_drag_drop.h"
 #include "vyl/vy_path.h"
 #include "vyl/vy_string.h"
 
@@ -22,6 +23,9 @@ MainFrame::MainFrame()
       outputDialog_(Text::SquirrelStandardOutputDialogTitle.GetString())
 {
     ::OleInitialize(nullptr);
+    dataObject_ = new ListDataObject();
+    dropSource_ = new ListDropSource();
+    dropTarget_ = new ListDropTarget(list_, dragImage_);
 }
 
 MainFrame::~MainFrame()
@@ -39,6 +43,9 @@ MainFrame::~MainFrame()
     pool_.SetEntryMadeCallback(nullptr);
     menuHandlerGuards_.clear();
     VyForm::ClearAccelerators();
+    dataObject_->Release();
+    dropSource_->Release();
+    dropTarget_->Release();
     ::OleUninitialize();
 }
 
@@ -154,6 +161,8 @@ void MainFrame::RegisterHandlers()
 {
     RegisterCommands();
     RegisterNotifications();
+    VyDragDrop::RegisterTarget(list_, dropTarget_);
+    dropTarget_->SetDropCallback([this] { DropIntoList(list_, *dataObject_, dragImage_); });
     RegisterWMClose(
         [this] {
             // The task uses what closing frees; it ends first.
@@ -382,12 +391,13 @@ void MainFrame::HideEntries()
     }
 }
 
-void MainFrame::BeginDragOfEntries(NMLISTVIEW*)
+void MainFrame::BeginDragOfEntries(NMLISTVIEW* notification)
 {
     // A drag hands out entries that a running task may be releasing.
     if (IsTaskRunning()) {
         return;
     }
+    BeginListDrag(list_, *notification, *dataObject_, *dropSource_, dragImage_, FilePathOfEntry);
 }
 
 } // namespace Searcher

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common_script/output_dialog.h"
+#include "searcher/drag_drop.h"
 #include "searcher/searcher_control.h"
 #include "searcher/searcher_entry.h"
 #include "searcher/searcher_settings.h"
@@ -79,8 +80,9 @@ public:
     void SetEntryProcessorMenu();
     void ExecuteEntryProcessor(VyMenuItem item);
 
-    // Where the list's drag of entries begins; drag and drop is wired in here.
+    // The list's drag of the selected entries, out of the window or onto another row.
     void BeginDragOfEntries(NMLISTVIEW* notification);
+    ListDataObject& GetDataObject() { return *dataObject_; }
 
     SearcherSettings& GetSettings() { return settings_; }
     EntryPool& GetEntryPool() { return pool_; }
@@ -139,6 +141,11 @@ private:
     VyMenu treePopup_;
     EntryPopupMenu entryPopup_;
     OutputDialog outputDialog_;
+    // The list's drag and drop: the image of the dragged row, and one reference to each object.
+    VyListViewDragImage dragImage_;
+    ListDataObject* dataObject_ = nullptr;
+    ListDropSource* dropSource_ = nullptr;
+    ListDropTarget* dropTarget_ = nullptr;
     // The next items of the list that a search shows: entries before it are on the list.
     size_t displayCounter_ = 0;
     // What a task on the task thread left behind, reported on the GUI thread.

@@ -2,6 +2,7 @@
 #include "vyl/vy_control_test_support.h"
 #include "vyl/vy_screenshot.h"
 #include "vy_unique_name.h"
+#include "searcher_drag_support.h"
 
 #include "searcher/drag_drop.h"
 #include "vyl/vy_drag_drop.h"
@@ -340,49 +341,6 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 };
 
-void SendMouse(DWORD flags, int x = 0, int y = 0)
-{
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    if (flags & MOUSEEVENTF_MOVE) {
-        input.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
-        input.mi.dx = static_cast<LONG>((x * 65536LL + 32768) / ::GetSystemMetrics(SM_CXSCREEN));
-        input.mi.dy = static_cast<LONG>((y * 65536LL + 32768) / ::GetSystemMetrics(SM_CYSCREEN));
-    }
-    ::SendInput(1, &input, sizeof(input));
-}
-
-void SendKey(WORD key)
-{
-    INPUT input[2] = {};
-    input[0].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = key;
-    input[1] = input[0];
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    ::SendInput(2, input, sizeof(INPUT));
-}
-
-// Moves the mouse in steps, as a hand would, so that every window on the way sees it.
-void Glide(POINT from, POINT to, int steps = 8)
-{
-    for (int i = 1; i <= steps; ++i) {
-        SendMouse(MOUSEEVENTF_MOVE, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
-        ::Sleep(40);
-    }
-}
-
-bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds)
-{
-    for (DWORD waited = 0; !condition(); waited += 10) {
-        if (waited > milliseconds) {
-            return false;
-        }
-        ::Sleep(10);
-    }
-    return true;
-}
-
 // The main window's part in a test: one data object, drop source and drop target over a list
 // on the shared form, the begin-drag notification wired to the drag and the drop to the move.
 class ListDragTest : public VyWindowTest::SharedFormTest {
@@ -506,16 +464,7 @@ protected:
         std::atomic<bool> driven{false};
         const POINT start = RowPoint(row);
         VyFunctionThread driver([&] {
-            SendMouse(MOUSEEVENTF_MOVE, start.x, start.y);
-            ::Sleep(100);
-            SendMouse(MOUSEEVENTF_LEFTDOWN);
-            ::Sleep(100);
-            Glide(start, POINT{start.x + 12, start.y + 6}, 4);
-            if (WaitFor([&] { return dragStarted.load(); }, 5000)) {
-                ::Sleep(200);
-                gesture();
-            }
-            SendMouse(MOUSEEVENTF_LEFTUP);
+            SearcherTest::PressDragAndRelease(start, [&] { return dragStarted.load(); }, gesture);
             driven = true;
         });
         driver.Start();
@@ -670,7 +619,7 @@ TEST_F(ListDragRealInputTest, DraggingRowsInsideTheListReordersThem)
     Select({1, 2});
     Drag(1, [&] {
         const POINT from = RowPoint(1);
-        Glide(from, RowPoint(4));
+        SearcherTest::Glide(from, RowPoint(4));
         ::Sleep(300);
         VyScreenshot::SaveWindow(form->GetHandle(), VY_TEST_BINARY_DIR "/searcher_list_drag.png");
     });
@@ -687,9 +636,9 @@ TEST_F(ListDragRealInputTest, EscapeCancelsTheDragWithoutChanges)
     bool dropped = false;
     dropCallback = [&] { dropped = true; };
     Drag(1, [&] {
-        Glide(RowPoint(1), RowPoint(4));
+        SearcherTest::Glide(RowPoint(1), RowPoint(4));
         ::Sleep(200);
-        SendKey(VK_ESCAPE);
+        SearcherTest::SendKey(VK_ESCAPE);
         ::Sleep(300);
     });
     EXPECT_FALSE(dropped);
@@ -709,17 +658,10 @@ TEST_F(ListDragRealInputTest, FailureInTheDropComesOutOfTheDragAndEndsTheImage)
     std::atomic<bool> driven{false};
     const POINT start = RowPoint(1);
     VyFunctionThread driver([&] {
-        SendMouse(MOUSEEVENTF_MOVE, start.x, start.y);
-        ::Sleep(100);
-        SendMouse(MOUSEEVENTF_LEFTDOWN);
-        ::Sleep(100);
-        Glide(start, POINT{start.x + 12, start.y + 6}, 4);
-        if (WaitFor([&] { return dragStarted.load(); }, 5000)) {
+        SearcherTest::PressDragAndRelease(start, [&] { return dragStarted.load(); }, [&] {
+            SearcherTest::Glide(POINT{start.x + 12, start.y + 6}, RowPoint(4));
             ::Sleep(200);
-            Glide(POINT{start.x + 12, start.y + 6}, RowPoint(4));
-            ::Sleep(200);
-        }
-        SendMouse(MOUSEEVENTF_LEFTUP);
+        });
         driven = true;
     });
     driver.Start();
@@ -745,64 +687,6 @@ TEST_F(ListDragRealInputTest, FailureInTheDropComesOutOfTheDragAndEndsTheImage)
     EXPECT_FALSE(VyWindowTest::HasQuitMessage());
 }
 
-// The probe is a program of its own: the drag crosses from this process into another one.
-// A winelib program starts as a Unix process, which leaves no process handle to wait on, so
-// the probe says through named events when it is ready and when it has finished.
-class DropProbe {
-public:
-    explicit DropProbe(const RECT& area)
-    {
-        char folder[MAX_PATH];
-        ::GetTempPathA(MAX_PATH, folder);
-        result_ = std::string(folder) + "vy_drop_probe_" + VyTest::ProcessUniqueSuffix() + ".txt";
-        ::DeleteFileA(result_.c_str());
-        const std::string events = "VyDropProbe-" + VyTest::ProcessUniqueSuffix();
-        ready_ = ::CreateEventA(nullptr, TRUE, FALSE, (events + "-ready").c_str());
-        done_ = ::CreateEventA(nullptr, TRUE, FALSE, (events + "-done").c_str());
-        char self[MAX_PATH];
-        ::GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string program = self;
-        program = program.substr(0, program.find_last_of('\\') + 1) + "searcher_drop_probe.exe";
-        std::string command = "\"" + program + "\" \"" + result_ + "\" " + events + " " +
-                              std::to_string(area.left) + " " + std::to_string(area.top) + " " +
-                              std::to_string(area.right - area.left) + " " + std::to_string(area.bottom - area.top);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process{};
-        started_ = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                    &process) != FALSE;
-        for (HANDLE handle : {process.hProcess, process.hThread}) {
-            if (handle) {
-                ::CloseHandle(handle);
-            }
-        }
-    }
-    ~DropProbe()
-    {
-        // A probe that got no drop leaves by itself after its own bound.
-        ::WaitForSingleObject(done_, 2000);
-        ::CloseHandle(ready_);
-        ::CloseHandle(done_);
-        ::DeleteFileA(result_.c_str());
-    }
-    bool WaitUntilReady() { return started_ && ::WaitForSingleObject(ready_, 20000) == WAIT_OBJECT_0; }
-    bool WaitUntilDone() { return ::WaitForSingleObject(done_, 10000) == WAIT_OBJECT_0; }
-    std::string Result() const
-    {
-        try {
-            return VyFileReader(result_, true).ReadAll();
-        } catch (const VyException&) {
-            return "(no result)";
-        }
-    }
-
-private:
-    std::string result_;
-    HANDLE ready_ = nullptr;
-    HANDLE done_ = nullptr;
-    bool started_ = false;
-};
-
 TEST_F(ListDragRealInputTest, DragIntoAnotherProcessDeliversTheFilesAndTheListItemFormat)
 {
     Fill(3);
@@ -811,10 +695,10 @@ TEST_F(ListDragRealInputTest, DragIntoAnotherProcessDeliversTheFilesAndTheListIt
     Select({0, 1, 2});
     const RECT formArea = form->GetRectangle();
     const RECT area{formArea.right + 40, formArea.top, formArea.right + 340, formArea.top + 300};
-    DropProbe probe(area);
+    SearcherTest::DropProbe probe(area);
     ASSERT_TRUE(probe.WaitUntilReady()) << "the probe did not come up";
     Drag(1, [&] {
-        Glide(RowPoint(1), POINT{(area.left + area.right) / 2, (area.top + area.bottom) / 2}, 12);
+        SearcherTest::Glide(RowPoint(1), POINT{(area.left + area.right) / 2, (area.top + area.bottom) / 2}, 12);
         ::Sleep(300);
     });
     ASSERT_TRUE(probe.WaitUntilDone());
