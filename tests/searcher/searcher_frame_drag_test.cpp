@@ -8,6 +8,7 @@
 #include "searcher/searcher_frame.h"
 #include "searcher/searcher_icon_list.h"
 #include "vyl/vy_ini_file.h"
+#include "vyl/vy_path.h"
 #include "vyl/vy_thread.h"
 
 #include <windows.h>
@@ -172,6 +173,116 @@ TEST_F(SearcherFrameDragRealInputTest, DraggingOutOfTheWindowHandsOverTheSelecte
     EXPECT_EQ(probe.Result(), "file " + home.PathOf("a.bms") + "\n" + "file " + home.PathOf("b.bms") + "\n" +
                                   "private 00000000 00000000\n" + "formats 2\n");
     EXPECT_EQ(Names(), before);
+}
+
+// The converter as a program of its own, started from a folder of its own with its scripts and
+// language libraries.
+class RunningConverter {
+public:
+    RunningConverter()
+    {
+        char temp[MAX_PATH] = {};
+        ::GetTempPathA(MAX_PATH, temp);
+        folder_ = std::string(temp) + "velkaro-drop-" + VyTest::ProcessUniqueSuffix();
+        ::CreateDirectoryA(folder_.c_str(), nullptr);
+        ::CreateDirectoryA((folder_ + "\\lang").c_str(), nullptr);
+        const std::string bin = VyPath::GetExecutingDirectory();
+        for (const char* name : {"velkaro.base.nut", "velkaro.class.nut", "lang\\english.dll"}) {
+            ::CopyFileA((bin + "\\" + name).c_str(), (folder_ + "\\" + name).c_str(), FALSE);
+        }
+        // The winelib library under the program's name: the build's program file is a shell
+        // script, which Wine would start as a Unix process without a handle.
+        ::CopyFileA((bin + "\\velkaro.exe.so").c_str(), (folder_ + "\\velkaro.exe").c_str(), FALSE);
+        std::string line = "\"" + folder_ + "\\velkaro.exe\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &startup,
+                         &process_);
+    }
+    ~RunningConverter()
+    {
+        if (process_.hProcess) {
+            if (window_) {
+                ::PostMessageA(window_, WM_CLOSE, 0, 0);
+            }
+            if (::WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
+                ::TerminateProcess(process_.hProcess, 99);
+            }
+            ::CloseHandle(process_.hProcess);
+            ::CloseHandle(process_.hThread);
+        }
+        for (const char* name : {"velkaro.base.nut", "velkaro.class.nut", "lang\\english.dll", "velkaro.exe",
+                                 "velkaro.ini"}) {
+            ::DeleteFileA((folder_ + "\\" + name).c_str());
+        }
+        ::RemoveDirectoryA((folder_ + "\\lang").c_str());
+        ::RemoveDirectoryA(folder_.c_str());
+    }
+    // The main window, once it is shown.
+    HWND WaitForWindow()
+    {
+        for (DWORD waited = 0; process_.hProcess && waited < 30000; waited += 50) {
+            Search search{process_.dwProcessId, nullptr};
+            ::EnumWindows(&TakeMainWindow, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+                ::Sleep(300);
+                window_ = search.found;
+                return window_;
+            }
+            ::Sleep(50);
+        }
+        return nullptr;
+    }
+    int Rows() const
+    {
+        HWND list = ::GetDlgItem(window_, 3002);
+        return list ? static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)) : -1;
+    }
+
+private:
+    struct Search {
+        DWORD process;
+        HWND found;
+    };
+    static BOOL CALLBACK TakeMainWindow(HWND window, LPARAM parameter)
+    {
+        auto* search = reinterpret_cast<Search*>(parameter);
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        char text[256] = {};
+        ::GetWindowTextA(window, text, sizeof(text));
+        if (process == search->process && ::IsWindowVisible(window) && std::string(text).rfind("VELKARO ", 0) == 0) {
+            search->found = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    std::string folder_;
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+};
+
+TEST_F(SearcherFrameDragRealInputTest, DraggingIntoTheRunningConverterAddsTheChartsAsEntries)
+{
+    const int a = RowOf("a.bms");
+    const int c = RowOf("c.bms");
+    Select({a, c});
+    RunningConverter converter;
+    HWND window = converter.WaitForWindow();
+    ASSERT_TRUE(window) << "the converter did not come up";
+    const RECT frameArea = frame->GetRectangle();
+    ::MoveWindow(window, frameArea.right + 20, frameArea.top, 420, 360, TRUE);
+    ::Sleep(500);
+    ASSERT_EQ(converter.Rows(), 0);
+    RECT area{};
+    ::GetWindowRect(::GetDlgItem(window, 3002), &area);
+    Drag(a, [&] {
+        SearcherTest::Glide(RowPoint(a), POINT{(area.left + area.right) / 2, (area.top + area.bottom) / 2}, 12);
+        ::Sleep(300);
+    });
+    ASSERT_TRUE(SearcherTest::WaitFor([&] { return converter.Rows() == 2; }, 10000)) << converter.Rows();
+    VyScreenshot::SaveWindow(window, VY_TEST_BINARY_DIR "/searcher_drag_into_converter.png");
 }
 
 } // namespace
