@@ -116,7 +116,11 @@ protected:
     void TearDown() override { ::OleUninitialize(); }
 };
 
-TEST_F(VyDragDropTest, HandlerExceptionInsideTheDragLoopEndsItAndComesOut)
+// The drag loop follows the display's one pointer and may meet other programs' drop targets
+// under it: it runs while no other test runs (see the test entries).
+using VyDragDropRealInputTest = VyDragDropTest;
+
+TEST_F(VyDragDropRealInputTest, HandlerExceptionInsideTheDragLoopEndsItAndComesOut)
 {
     TopPanel panel;
     panel.CreateTopLevel();
