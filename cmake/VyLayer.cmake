@@ -72,12 +72,13 @@ function(vy_add_layer_tests layer)
     add_test(NAME test_${layer} COMMAND test_${layer} --gtest_filter=${_ordinary}
       --gtest_output=xml:${_results}/test_${layer}.xml
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(test_${layer} PROPERTIES TIMEOUT 1800 FAIL_REGULAR_EXPRESSION "${_crash}")
+    # The longest program takes about a minute on an idle machine: a hang fails in ten.
+    set_tests_properties(test_${layer} PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "${_crash}")
     if(_japanese)
       add_test(NAME test_${layer}.ja COMMAND test_${layer} --gtest_filter=*JapaneseLocale*
         --gtest_output=xml:${_results}/test_${layer}.ja.xml
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-      set_tests_properties(test_${layer}.ja PROPERTIES TIMEOUT 1800 FAIL_REGULAR_EXPRESSION "${_crash}"
+      set_tests_properties(test_${layer}.ja PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "${_crash}"
         ENVIRONMENT LC_ALL=ja_JP.UTF-8)
     endif()
     if(_input)

@@ -16,6 +16,8 @@ public:
     ~Gate() { ::CloseHandle(event_); }
     void Open() { ::SetEvent(event_); }
     void Pass() { ::WaitForSingleObject(event_, INFINITE); }
+    // For the test's own thread: a thread that never gets there fails the test, not hangs it.
+    bool PassWithin(DWORD milliseconds) { return ::WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0; }
 
 private:
     HANDLE event_;
@@ -107,9 +109,17 @@ TEST(VyFunctionThread, RunningThreadIsNotFinishedAndHasNoExitCodeYet)
 
 TEST(VyFunctionThread, TerminatedThreadEndsWithTheGivenCode)
 {
+    // Ended only once it waits in the test's own code: ended while the new thread still starts
+    // up, it can die holding the loader's or the heap's lock, and the next thread that starts
+    // in this process then waits for that lock for ever.
+    Gate waiting;
     Gate never;
-    VyFunctionThread thread([&never] { never.Pass(); });
+    VyFunctionThread thread([&] {
+        waiting.Open();
+        never.Pass();
+    });
     thread.Start();
+    ASSERT_TRUE(waiting.PassWithin(60000));
     thread.Terminate(9);
     thread.Wait();
     EXPECT_EQ(thread.GetExitCode(), 9u);
