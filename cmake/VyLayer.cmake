@@ -69,20 +69,24 @@ function(vy_add_layer_tests layer)
     # One process per program: far fewer Wine start-ups for quick local runs. Each writes its
     # results, which tools/run-tests.sh reads for skipped cases and programs that ran none.
     set(_results ${CMAKE_BINARY_DIR}/test-results)
-    add_test(NAME test_${layer} COMMAND test_${layer} --gtest_filter=${_ordinary}
+    set(_run ${PROJECT_SOURCE_DIR}/tools/run-test-program.sh)
+    add_test(NAME test_${layer} COMMAND ${_run} ${_results}/test_${layer}.log $<TARGET_FILE:test_${layer}>
+      --gtest_filter=${_ordinary}
       --gtest_output=xml:${_results}/test_${layer}.xml
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     # The longest program takes about a minute on an idle machine: a hang fails in ten.
     set_tests_properties(test_${layer} PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "${_crash}")
     if(_japanese)
-      add_test(NAME test_${layer}.ja COMMAND test_${layer} --gtest_filter=*JapaneseLocale*
+      add_test(NAME test_${layer}.ja COMMAND ${_run} ${_results}/test_${layer}.ja.log $<TARGET_FILE:test_${layer}>
+        --gtest_filter=*JapaneseLocale*
         --gtest_output=xml:${_results}/test_${layer}.ja.xml
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(test_${layer}.ja PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "${_crash}"
         ENVIRONMENT LC_ALL=ja_JP.UTF-8)
     endif()
     if(_input)
-      add_test(NAME test_${layer}.input COMMAND test_${layer} --gtest_filter=*RealInput*
+      add_test(NAME test_${layer}.input COMMAND ${_run} ${_results}/test_${layer}.input.log
+        $<TARGET_FILE:test_${layer}> --gtest_filter=*RealInput*
         --gtest_output=xml:${_results}/test_${layer}.input.xml
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(test_${layer}.input PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
