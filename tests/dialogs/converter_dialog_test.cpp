@@ -121,11 +121,17 @@ public:
     HWND Control(int id) { return ::GetDlgItem(Window(), id); }
     bool IsOpen() { return dialog_.GetHandle() && ::IsWindow(dialog_.GetHandle()); }
 
-    // The conversion has finished: the abort button goes grey for good.
+    // The conversion has finished: the abort button goes grey for good, and the dialog has
+    // taken the worker's last message (the grey button and the converter's end come before it,
+    // and until then the dialog ignores the result buttons), or has closed after it.
     bool WaitFinished(DWORD milliseconds = 60000)
     {
         HWND abort = Control(ConverterDialog::kAbortButtonId);
-        return WaitUntil([&] { return !::IsWindowEnabled(abort) && !dialog_.IsConverting(); }, milliseconds);
+        return WaitUntil(
+            [&] {
+                return !::IsWindowEnabled(abort) && !dialog_.IsConverting() && (dialog_.IsClosable() || !IsOpen());
+            },
+            milliseconds);
     }
     bool WaitForKind(ConverterDialog::Stage stage, int kind, DWORD milliseconds = 30000)
     {
