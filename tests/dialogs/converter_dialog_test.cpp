@@ -121,17 +121,19 @@ public:
     HWND Control(int id) { return ::GetDlgItem(Window(), id); }
     bool IsOpen() { return dialog_.GetHandle() && ::IsWindow(dialog_.GetHandle()); }
 
-    // The conversion has finished: the abort button goes grey for good, and the dialog has
-    // taken the worker's last message (the grey button and the converter's end come before it,
-    // and until then the dialog ignores the result buttons), or has closed after it.
-    bool WaitFinished(DWORD milliseconds = 60000)
+    // The converter has stopped: the abort button goes grey for good. The worker may still run
+    // the last hooks.
+    bool WaitConverterStopped(DWORD milliseconds = 60000)
     {
         HWND abort = Control(ConverterDialog::kAbortButtonId);
-        return WaitUntil(
-            [&] {
-                return !::IsWindowEnabled(abort) && !dialog_.IsConverting() && (dialog_.IsClosable() || !IsOpen());
-            },
-            milliseconds);
+        return WaitUntil([&] { return !::IsWindowEnabled(abort) && !dialog_.IsConverting(); }, milliseconds);
+    }
+    // The conversion has finished: the converter has stopped and the dialog has taken the
+    // worker's last message (until then it ignores the result buttons), or has closed after it.
+    bool WaitFinished(DWORD milliseconds = 60000)
+    {
+        return WaitConverterStopped(milliseconds) &&
+               WaitUntil([&] { return dialog_.IsClosable() || !IsOpen(); }, milliseconds);
     }
     bool WaitForKind(ConverterDialog::Stage stage, int kind, DWORD milliseconds = 30000)
     {
@@ -610,7 +612,7 @@ TEST_F(ConverterDialogTest, CloseIsRefusedUntilTheWorkerHasEnded)
         ::Sleep(300);
         openWhileConverting = user.IsOpen();
         // The converter has stopped running; the worker is still in the last hook.
-        ASSERT_TRUE(user.WaitFinished());
+        ASSERT_TRUE(user.WaitConverterStopped());
         user.Close();
         ::Sleep(300);
         openWhileFinishing = user.IsOpen();
