@@ -655,16 +655,14 @@ BOOL CALLBACK TakeVisibleMenu(HWND window, LPARAM found)
     return TRUE;
 }
 
-// A right click at a point of the control: the pop-up that opens is closed again by a driver.
-bool RightClick(VyWindow& frame, VyWindow& control, int id, POINT client)
+// Whether the action opened a pop-up menu, which a driver then closes again.
+bool OpensAMenu(const std::function<void()>& action)
 {
-    const POINT screen = control.ClientToScreen(client);
-    ::SetCursorPos(screen.x, screen.y);
     std::atomic<bool> shown{false};
-    std::atomic<bool> answered{false};
+    std::atomic<bool> done{false};
     const DWORD thread = ::GetCurrentThreadId();
     VyFunctionThread driver([&] {
-        for (int i = 0; i < 500 && !shown && !answered; ++i) {
+        for (int i = 0; i < 500 && !shown && !done; ++i) {
             bool found = false;
             ::EnumThreadWindows(thread, &TakeVisibleMenu, reinterpret_cast<LPARAM>(&found));
             if (found) {
@@ -675,11 +673,19 @@ bool RightClick(VyWindow& frame, VyWindow& control, int id, POINT client)
         }
     });
     driver.Start();
-    NMHDR click{control.GetHandle(), static_cast<UINT_PTR>(id), static_cast<UINT>(NM_RCLICK)};
-    frame.SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&click));
-    answered = true;
+    action();
+    done = true;
     driver.Wait();
     return shown;
+}
+
+// A right click at a point of the control.
+bool RightClick(VyWindow& frame, VyWindow& control, int id, POINT client)
+{
+    const POINT screen = control.ClientToScreen(client);
+    ::SetCursorPos(screen.x, screen.y);
+    NMHDR click{control.GetHandle(), static_cast<UINT_PTR>(id), static_cast<UINT>(NM_RCLICK)};
+    return OpensAMenu([&] { frame.SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&click)); });
 }
 
 TEST_F(SearcherFrameTest, ARightClickSelectsTheRowOrFolderUnderTheCursorAndOpensItsMenu)
@@ -711,6 +717,41 @@ TEST_F(SearcherFrameTest, ARightClickSelectsTheRowOrFolderUnderTheCursorAndOpens
     EXPECT_TRUE(RightClick(*frame, tree, MainFrame::TreeId, POINT{place.left + 4, (place.top + place.bottom) / 2}));
     EXPECT_EQ(home.PathOf("sub"), tree.GetItemIDList(tree.GetSelected())->GetPath());
     EXPECT_EQ((std::vector<std::string>{"deeper.bms"}), FirstColumn());
+}
+
+TEST_F(SearcherFrameTest, TheExportButtonsArrowOpensTheExportMenu)
+{
+    Open(false);
+    auto dropDown = [&](int button) {
+        NMTOOLBARA notification{};
+        notification.hdr.hwndFrom = frame->GetToolBar().GetHandle();
+        notification.hdr.idFrom = MainFrame::ToolBarId;
+        notification.hdr.code = static_cast<UINT>(TBN_DROPDOWN);
+        notification.iItem = button;
+        return OpensAMenu([&] {
+            frame->SendMessage(WM_NOTIFY, MainFrame::ToolBarId, reinterpret_cast<LPARAM>(&notification));
+        });
+    };
+    EXPECT_TRUE(dropDown(VELKARO::Searcher::Command::Export));
+    EXPECT_FALSE(dropDown(VELKARO::Searcher::Command::Home));
+}
+
+TEST_F(SearcherFrameTest, AScriptErrorInAListingEndsOnlyThatStep)
+{
+    OwnScript("Searcher.display_filters.insert(0, { name = \"Broken\", filtering = function(e) { throw \"no filter\"; } });\n");
+    {
+        BoxAnswer answer(IDOK);
+        Open(false);
+        ASSERT_TRUE(answer.Found());
+        EXPECT_NE(std::string::npos, answer.Seen().text.find("no filter")) << answer.Seen().text;
+    }
+    EXPECT_EQ(0, frame->GetList().GetItemCount());
+    EXPECT_EQ(80, frame->GetList().GetColumn(0).GetWidth());
+    // Another filter shows the entries that the listing made.
+    frame->GetToolBar().GetDisplayFilterCombo().SetSelectedIndex(1);
+    Command(VELKARO::Searcher::Command::DisplayFilter, CBN_SELCHANGE);
+    EXPECT_EQ(2u, RowsByName().size());
+    EXPECT_EQ("Demo Song", RowsByName()["demo.bms"][1]);
 }
 
 TEST_F(SearcherFrameTest, TheMenusAndTheToolBarHoldTheirCommands)
