@@ -11,17 +11,16 @@ pcm.!default { type null }
 ctl.!default { type hw card 0 }
 ALSA
 if [ -z "${VY_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 91 190); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      vy_xvfb_pid=$!
-      # Sourced by hand, nobody calls the cleanup: the display ends with the shell that made it.
-      ( while kill -0 $$ 2>/dev/null; do sleep 2; done; kill "$vy_xvfb_pid" 2>/dev/null ) </dev/null >/dev/null 2>&1 &
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-      break
-    fi
-  done
+  # Xvfb takes a free display number itself: two runs started at once never share a display
+  # (sharing one, the first to end took the other's display away).
+  vy_display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$vy_display_file" >/dev/null 2>&1 &
+  vy_xvfb_pid=$!
+  # Sourced by hand, nobody calls the cleanup: the display ends with the shell that made it.
+  ( while kill -0 $$ 2>/dev/null; do sleep 2; done; kill "$vy_xvfb_pid" 2>/dev/null ) </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 100); do [ -s "$vy_display_file" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n 1 "$vy_display_file")"
+  rm -f "$vy_display_file"
 fi
 mkdir -p "$WINEPREFIX"
 wineserver -p 300 </dev/null >/dev/null 2>&1 || true
