@@ -4,6 +4,7 @@
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
+#include "base/bms_data.h"
 #include "common/string_table.h"
 #include "common/utility.h"
 #include "common_script/icon_list.h"
@@ -903,6 +904,91 @@ TEST_F(ConverterDialogTest, ARandomChartAsksTheUserAndItsTimeIsLeftOut)
         ADD_FAILURE() << "left open: " << left.caption << ": " << left.text;
     }
     EXPECT_LT(seconds, 1.5);
+}
+
+} // namespace
+
+namespace {
+
+// With IgnoreBgaChannel the picture lines of a chart are not read at all: the BMP table's headers
+// and the lines of the picture channels; the BPM table's headers still are.
+TEST_F(ConverterDialogTest, IgnoringPictureLinesSkipsThemWhileTheChartIsRead)
+{
+    struct Case {
+        bool ignore;
+        bool bmpDefined;
+        unsigned extraObjects;
+    };
+    for (const Case& c : {Case{true, false, 0u}, Case{false, true, 5u}}) {
+        SCOPED_TRACE(c.ignore);
+        SetUp();
+        parameter.input_file_path = CopyDemo();
+        const std::string demo = ReadFile(parameter.input_file_path);
+        VyTest::WriteBytes(parameter.input_file_path, demo + "#BMP01 picture.bmp\n#BPM02 150\n#00104:01\n#00106:01\n"
+                                                             "#00107:01\n#0010A:01\n#001A5:01\n");
+        parameter.ignore_bga_channel = c.ignore;
+        Outcome outcome = Convert(true, [&](User& user) { ASSERT_TRUE(user.WaitFinished()); });
+        const auto& chart = outcome.dialog->GetConverter().GetBmsData();
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(chart->bmp.IsDefined(VELKARO::BL::Word(1)), c.bmpDefined);
+        EXPECT_TRUE(chart->bpm.IsDefined(VELKARO::BL::Word(2)));
+
+        SetUp();
+        parameter.input_file_path = CopyDemo();
+        parameter.ignore_bga_channel = c.ignore;
+        Outcome plain = Convert(true, [&](User& user) { ASSERT_TRUE(user.WaitFinished()); });
+        ASSERT_TRUE(plain.dialog->GetConverter().GetBmsData());
+        EXPECT_EQ(chart->GetObjectCount(), plain.dialog->GetConverter().GetBmsData()->GetObjectCount() + c.extraObjects);
+    }
+}
+
+// Nothing may read the result while the worker writes it: the buttons that do are off from the
+// moment the controls exist, before the conversion has even begun.
+TEST_F(ConverterDialogTest, TheResultButtonsAreOffUntilTheConversionHasFinished)
+{
+    parameter.input_file_path = CopyDemo();
+    // Loading takes a while, so the controls can be looked at before the worker starts.
+    UseScript("local start = clock(); while (clock() - start < 1.0) {}\n");
+    std::vector<bool> whileLoading;
+    bool loading = false;
+    Outcome outcome = Convert(false, [&](User& user) {
+        // The controls are shown; the dialog itself shows once Created has returned.
+        HWND dialog = nullptr, showLog = nullptr;
+        WaitUntil([&] { return (dialog = user.Dialog().GetHandle()) &&
+                               (showLog = ::GetDlgItem(dialog, ConverterDialog::kShowLogButtonId)) &&
+                               (::GetWindowLongA(showLog, GWL_STYLE) & WS_VISIBLE); },
+                  20000);
+        for (int id = ConverterDialog::kPlayButtonId; id <= ConverterDialog::kShowLogButtonId; ++id) {
+            whileLoading.push_back(::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE);
+        }
+        loading = !::IsWindowVisible(dialog);
+        ASSERT_TRUE(user.WaitFinished());
+        user.Close();
+    });
+    EXPECT_TRUE(loading);
+    EXPECT_EQ(whileLoading, (std::vector<bool>{false, false, false, false, false, true}));
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+}
+
+// A decide hook that gives no string is one script error; the conversion writes nothing.
+TEST_F(ConverterDialogTest, AnOutputHookThatReturnsNullWritesNothing)
+{
+    parameter.input_file_path = CopyDemo();
+    UseScript("Main.callback_table.decide_output_file_path = function(converter) { return null; };\n");
+    std::vector<std::string> boxes;
+    Outcome outcome = Convert(false, [&](User& user) {
+        while (auto box = user.AnswerBox(Text::MBErrorScriptCaption.GetString(), IDOK, 3000)) {
+            boxes.push_back(*box);
+        }
+        ASSERT_TRUE(user.WaitFinished());
+        user.Close();
+    });
+    EXPECT_EQ(boxes.size(), 1u);
+    ExpectNoBoxLeft(outcome);
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    EXPECT_FALSE(VyTest::FileExists(PathOf("demo.wav")));
+    EXPECT_EQ(outcome.dialog->GetReportLabel(ConverterDialog::AfterStage).GetReportKind(),
+              ConverterDialog::CompletedWithErrors);
 }
 
 } // namespace
