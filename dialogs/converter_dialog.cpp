@@ -280,6 +280,8 @@ void ConverterDialog::LayOutControls()
         }
         control.Show();
     };
+    // Nothing to play, save or open until the worker has finished writing the result.
+    SetResultButtonsEnabled(false);
     for (const Row& row : rows) {
         place(*row.control, row.place, row.text);
     }
@@ -292,8 +294,6 @@ void ConverterDialog::LayOutControls()
         report.SendMessage(EM_SETRECT, 0, reinterpret_cast<LPARAM>(&text));
         report.SetReportKind(NotStarted);
     }
-    // Nothing to play, save or open until the worker has finished writing the result.
-    SetResultButtonsEnabled(false);
 }
 
 void ConverterDialog::RegisterHandlers()
@@ -427,7 +427,7 @@ void ConverterDialog::SaveAs(bool ogg)
 void ConverterDialog::OpenOutput()
 {
     const std::string path = converter_.GetOutputFilePath();
-    if (!workerEnded_ || path.empty()) {
+    if (converter_.IsConverting() || path.empty()) {
         return;
     }
     const INT_PTR result = VyExceptionBridge::Call([&] {

@@ -186,7 +186,8 @@ private:
     // From Created until the conversion has finished or failed: an abort still has an effect.
     std::atomic<bool> abortable_{false};
     // The worker has said its last word: only then may the dialog close.
-    bool workerEnded_ = false;
+    // Written on the dialog's thread; a test's user may look at it from another.
+    std::atomic<bool> workerEnded_{false};
     bool closed_ = false;
     RandomStatementPrompt prompt_;
 };
