@@ -1,7 +1,7 @@
 // The converter program itself: started as a process of its own from a folder that holds it with
 // its language libraries and scripts, driven through its windows, judged by its exit code.
 #include "vy_gtest.h"
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 #include "vyl/vy_screenshot.h"
 
 #include "common/string_table.h"

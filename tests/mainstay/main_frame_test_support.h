@@ -4,7 +4,7 @@
 #pragma once
 
 #include "vy_gtest.h"
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 #include "vyl/vy_window_test_support.h"
 
 #include "common/settings.h"

@@ -1,5 +1,5 @@
 #include "vy_gtest.h"
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 #include "core/conversion_fixture.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"

@@ -1,7 +1,7 @@
 #include "vy_gtest.h"
 #include "vyl/vy_control_test_support.h"
 #include "vyl/vy_screenshot.h"
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 #include "searcher_drag_support.h"
 
 #include "searcher/drag_drop.h"

@@ -1,6 +1,6 @@
 #include "vy_gtest.h"
 #include "vyl/vy_control_test_support.h"
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 
 #include "searcher/list_export.h"
 #include "vyl/vy_clipboard.h"

@@ -2,7 +2,7 @@
 // the test's thread runs the windows); suites that use them are named *RealInput*.
 #pragma once
 
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_file.h"
 

@@ -1,6 +1,6 @@
 #include "searcher_test_support.h"
 #include "searcher/searcher_entry.h"
-#include "vyl/vy_dialog_driver.h"
+#include "tests/support/vy_dialog_driver.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 

@@ -1,6 +1,6 @@
 #include "vy_gtest.h"
-#include "vy_unique_name.h"
-#include "vyl/vy_dialog_driver.h"
+#include "tests/support/vy_unique_name.h"
+#include "tests/support/vy_dialog_driver.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 

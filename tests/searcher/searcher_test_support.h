@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vy_gtest.h"
-#include "vy_unique_name.h"
+#include "tests/support/vy_unique_name.h"
 
 #include <windows.h>
 

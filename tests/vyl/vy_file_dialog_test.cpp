@@ -1,4 +1,4 @@
-#include "vy_dialog_driver.h"
+#include "tests/support/vy_dialog_driver.h"
 #include "vy_gtest.h"
 
 #include "vyl/vy_file_dialog.h"
