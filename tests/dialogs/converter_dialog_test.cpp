@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_window_probe.h"
 #include "tests/support/vy_unique_name.h"
 #include "core/conversion_fixture.h"
 #include "vyl/vy_screenshot.h"
@@ -32,34 +33,13 @@ namespace Text = VELKARO::StringTable::Convert;
 
 namespace {
 
+using VyTest::WaitUntil;
+using VyTest::TextOf;
+using VyTest::ClassOf;
+
 const int kMessageTextId = 0xFFFF;
 const int kFileNameComboId = 0x47C; // cmb13 of the file dialogs
 const int kFileNameEditId = 0x480;  // edt1
-
-bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds)
-{
-    for (DWORD waited = 0; waited < milliseconds; waited += 10) {
-        if (condition()) {
-            return true;
-        }
-        ::Sleep(10);
-    }
-    return condition();
-}
-
-std::string TextOf(HWND window)
-{
-    char text[4096] = {};
-    ::GetWindowTextA(window, text, sizeof(text));
-    return text;
-}
-
-std::string ClassOf(HWND window)
-{
-    char name[64] = {};
-    ::GetClassNameA(window, name, sizeof(name));
-    return name;
-}
 
 struct DialogQuery {
     std::vector<HWND> found;

@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_window_probe.h"
 #include "tests/support/vy_unique_name.h"
 #include "core/conversion_fixture.h"
 #include "vyl/vy_screenshot.h"
@@ -21,6 +22,9 @@ using VELKARO::RandomStatementPrompt;
 namespace Parser = VELKARO::BL::Parser;
 
 namespace {
+
+using VyTest::WaitUntil;
+using VyTest::TextOf;
 
 const int kCheckId = RandomStatementDialog::kCheckButtonId;
 const int kOkId = RandomStatementDialog::kOKButtonId;
@@ -59,24 +63,6 @@ HWND WaitForDialog(DWORD thread, const std::string& caption, DWORD milliseconds 
         ::Sleep(20);
     }
     return nullptr;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds = 5000)
-{
-    for (DWORD waited = 0; waited < milliseconds; waited += 10) {
-        if (condition()) {
-            return true;
-        }
-        ::Sleep(10);
-    }
-    return condition();
-}
-
-std::string TextOf(HWND window)
-{
-    char text[1024] = {};
-    ::GetWindowTextA(window, text, sizeof(text));
-    return text;
 }
 
 struct Row {

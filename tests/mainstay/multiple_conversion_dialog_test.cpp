@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_window_probe.h"
 #include "tests/support/vy_unique_name.h"
 #include "core/conversion_fixture.h"
 #include "vyl/vy_screenshot.h"
@@ -25,23 +26,8 @@ namespace Text = VELKARO::StringTable::Multiple;
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds)
-{
-    for (DWORD waited = 0; waited < milliseconds; waited += 10) {
-        if (condition()) {
-            return true;
-        }
-        ::Sleep(10);
-    }
-    return condition();
-}
-
-std::string TextOf(HWND window)
-{
-    char text[2048] = {};
-    ::GetWindowTextA(window, text, sizeof(text));
-    return text;
-}
+using VyTest::WaitUntil;
+using VyTest::TextOf;
 
 struct Found {
     std::string caption;

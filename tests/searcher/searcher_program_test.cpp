@@ -1,6 +1,7 @@
 // The searcher program as a user starts it: a copy of the program with its scripts and language
 // library in a temporary folder, its home folder a copy of the sample charts, driven from here
 // through window messages.
+#include "tests/support/vy_window_probe.h"
 #include "searcher_test_support.h"
 #include "vyl/vy_screenshot.h"
 
@@ -17,23 +18,12 @@
 
 namespace {
 
+using VyTest::TextOf;
+using VyTest::ClassOf;
+
 constexpr DWORD kBound = 60000;
 
 using SearcherTest::WindowsPath;
-
-std::string TextOf(HWND window)
-{
-    char text[2048] = {};
-    ::GetWindowTextA(window, text, sizeof(text));
-    return text;
-}
-
-std::string ClassOf(HWND window)
-{
-    char name[64] = {};
-    ::GetClassNameA(window, name, sizeof(name));
-    return name;
-}
 
 bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = kBound)
 {
