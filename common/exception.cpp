@@ -7,7 +7,7 @@
 namespace VELKARO {
 
 namespace {
-const char* const kSourceName = "common\\exception";
+const char* const SourceName = "common\\exception";
 std::atomic<ConvertException::DestructionObserver> destructionObserver{nullptr};
 } // namespace
 
@@ -28,7 +28,7 @@ std::string LanguageException::Dump() const
 
 std::string LanguageException::GetMessage() const
 {
-    throw InternalException(kSourceName, 92);
+    throw InternalException(SourceName, 92);
 }
 
 ConvertException::~ConvertException()

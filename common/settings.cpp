@@ -13,7 +13,7 @@ namespace VELKARO {
 
 namespace {
 
-constexpr uint32_t kBufferSize = 0x10000;
+constexpr uint32_t BufferSize = 0x10000;
 constexpr const char* MainSection = "VELKARO";
 constexpr const char* ErrorLogSection = "ErrorLog";
 constexpr const char* PlacementKey = "Placement";
@@ -45,13 +45,13 @@ void SavePlacementIn(const std::string& sectionName, const WINDOWPLACEMENT& plac
         std::snprintf(pair, sizeof(pair), "%02x", bytes[i]);
         text += pair;
     }
-    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    VyIniFile file(GetSettingsFilePath(), BufferSize);
     file.GetSection(sectionName).SetString(PlacementKey, text);
 }
 
 bool LoadPlacementFrom(const std::string& sectionName, WINDOWPLACEMENT& placement)
 {
-    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    VyIniFile file(GetSettingsFilePath(), BufferSize);
     VyIniSection section = file.GetSection(sectionName);
     auto keys = section.GetKeyNames();
     if (std::find(keys.begin(), keys.end(), PlacementKey) == keys.end()) {
@@ -83,25 +83,25 @@ bool ParsePlacementHex(const std::string& text, WINDOWPLACEMENT& placement)
 
 void SetAutoDisplayCells(bool value)
 {
-    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    VyIniFile file(GetSettingsFilePath(), BufferSize);
     file.GetSection(MainSection).SetBoolean("AutoDisplayCells", value);
 }
 
 bool GetAutoDisplayCells()
 {
-    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    VyIniFile file(GetSettingsFilePath(), BufferSize);
     return file.GetSection(MainSection).GetBoolean("AutoDisplayCells", true);
 }
 
 bool IsTestMode()
 {
-    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    VyIniFile file(GetSettingsFilePath(), BufferSize);
     return file.GetSection(MainSection).GetBoolean("TestMode", false);
 }
 
 void WriteErrorLog(const VyException& exception)
 {
-    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    VyIniFile file(GetSettingsFilePath(), BufferSize);
     VyIniSection section = file.GetSection(ErrorLogSection);
     section.SetString("Time", VyDateTime().ToString());
     section.SetString("Dump", exception.Dump());

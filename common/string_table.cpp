@@ -82,10 +82,10 @@ const std::vector<NamedID>& GetScriptKeys()
 std::string GetFallbackText(uint32_t number)
 {
     // Built-in texts are kept in the Japanese systems' code page (932): "メッセージの取得に失敗しました。ID = ".
-    static const char kJapanese[] =
+    static const char Japanese[] =
         "\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xcc\x8e\xe6\x93\xbe\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
         "\x82\xb5\x82\xbd\x81\x42" "ID = ";
-    return (Utility::IsJapanese() ? kJapanese : "Failed to get the message. ID = ") + VyUtility::ToString(number);
+    return (Utility::IsJapanese() ? Japanese : "Failed to get the message. ID = ") + VyUtility::ToString(number);
 }
 
 std::string LoadMessageText(uint32_t number)

@@ -20,7 +20,7 @@ VyLockedMap<HSQUIRRELVM, SquirrelVMBase*>& TheBaseRegistry()
 
 } // namespace
 
-const char* const SquirrelVMBase::kBaseScriptName = "velkaro.base.nut";
+const char* const SquirrelVMBase::BaseScriptName = "velkaro.base.nut";
 
 SquirrelVMBase::SquirrelVMBase(VyWindow* owner) : VySquirrel::VirtualMachine(1024)
 {

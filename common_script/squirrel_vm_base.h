@@ -28,7 +28,7 @@ public:
     using ProductFunction = std::function<int(SquirrelVMBase&)>;
 
     // The first script file of every program machine, beside the executable.
-    static const char* const kBaseScriptName;
+    static const char* const BaseScriptName;
 
     // The owner of the dialogs that scripts open; null for none.
     explicit SquirrelVMBase(VyWindow* owner);

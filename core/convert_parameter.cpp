@@ -12,7 +12,7 @@ namespace Core {
 
 namespace {
 
-const std::array<std::pair<int32_t, const char*>, 5> kNormalizeKindNames = {{
+const std::array<std::pair<int32_t, const char*>, 5> NormalizeKindNames = {{
     {0, "Default"},
     {1, "None"},
     {2, "Peak"},
@@ -24,7 +24,7 @@ const std::array<std::pair<int32_t, const char*>, 5> kNormalizeKindNames = {{
 
 std::optional<std::string> NormalizeKindNameTable::GetName(int32_t value)
 {
-    for (const auto& [v, n] : kNormalizeKindNames) {
+    for (const auto& [v, n] : NormalizeKindNames) {
         if (v == value) {
             return std::string(n);
         }
@@ -34,7 +34,7 @@ std::optional<std::string> NormalizeKindNameTable::GetName(int32_t value)
 
 std::optional<int32_t> NormalizeKindNameTable::GetValue(const std::string& name)
 {
-    for (const auto& [v, n] : kNormalizeKindNames) {
+    for (const auto& [v, n] : NormalizeKindNames) {
         if (name == n) {
             return v;
         }
@@ -57,7 +57,7 @@ struct Field {
 };
 
 // Fields 2 to 36 in the order of the file; the input path is not stored.
-const Field kFields[] = {
+const Field Fields[] = {
     {"Name", &ConvertParameter::name},
     {"UseScriptFile", &ConvertParameter::use_script_file},
     {"ScriptFilePath", &ConvertParameter::script_file_path},
@@ -95,8 +95,8 @@ const Field kFields[] = {
     {"UsableMemoryMegaByteSize", &ConvertParameter::usable_memory_mega_byte_size},
 };
 
-constexpr uint32_t kBufferSize = 0x10000;
-constexpr const char* kSection = "ConvertParameter";
+constexpr uint32_t BufferSize = 0x10000;
+constexpr const char* Section = "ConvertParameter";
 
 template <class... T>
 struct Overloaded : T... {
@@ -121,9 +121,9 @@ int32_t ReadEnumeration(VyIniSection& section, const char* key, int32_t defaultV
 void ConvertParameter::ReadFromFile(const std::string& iniPath)
 {
     const ConvertParameter defaults;
-    VyIniFile file(iniPath, kBufferSize);
-    VyIniSection section = file.GetSection(kSection);
-    for (const Field& field : kFields) {
+    VyIniFile file(iniPath, BufferSize);
+    VyIniSection section = file.GetSection(Section);
+    for (const Field& field : Fields) {
         std::visit(Overloaded{
                        [&](std::string ConvertParameter::*m) { this->*m = section.GetString(field.key, ""); },
                        [&](bool ConvertParameter::*m) { this->*m = section.GetBoolean(field.key, defaults.*m); },
@@ -146,9 +146,9 @@ void ConvertParameter::ReadFromFile(const std::string& iniPath)
 
 void ConvertParameter::WriteToFile(const std::string& iniPath) const
 {
-    VyIniFile file(iniPath, kBufferSize);
-    VyIniSection section = file.GetSection(kSection);
-    for (const Field& field : kFields) {
+    VyIniFile file(iniPath, BufferSize);
+    VyIniSection section = file.GetSection(Section);
+    for (const Field& field : Fields) {
         std::visit(Overloaded{
                        [&](std::string ConvertParameter::*m) { section.SetString(field.key, this->*m); },
                        [&](bool ConvertParameter::*m) { section.SetBoolean(field.key, this->*m); },
@@ -168,7 +168,7 @@ void ConvertParameter::WriteToFile(const std::string& iniPath) const
 
 void ConvertParameter::VisitFields(const std::function<void(const char* key, const FieldValue& value)>& visitor) const
 {
-    for (const Field& field : kFields) {
+    for (const Field& field : Fields) {
         std::visit(Overloaded{
                        [&](NormalizeKind ConvertParameter::*m) {
                            visitor(field.key, static_cast<int32_t>(this->*m));

@@ -225,7 +225,7 @@ void ConverterDialog::CreateControls()
     pathLabel_.CreateWith(CreateParameter(this));
     titleLabel_.CreateWith(CreateParameter(this));
     statusLabel_.CreateWith(CreateParameter(this));
-    abortButton_.CreateWith(CreateParameter(this, kAbortButtonId));
+    abortButton_.CreateWith(CreateParameter(this, AbortButtonId));
     stageFrame_.CreateWith(CreateParameter(this));
     for (int stage = 0; stage < StageCount; ++stage) {
         stageTitles_[stage].CreateWith(CreateParameter(this));
@@ -234,12 +234,12 @@ void ConverterDialog::CreateControls()
             progress_.CreateWith(CreateParameter(this));
         }
     }
-    playButton_.CreateWith(CreateParameter(this, kPlayButtonId));
-    stopButton_.CreateWith(CreateParameter(this, kStopButtonId));
-    saveAsWavButton_.CreateWith(CreateParameter(this, kSaveAsWavButtonId));
-    saveAsOggButton_.CreateWith(CreateParameter(this, kSaveAsOggButtonId));
-    openOutputButton_.CreateWith(CreateParameter(this, kOpenOutputButtonId));
-    showLogButton_.CreateWith(CreateParameter(this, kShowLogButtonId));
+    playButton_.CreateWith(CreateParameter(this, PlayButtonId));
+    stopButton_.CreateWith(CreateParameter(this, StopButtonId));
+    saveAsWavButton_.CreateWith(CreateParameter(this, SaveAsWavButtonId));
+    saveAsOggButton_.CreateWith(CreateParameter(this, SaveAsOggButtonId));
+    openOutputButton_.CreateWith(CreateParameter(this, OpenOutputButtonId));
+    showLogButton_.CreateWith(CreateParameter(this, ShowLogButtonId));
 }
 
 void ConverterDialog::PlaceWindow()
@@ -302,20 +302,20 @@ void ConverterDialog::RegisterHandlers()
         WM_CTLCOLORSTATIC, [this](WPARAM wParam, LPARAM lParam) { return OnControlColour(wParam, lParam); }, false);
     RegisterWMClose([this] { return OnClose(); }, false);
     RegisterSingleHandler(
-        kWorkerEndedMessage, [this](WPARAM, LPARAM) { return OnWorkerEnded(); }, false);
+        WorkerEndedMessage, [this](WPARAM, LPARAM) { return OnWorkerEnded(); }, false);
     auto command = [this](int id, std::function<void()> action) {
         AddCommandHandler(id, [action = std::move(action)](int, HWND) {
             action();
             return WMResult::Handled(0);
         });
     };
-    command(kAbortButtonId, [this] { Abort(); });
-    command(kPlayButtonId, [this] { Play(); });
-    command(kStopButtonId, [] { Player::Stop(); });
-    command(kSaveAsWavButtonId, [this] { SaveAs(false); });
-    command(kSaveAsOggButtonId, [this] { SaveAs(true); });
-    command(kOpenOutputButtonId, [this] { OpenOutput(); });
-    command(kShowLogButtonId, [this] { ShowLog(); });
+    command(AbortButtonId, [this] { Abort(); });
+    command(PlayButtonId, [this] { Play(); });
+    command(StopButtonId, [] { Player::Stop(); });
+    command(SaveAsWavButtonId, [this] { SaveAs(false); });
+    command(SaveAsOggButtonId, [this] { SaveAs(true); });
+    command(OpenOutputButtonId, [this] { OpenOutput(); });
+    command(ShowLogButtonId, [this] { ShowLog(); });
 }
 
 void ConverterDialog::BuildScriptMachine()
@@ -330,10 +330,10 @@ void ConverterDialog::LoadScripts()
     const std::string folder = VyPath::GetExecutingDirectory() + "\\";
     const Core::ConvertParameter& parameter = converter_.GetConvertParameter();
     SquirrelErrorHandling([&] {
-        vm_->DoFile(folder + SquirrelVMBase::kBaseScriptName, false);
+        vm_->DoFile(folder + SquirrelVMBase::BaseScriptName, false);
         vm_->InitializeForMainstay();
         vm_->CallConverterConstructor(converter_);
-        vm_->DoFile(folder + Mainstay::SquirrelVM::kClassScriptName, false);
+        vm_->DoFile(folder + Mainstay::SquirrelVM::ClassScriptName, false);
         if (parameter.use_script_file) {
             vm_->DoFile(parameter.script_file_path, false);
         }

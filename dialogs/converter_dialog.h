@@ -31,13 +31,13 @@ class ID;
 
 class ConverterDialog : public VyDialog {
 public:
-    static constexpr int kAbortButtonId = 10001;
-    static constexpr int kPlayButtonId = 10002;
-    static constexpr int kStopButtonId = 10003;
-    static constexpr int kSaveAsWavButtonId = 10004;
-    static constexpr int kSaveAsOggButtonId = 10005;
-    static constexpr int kOpenOutputButtonId = 10006;
-    static constexpr int kShowLogButtonId = 10007;
+    static constexpr int AbortButtonId = 10001;
+    static constexpr int PlayButtonId = 10002;
+    static constexpr int StopButtonId = 10003;
+    static constexpr int SaveAsWavButtonId = 10004;
+    static constexpr int SaveAsOggButtonId = 10005;
+    static constexpr int OpenOutputButtonId = 10006;
+    static constexpr int ShowLogButtonId = 10007;
 
     enum ReportKind : int { NotStarted = 0, Running = 1, Completed = 2, CompletedWithErrors = 3, Aborted = 4 };
     enum ResultCode : int { Success = 0, WithError = 1, ResultAborted = 2, UserAborted = 3 };
@@ -104,7 +104,7 @@ protected:
 
 private:
     // The worker's last message: after it the worker touches no window of this thread again.
-    static constexpr UINT kWorkerEndedMessage = WM_APP + 0x120;
+    static constexpr UINT WorkerEndedMessage = WM_APP + 0x120;
 
     // Created, step by step.
     void CreateControls();

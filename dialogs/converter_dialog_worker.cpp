@@ -123,7 +123,7 @@ void ConverterDialog::RunConversion()
         ShowErrorBox(Text::MBErrorUnexpectedMessage.GetString(), Text::MBErrorUnexpectedCaption.GetString());
     }
     // Posted in this order, so the dialog is closable by the time the close arrives.
-    PostMessage(kWorkerEndedMessage, 0, 0);
+    PostMessage(WorkerEndedMessage, 0, 0);
     if (closeWhenFinished_) {
         PostMessage(WM_CLOSE, 0, 0);
     }

@@ -301,7 +301,7 @@ void CallClassWithPointer(SquirrelVM& vm, const char* className, const void* nat
 
 } // namespace
 
-const char* const SquirrelVM::kClassScriptName = "velkaro.class.nut";
+const char* const SquirrelVM::ClassScriptName = "velkaro.class.nut";
 
 SquirrelVM::SquirrelVM(VyWindow* owner) : SquirrelVMBase(owner) {}
 

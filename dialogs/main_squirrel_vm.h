@@ -70,7 +70,7 @@ public:
     };
 
     // The second script file of the converter's machines, beside the executable.
-    static const char* const kClassScriptName;
+    static const char* const ClassScriptName;
 
     explicit SquirrelVM(VyWindow* owner);
     ~SquirrelVM() override;
@@ -128,7 +128,7 @@ public:
     void CallExecuteOf(VySquirrel::Object item, Entry* entry);
 
     // How deep sub-menus may nest before the menu is refused.
-    static constexpr int kMaxSubMenuDepth = 32;
+    static constexpr int MaxSubMenuDepth = 32;
 
 private:
     void PushScriptObjectOf(Entry* entry, const char* operation);

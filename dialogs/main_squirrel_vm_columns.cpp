@@ -205,7 +205,7 @@ void SquirrelVM::BuildEntryProcessors(VySubMenuCommandMaker::ElementList& elemen
                                               "entry_processors: the sub-menu \"" + name + "\" contains itself", {});
                                       }
                                   }
-                                  if (static_cast<int>(path.size()) >= kMaxSubMenuDepth) {
+                                  if (static_cast<int>(path.size()) >= MaxSubMenuDepth) {
                                       throw VySquirrel::RuntimeException(
                                           "entry_processors: sub-menus nest too deeply at \"" + name + "\"", {});
                                   }

@@ -15,13 +15,13 @@ using Page = ParameterPropertySheet::ParameterPage;
 
 namespace {
 
-const uint32_t kLastBarNumber = 999;
+const uint32_t LastBarNumber = 999;
 // The fields are 32-bit signed: a larger number would come back negative.
-const uint32_t kLargestFieldValue = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+const uint32_t LargestFieldValue = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
 // The most samples a 16-bit stereo WAV file can hold (its RIFF size 36 + 4 x n is 32 bits), in
 // seconds: more silence than that can never be written.
-const double kLongestFrontSilenceSecond = static_cast<double>((0xFFFFFFFFll - 36) / 4) / Core::Wave::SamplesPerSecond;
-const uint32_t kOpenDialogBufferSize = 0x8200;
+const double LongestFrontSilenceSecond = static_cast<double>((0xFFFFFFFFll - 36) / 4) / Core::Wave::SamplesPerSecond;
+const uint32_t OpenDialogBufferSize = 0x8200;
 
 bool ReadUnsigned(const VyEdit& edit, uint32_t& value, uint32_t largest)
 {
@@ -69,11 +69,11 @@ std::vector<Page::Placement> ParameterPropertySheet::MixinPage::GetPlacements()
         {&convertLabel_, 0, 88, 74, 150, 16, Text::MixinConvertStartEndBarNumberLabel},
         {&convertStartEdit_, 0, 240, 70, 40, 20, std::nullopt},
         {&convertEndEdit_, 0, 340, 70, 40, 20, std::nullopt},
-        {&doTrimingCheck_, kDoTrimingCheckId, 8, 114, 220, 16, Text::MixinDoTrimingCheck},
+        {&doTrimingCheck_, DoTrimingCheckId, 8, 114, 220, 16, Text::MixinDoTrimingCheck},
         {&trimingStartEdit_, 0, 240, 110, 40, 20, std::nullopt},
         {&trimingEndEdit_, 0, 340, 110, 40, 20, std::nullopt},
         {&removeFrontSilenceCheck_, 0, 4, 160, 240, 16, Text::MixinRemoveFrontSilenceCheck},
-        {&insertFrontSilenceCheck_, kInsertFrontSilenceCheckId, 4, 180, 240, 16, Text::MixinInsertFrontSilenceCheck},
+        {&insertFrontSilenceCheck_, InsertFrontSilenceCheckId, 4, 180, 240, 16, Text::MixinInsertFrontSilenceCheck},
         {&frontSilenceLabel_, 0, 4, 204, 120, 16, Text::MixinInsertFrontSilenceSecondLabel},
         {&frontSilenceEdit_, 0, 130, 200, 60, 20, std::nullopt},
     };
@@ -91,8 +91,8 @@ std::vector<Page::CheckField> ParameterPropertySheet::MixinPage::GetCheckFields(
 
 void ParameterPropertySheet::MixinPage::ControlsCreated()
 {
-    AddEnableRule(kDoTrimingCheckId, doTrimingCheck_, {&trimingStartEdit_, &trimingEndEdit_});
-    AddEnableRule(kInsertFrontSilenceCheckId, insertFrontSilenceCheck_, {&frontSilenceLabel_, &frontSilenceEdit_});
+    AddEnableRule(DoTrimingCheckId, doTrimingCheck_, {&trimingStartEdit_, &trimingEndEdit_});
+    AddEnableRule(InsertFrontSilenceCheckId, insertFrontSilenceCheck_, {&frontSilenceLabel_, &frontSilenceEdit_});
 }
 
 void ParameterPropertySheet::MixinPage::ShowValues()
@@ -108,19 +108,19 @@ void ParameterPropertySheet::MixinPage::ShowValues()
 std::optional<StringTable::ID> ParameterPropertySheet::MixinPage::ReadNumbers(Numbers& numbers) const
 {
     // Disabled edits are read too: their values stay in the set.
-    if (!ReadUnsigned(convertStartEdit_, numbers.convertStart, kLastBarNumber)) {
+    if (!ReadUnsigned(convertStartEdit_, numbers.convertStart, LastBarNumber)) {
         return Text::MixinMBKillActiveMessageStart;
     }
-    if (!ReadUnsigned(convertEndEdit_, numbers.convertEnd, kLastBarNumber)) {
+    if (!ReadUnsigned(convertEndEdit_, numbers.convertEnd, LastBarNumber)) {
         return Text::MixinMBKillActiveMessageEnd;
     }
     if (numbers.convertEnd < numbers.convertStart) {
         return Text::MixinMBKillActiveMessageOrder;
     }
-    if (!ReadUnsigned(trimingStartEdit_, numbers.trimingStart, kLastBarNumber)) {
+    if (!ReadUnsigned(trimingStartEdit_, numbers.trimingStart, LastBarNumber)) {
         return Text::MixinMBKillActiveMessageTrimStart;
     }
-    if (!ReadUnsigned(trimingEndEdit_, numbers.trimingEnd, kLastBarNumber)) {
+    if (!ReadUnsigned(trimingEndEdit_, numbers.trimingEnd, LastBarNumber)) {
         return Text::MixinMBKillActiveMessageTrimEnd;
     }
     if (numbers.trimingEnd < numbers.trimingStart) {
@@ -128,7 +128,7 @@ std::optional<StringTable::ID> ParameterPropertySheet::MixinPage::ReadNumbers(Nu
     }
     // Written as !(in range) so that NaN fails too.
     if (!VyUtility::StringToDouble(frontSilenceEdit_.GetText(), numbers.frontSilenceSecond) ||
-        !(numbers.frontSilenceSecond >= 0 && numbers.frontSilenceSecond <= kLongestFrontSilenceSecond)) {
+        !(numbers.frontSilenceSecond >= 0 && numbers.frontSilenceSecond <= LongestFrontSilenceSecond)) {
         return Text::MixinMBKillActiveMessageFrontSilence;
     }
     return std::nullopt;
@@ -165,10 +165,10 @@ std::vector<Page::Placement> ParameterPropertySheet::AudioPage::GetPlacements()
     // The group box comes after its buttons and starts a group itself, so that the four buttons
     // form a group of their own.
     return {
-        {&noneRadio_, kNoneRadioId, 16, 30, 200, 16, Text::AudioNormalizeKindNoneRadio, true},
-        {&peakRadio_, kPeakRadioId, 16, 54, 200, 16, Text::AudioNormalizeKindPeakRadio},
-        {&averageRadio_, kAverageRadioId, 16, 78, 200, 16, Text::AudioNormalizeKindAverageRadio},
-        {&overRadio_, kOverRadioId, 16, 102, 200, 16, Text::AudioNormalizeKindOverRadio},
+        {&noneRadio_, NoneRadioId, 16, 30, 200, 16, Text::AudioNormalizeKindNoneRadio, true},
+        {&peakRadio_, PeakRadioId, 16, 54, 200, 16, Text::AudioNormalizeKindPeakRadio},
+        {&averageRadio_, AverageRadioId, 16, 78, 200, 16, Text::AudioNormalizeKindAverageRadio},
+        {&overRadio_, OverRadioId, 16, 102, 200, 16, Text::AudioNormalizeKindOverRadio},
         {&kindGroup_, 0, 8, 10, 300, 140, Text::AudioNormalizeKindGroup, true},
         {&overPpmLabel_, 0, 50, 126, 150, 16, Text::AudioNormalizeOverPPMLabel},
         {&overPpmEdit_, 0, 208, 122, 60, 20, std::nullopt},
@@ -179,7 +179,7 @@ std::vector<Page::Placement> ParameterPropertySheet::AudioPage::GetPlacements()
 
 void ParameterPropertySheet::AudioPage::ControlsCreated()
 {
-    for (int id : {kNoneRadioId, kPeakRadioId, kAverageRadioId, kOverRadioId}) {
+    for (int id : {NoneRadioId, PeakRadioId, AverageRadioId, OverRadioId}) {
         AddCommand(id, [this] {
             kindChosen_ = true;
             UpdateOverEnabled();
@@ -226,11 +226,11 @@ bool ParameterPropertySheet::AudioPage::CheckValues()
 {
     uint32_t overPpm = 0;
     uint32_t volume = 0;
-    if (!ReadUnsigned(overPpmEdit_, overPpm, kLargestFieldValue)) {
+    if (!ReadUnsigned(overPpmEdit_, overPpm, LargestFieldValue)) {
         ShowError(Text::AudioMBKillActiveCaption, Text::AudioMBKillActiveMessageOverPPM);
         return false;
     }
-    if (!ReadUnsigned(volumeEdit_, volume, kLargestFieldValue)) {
+    if (!ReadUnsigned(volumeEdit_, volume, LargestFieldValue)) {
         ShowError(Text::AudioMBKillActiveCaption, Text::AudioMBKillActiveMessageVolume);
         return false;
     }
@@ -258,10 +258,10 @@ ParameterPropertySheet::AfterProcessPage::AfterProcessPage(ParameterPropertyShee
 std::vector<Page::Placement> ParameterPropertySheet::AfterProcessPage::GetPlacements()
 {
     return {
-        {&executeCheck_, kExecuteAfterProcessCheckId, 4, 12, 384, 16, Text::AfterProcessExecuteAfterProcessCheck},
+        {&executeCheck_, ExecuteAfterProcessCheckId, 4, 12, 384, 16, Text::AfterProcessExecuteAfterProcessCheck},
         {&fileLabel_, 0, 12, 36, 384, 16, Text::AfterProcessExecuteFileLabel},
         {&fileEdit_, 0, 12, 56, 300, 20, std::nullopt},
-        {&fileRefButton_, kExecuteFileRefButtonId, 316, 56, 52, 20, Text::AfterProcessExecuteFileRefButton},
+        {&fileRefButton_, ExecuteFileRefButtonId, 316, 56, 52, 20, Text::AfterProcessExecuteFileRefButton},
         {&argumentsLabel_, 0, 12, 84, 320, 20, Text::AfterProcessExecuteArgumentsLabel},
         {&argumentsEdit_, 0, 12, 104, 360, 20, std::nullopt},
         {&argumentsHelpLabel_, 0, 24, 132, 384, 16, Text::AfterProcessExecuteArgumentsHelp},
@@ -291,15 +291,15 @@ std::vector<Page::TextField> ParameterPropertySheet::AfterProcessPage::GetTextFi
 
 void ParameterPropertySheet::AfterProcessPage::ControlsCreated()
 {
-    AddEnableRule(kExecuteAfterProcessCheckId, executeCheck_,
+    AddEnableRule(ExecuteAfterProcessCheckId, executeCheck_,
                   {&fileLabel_, &fileEdit_, &fileRefButton_, &argumentsLabel_, &argumentsEdit_, &argumentsHelpLabel_,
                    &backgroundCheck_, &waitCheck_, &deleteOutputCheck_});
-    AddCommand(kExecuteFileRefButtonId, [this] { OnPickProgram(); });
+    AddCommand(ExecuteFileRefButtonId, [this] { OnPickProgram(); });
 }
 
 void ParameterPropertySheet::AfterProcessPage::OnPickProgram()
 {
-    VyOpenFileDialog dialog(kOpenDialogBufferSize);
+    VyOpenFileDialog dialog(OpenDialogBufferSize);
     dialog.GetFilters().push_back(
         VyFileDialog::Filter::FilterWithPattern(Text::AfterProcessFileDialogExeFile.GetString(), "*.exe"));
     dialog.GetFilters().push_back(

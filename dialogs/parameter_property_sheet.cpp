@@ -20,12 +20,12 @@ using WMResult = VyWindow::WMResult;
 
 namespace {
 
-const int kCommonParameterIcon = 6;
-const int kIndividualParameterIcon = 11;
-const uint32_t kOpenDialogBufferSize = 0x8200;
+const int CommonParameterIcon = 6;
+const int IndividualParameterIcon = 11;
+const uint32_t OpenDialogBufferSize = 0x8200;
 // The quality range that the Ogg Vorbis encoder accepts.
-const double kLowestOggQuality = -0.1;
-const double kHighestOggQuality = 1.0;
+const double LowestOggQuality = -0.1;
+const double HighestOggQuality = 1.0;
 
 VyFileDialog::Filter AllFilesFilter()
 {
@@ -156,18 +156,18 @@ std::vector<ParameterPropertySheet::ParameterPage::Placement> ParameterPropertyS
 {
     return {
         {&loadSaveGroup_, 0, 4, 4, 316, 60, Text::GeneralLoadSaveGroup},
-        {&loadButton_, kLoadButtonId, 24, 20, 120, 32, Text::GeneralLoadButton},
-        {&saveButton_, kSaveButtonId, 174, 20, 120, 32, Text::GeneralSaveButton},
+        {&loadButton_, LoadButtonId, 24, 20, 120, 32, Text::GeneralLoadButton},
+        {&saveButton_, SaveButtonId, 174, 20, 120, 32, Text::GeneralSaveButton},
         {&nameLabel_, 0, 4, 76, 100, 16, Text::GeneralNameLabel},
         {&nameEdit_, 0, 120, 72, 160, 20, std::nullopt},
-        {&useScriptCheck_, kUseScriptCheckId, 4, 106, 200, 16, Text::GeneralUseScriptCheck},
+        {&useScriptCheck_, UseScriptCheckId, 4, 106, 200, 16, Text::GeneralUseScriptCheck},
         {&scriptLabel_, 0, 12, 130, 200, 16, Text::GeneralScriptLabel},
         {&scriptEdit_, 0, 12, 150, 300, 20, std::nullopt},
-        {&scriptRefButton_, kScriptRefButtonId, 316, 150, 52, 20, Text::GeneralScriptRefButton},
-        {&outputLogCheck_, kOutputLogCheckId, 4, 192, 200, 16, Text::GeneralOutputLogCheck},
+        {&scriptRefButton_, ScriptRefButtonId, 316, 150, 52, 20, Text::GeneralScriptRefButton},
+        {&outputLogCheck_, OutputLogCheckId, 4, 192, 200, 16, Text::GeneralOutputLogCheck},
         {&logLabel_, 0, 12, 216, 200, 16, Text::GeneralLogLabel},
         {&logEdit_, 0, 12, 236, 300, 20, std::nullopt},
-        {&logRefButton_, kLogRefButtonId, 316, 236, 52, 20, Text::GeneralLogRefButton},
+        {&logRefButton_, LogRefButtonId, 316, 236, 52, 20, Text::GeneralLogRefButton},
     };
 }
 
@@ -190,17 +190,17 @@ std::vector<ParameterPropertySheet::ParameterPage::TextField> ParameterPropertyS
 
 void ParameterPropertySheet::GeneralPage::ControlsCreated()
 {
-    AddEnableRule(kUseScriptCheckId, useScriptCheck_, {&scriptLabel_, &scriptEdit_, &scriptRefButton_});
-    AddEnableRule(kOutputLogCheckId, outputLogCheck_, {&logLabel_, &logEdit_, &logRefButton_});
-    AddCommand(kLoadButtonId, [this] { OnLoad(); });
-    AddCommand(kSaveButtonId, [this] { OnSave(); });
-    AddCommand(kScriptRefButtonId, [this] { OnPickScript(); });
-    AddCommand(kLogRefButtonId, [this] { OnPickLog(); });
+    AddEnableRule(UseScriptCheckId, useScriptCheck_, {&scriptLabel_, &scriptEdit_, &scriptRefButton_});
+    AddEnableRule(OutputLogCheckId, outputLogCheck_, {&logLabel_, &logEdit_, &logRefButton_});
+    AddCommand(LoadButtonId, [this] { OnLoad(); });
+    AddCommand(SaveButtonId, [this] { OnSave(); });
+    AddCommand(ScriptRefButtonId, [this] { OnPickScript(); });
+    AddCommand(LogRefButtonId, [this] { OnPickLog(); });
 }
 
 void ParameterPropertySheet::GeneralPage::OnLoad()
 {
-    VyOpenFileDialog dialog(kOpenDialogBufferSize);
+    VyOpenFileDialog dialog(OpenDialogBufferSize);
     dialog.GetFilters().push_back(AllFilesFilter());
     const std::string path = PickFile(dialog, *this);
     if (!path.empty()) {
@@ -220,7 +220,7 @@ void ParameterPropertySheet::GeneralPage::OnSave()
 
 void ParameterPropertySheet::GeneralPage::OnPickScript()
 {
-    VyOpenFileDialog dialog(kOpenDialogBufferSize);
+    VyOpenFileDialog dialog(OpenDialogBufferSize);
     dialog.GetFilters().push_back(AllFilesFilter());
     const std::string path = PickFile(dialog, *this);
     if (!path.empty()) {
@@ -251,14 +251,14 @@ ParameterPropertySheet::OutputPage::~OutputPage() = default;
 std::vector<ParameterPropertySheet::ParameterPage::Placement> ParameterPropertySheet::OutputPage::GetPlacements()
 {
     return {
-        {&outputAsOggCheck_, kOutputAsOggCheckId, 4, 12, 300, 16, Text::OutputOutputAsOggCheck},
+        {&outputAsOggCheck_, OutputAsOggCheckId, 4, 12, 300, 16, Text::OutputOutputAsOggCheck},
         {&qualityLabel_, 0, 12, 32, 220, 16, Text::OutputOggBaseQualityLabel},
         {&qualityEdit_, 0, 240, 28, 50, 20, std::nullopt},
         {&neverOverwriteCheck_, 0, 4, 60, 360, 16, Text::OutputNeverOverwriteCheck},
         {&removeCharCheck_, 0, 4, 88, 360, 16, Text::OutputRemoveCharCheck},
         {&templateLabel_, 0, 4, 130, 300, 16, Text::OutputOutputFileTemplateLabel},
-        {&helpButton_, kTemplateHelpButtonId, 200, 124, 230, 24, Text::OutputOutputFileHelpButton},
-        {&templateEdit_, kTemplateEditId, 12, 156, 440, 20, std::nullopt},
+        {&helpButton_, TemplateHelpButtonId, 200, 124, 230, 24, Text::OutputOutputFileHelpButton},
+        {&templateEdit_, TemplateEditId, 12, 156, 440, 20, std::nullopt},
         {&exampleChartLabel_, 0, 12, 196, 200, 16, Text::OutputOutputFileExampleBms},
         {&exampleChartEdit_, 0, 152, 192, 300, 20, std::nullopt},
         {&exampleResultLabel_, 0, 12, 220, 300, 16, Text::OutputOutputFileExampleResult},
@@ -286,9 +286,9 @@ void ParameterPropertySheet::OutputPage::ControlsCreated()
     exampleChartEdit_.SetFont(font_);
     exampleResultEdit_.SetFont(font_);
     // The example's extension follows the box.
-    AddEnableRule(kOutputAsOggCheckId, outputAsOggCheck_, {&qualityLabel_, &qualityEdit_}, [this] { UpdateExample(); });
-    AddCommand(kTemplateHelpButtonId, [this] { helpDialog_.Show(); });
-    AddCommandHandler(kTemplateEditId, [this](int code, HWND) {
+    AddEnableRule(OutputAsOggCheckId, outputAsOggCheck_, {&qualityLabel_, &qualityEdit_}, [this] { UpdateExample(); });
+    AddCommand(TemplateHelpButtonId, [this] { helpDialog_.Show(); });
+    AddCommandHandler(TemplateEditId, [this](int code, HWND) {
         if (code != EN_CHANGE) {
             return WMResult::NotHandled();
         }
@@ -300,7 +300,7 @@ void ParameterPropertySheet::OutputPage::ControlsCreated()
 
 void ParameterPropertySheet::OutputPage::ShowValues()
 {
-    exampleChartEdit_.SetText(sheet_.GetChartPath().value_or(kExampleChartPath));
+    exampleChartEdit_.SetText(sheet_.GetChartPath().value_or(ExampleChartPath));
     qualityEdit_.SetText(ToText(parameter_.ogg_base_quality));
 }
 
@@ -322,7 +322,7 @@ bool ParameterPropertySheet::OutputPage::CheckValues()
     double quality = 0;
     // Written as !(in range) so that NaN fails too.
     if (!VyUtility::StringToDouble(qualityEdit_.GetText(), quality) ||
-        !(quality >= kLowestOggQuality && quality <= kHighestOggQuality)) {
+        !(quality >= LowestOggQuality && quality <= HighestOggQuality)) {
         ShowError(Text::OutputMBOggBaseQualityCaption, Text::OutputMBOggBaseQualityMessage);
         return false;
     }
@@ -370,7 +370,7 @@ std::vector<ParameterPropertySheet::ParameterPage*> ParameterPropertySheet::GetP
 
 bool ParameterPropertySheet::Created()
 {
-    SetIcon(ApplicationIconList::GetIcon(chartPath_ ? kIndividualParameterIcon : kCommonParameterIcon));
+    SetIcon(ApplicationIconList::GetIcon(chartPath_ ? IndividualParameterIcon : CommonParameterIcon));
     SetText(Text::Title.GetString());
     return true;
 }

@@ -31,26 +31,26 @@ public:
     using DigitsEdit = VyWindowWithStyle<VyEdit, ES_NUMBER>;
     using ReadOnlyEdit = VyWindowWithStyle<VyEdit, ES_READONLY>;
 
-    static constexpr int kLoadButtonId = 11001;
-    static constexpr int kSaveButtonId = 11002;
-    static constexpr int kUseScriptCheckId = 11003;
-    static constexpr int kScriptRefButtonId = 11004;
-    static constexpr int kOutputLogCheckId = 11005;
-    static constexpr int kLogRefButtonId = 11006;
-    static constexpr int kOutputAsOggCheckId = 11007;
-    static constexpr int kTemplateEditId = 11008;
-    static constexpr int kTemplateHelpButtonId = 11009;
-    static constexpr int kDoTrimingCheckId = 11010;
-    static constexpr int kInsertFrontSilenceCheckId = 11011;
-    static constexpr int kNoneRadioId = 11012;
-    static constexpr int kPeakRadioId = 11013;
-    static constexpr int kAverageRadioId = 11014;
-    static constexpr int kOverRadioId = 11015;
-    static constexpr int kExecuteAfterProcessCheckId = 11016;
-    static constexpr int kExecuteFileRefButtonId = 11017;
+    static constexpr int LoadButtonId = 11001;
+    static constexpr int SaveButtonId = 11002;
+    static constexpr int UseScriptCheckId = 11003;
+    static constexpr int ScriptRefButtonId = 11004;
+    static constexpr int OutputLogCheckId = 11005;
+    static constexpr int LogRefButtonId = 11006;
+    static constexpr int OutputAsOggCheckId = 11007;
+    static constexpr int TemplateEditId = 11008;
+    static constexpr int TemplateHelpButtonId = 11009;
+    static constexpr int DoTrimingCheckId = 11010;
+    static constexpr int InsertFrontSilenceCheckId = 11011;
+    static constexpr int NoneRadioId = 11012;
+    static constexpr int PeakRadioId = 11013;
+    static constexpr int AverageRadioId = 11014;
+    static constexpr int OverRadioId = 11015;
+    static constexpr int ExecuteAfterProcessCheckId = 11016;
+    static constexpr int ExecuteFileRefButtonId = 11017;
 
     // Shown for the template when the sheet has no chart.
-    static constexpr const char* kExampleChartPath = "C:\\hoge\\fuga\\piyo.bms";
+    static constexpr const char* ExampleChartPath = "C:\\hoge\\fuga\\piyo.bms";
 
     class WithCreatedFlag {
     public:

@@ -12,7 +12,7 @@ using WMResult = VyWindow::WMResult;
 namespace {
 
 // The full-width tilde of code page 932.
-const char* const kRangeMark = "  \x81\x60  ";
+const char* const RangeMark = "  \x81\x60  ";
 
 std::string LineNumber(const std::shared_ptr<RawLine>& line)
 {
@@ -42,7 +42,7 @@ bool RandomStatementDialog::MakeItemText(const Statement& statement, std::string
 {
     text = LineNumber(statement.line);
     if (auto* block = dynamic_cast<const IfBlock*>(&statement)) {
-        text += " : #IF " + std::to_string(block->value) + kRangeMark + LineNumber(block->end_line) + " : #ENDIF";
+        text += " : #IF " + std::to_string(block->value) + RangeMark + LineNumber(block->end_line) + " : #ENDIF";
     } else if (auto* random = dynamic_cast<const GenerateRandom*>(&statement)) {
         text += " : #RANDOM " + std::to_string(random->value);
     } else if (auto* set = dynamic_cast<const SetRandom*>(&statement)) {
@@ -60,8 +60,8 @@ bool RandomStatementDialog::Created()
 {
     SetText(StringTable::Random::Title.GetString());
     tree_.CreateWith(CreateParameter(this));
-    checkButton_.CreateWith(CreateParameter(this, kCheckButtonId));
-    okButton_.CreateWith(CreateParameter(this, kOKButtonId));
+    checkButton_.CreateWith(CreateParameter(this, CheckButtonId));
+    okButton_.CreateWith(CreateParameter(this, OKButtonId));
     RegisterWMSize(
         [this](int, int width, int height) {
             tree_.SetPositionSize(2, 28, width - 4, height - 64);
@@ -74,11 +74,11 @@ bool RandomStatementDialog::Created()
     MoveToCenterOfParent();
     checkButton_.SetText(StringTable::Random::CheckButton.GetString());
     okButton_.SetText(StringTable::Random::OKButton.GetString());
-    AddCommandHandler(kCheckButtonId, [this](int, HWND) {
+    AddCommandHandler(CheckButtonId, [this](int, HWND) {
         CheckTreeItems();
         return WMResult::Handled(0);
     });
-    AddCommandHandler(kOKButtonId, [this](int, HWND) {
+    AddCommandHandler(OKButtonId, [this](int, HWND) {
         CheckToEvaluationType();
         Close();
         return WMResult::Handled(0);

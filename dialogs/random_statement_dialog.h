@@ -20,8 +20,8 @@ public:
                                                    TVS_LINESATROOT | TVS_HASLINES | TVS_HASBUTTONS>;
     // Every item below the top one carries its statement.
     using Item = VyTreeItemWith<BL::Parser::Statement>;
-    static constexpr int kCheckButtonId = 13001;
-    static constexpr int kOKButtonId = 13002;
+    static constexpr int CheckButtonId = 13001;
+    static constexpr int OKButtonId = 13002;
 
     // The root block stays the parser's; OK writes the evaluation modes of its #IF blocks.
     RandomStatementDialog(const std::string& chartPath, BL::Parser::Block* rootBlock);

@@ -42,7 +42,7 @@ bool TemplatePathTranslateHelpDialog::Created()
     namespace Text = StringTable::TemplatePath;
     SetText(Text::Title.GetString());
 
-    list_.CreateWith(CreateParameter(this, kListId));
+    list_.CreateWith(CreateParameter(this, ListId));
     list_.SetFullRowSelect(true);
     list_.SetFont(font_);
     list_.SetSmallImageList(rowHeightImages_);
@@ -55,9 +55,9 @@ bool TemplatePathTranslateHelpDialog::Created()
         false);
     SetClientSize(670, 220, false);
 
-    menu_.AppendItem(kCopyCommandId, Text::MenuCopy.GetString());
-    AddNotifyHandler(kListId, [this](NMHDR* header) { return OnListNotify(header); });
-    AddCommandHandler(kCopyCommandId, [this](int, HWND) {
+    menu_.AppendItem(CopyCommandId, Text::MenuCopy.GetString());
+    AddNotifyHandler(ListId, [this](NMHDR* header) { return OnListNotify(header); });
+    AddCommandHandler(CopyCommandId, [this](int, HWND) {
         CopySelectedName();
         return WMResult::Handled(0);
     });

@@ -15,8 +15,8 @@ class TemplatePathTranslateHelpDialog : public VyDialogModeless {
 public:
     using List = VyWindowWithStyle<VyWindowWithStyle<VyListView, LVS_REPORT>,
                                    LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER>;
-    static constexpr int kListId = 15001;
-    static constexpr int kCopyCommandId = 15002;
+    static constexpr int ListId = 15001;
+    static constexpr int CopyCommandId = 15002;
 
     TemplatePathTranslateHelpDialog();
     ~TemplatePathTranslateHelpDialog() override;

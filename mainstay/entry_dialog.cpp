@@ -25,9 +25,9 @@ bool EntryDialog::Created()
     pathLabel_.CreateWith(CreateParameter(this));
     titleLabel_.CreateWith(CreateParameter(this));
     usingParameterLabel_.CreateWith(CreateParameter(this));
-    commonButton_.CreateWith(CreateParameter(this, kUseCommonButtonId));
-    individualButton_.CreateWith(CreateParameter(this, kUseIndividualButtonId));
-    convertButton_.CreateWith(CreateParameter(this, kConvertButtonId));
+    commonButton_.CreateWith(CreateParameter(this, UseCommonButtonId));
+    individualButton_.CreateWith(CreateParameter(this, UseIndividualButtonId));
+    convertButton_.CreateWith(CreateParameter(this, ConvertButtonId));
     itemList_.CreateWith(CreateParameter(this));
     itemList_.SetGridLines(true);
     itemList_.SetFullRowSelect(true);
@@ -38,7 +38,7 @@ bool EntryDialog::Created()
             return WMResult::Handled(0);
         },
         false);
-    RegisterWMSizing(MakeMinimumSizedHandler(kMinimumWidth, kMinimumHeight), false);
+    RegisterWMSizing(MakeMinimumSizedHandler(MinimumWidth, MinimumHeight), false);
     SetClientArea(340, 400);
     MoveToCenterOfParent();
 
@@ -56,15 +56,15 @@ bool EntryDialog::Created()
     UpdateUsingParameterLabel();
     FillItems();
 
-    AddCommandHandler(kUseCommonButtonId, [this](int, HWND) {
+    AddCommandHandler(UseCommonButtonId, [this](int, HWND) {
         UseCommonParameter();
         return WMResult::Handled(0);
     });
-    AddCommandHandler(kUseIndividualButtonId, [this](int, HWND) {
+    AddCommandHandler(UseIndividualButtonId, [this](int, HWND) {
         UseIndividualParameter();
         return WMResult::Handled(0);
     });
-    AddCommandHandler(kConvertButtonId, [this](int, HWND) {
+    AddCommandHandler(ConvertButtonId, [this](int, HWND) {
         Convert();
         return WMResult::Handled(0);
     });

@@ -27,11 +27,11 @@ public:
     // under its error guard, so that a script error leaves no rows.
     using ItemSource = std::function<std::vector<std::pair<std::string, std::string>>()>;
 
-    static constexpr int kUseCommonButtonId = 14001;
-    static constexpr int kUseIndividualButtonId = 14002;
-    static constexpr int kConvertButtonId = 14003;
-    static constexpr int kMinimumWidth = 350;
-    static constexpr int kMinimumHeight = 200;
+    static constexpr int UseCommonButtonId = 14001;
+    static constexpr int UseIndividualButtonId = 14002;
+    static constexpr int ConvertButtonId = 14003;
+    static constexpr int MinimumWidth = 350;
+    static constexpr int MinimumHeight = 200;
 
     // The entry and the main window's common set stay the caller's while the dialog is shown.
     EntryDialog(Entry& entry, const Core::ConvertParameter& commonParameter, ItemSource items);

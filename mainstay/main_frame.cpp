@@ -32,8 +32,8 @@ namespace ToolText = StringTable::Main::Toolbar;
 namespace PopupText = StringTable::Main::PopupEntry;
 namespace MainText = StringTable::Main;
 
-const int kToolBarHeight = 28;
-const int kOpenFileBufferSize = 33280;
+const int ToolBarHeight = 28;
+const int OpenFileBufferSize = 33280;
 
 // One command item of a menu: ID, text, program icon (-1 for none).
 struct MenuRow {
@@ -41,12 +41,12 @@ struct MenuRow {
     StringTable::ID text;
     int icon;
 };
-const int kSeparator = -1;
+const int SeparatorId = -1;
 
 void AppendRows(const VyMenu& menu, std::initializer_list<MenuRow> rows)
 {
     for (const MenuRow& row : rows) {
-        if (row.id == kSeparator) {
+        if (row.id == SeparatorId) {
             menu.AppendSeparator();
             continue;
         }
@@ -57,7 +57,7 @@ void AppendRows(const VyMenu& menu, std::initializer_list<MenuRow> rows)
     }
 }
 
-const MenuRow Separator{kSeparator, StringTable::ID(0), -1};
+const MenuRow Separator{SeparatorId, StringTable::ID(0), -1};
 
 VyMenu MakePopup()
 {
@@ -311,7 +311,7 @@ void MainFrame::CreateControls()
 
 void MainFrame::Layout(int width, int height)
 {
-    toolBar_.SetPositionSize(0, 0, width, kToolBarHeight);
+    toolBar_.SetPositionSize(0, 0, width, ToolBarHeight);
     list_.SetPositionSize(1, 33, width - 2, height - 52);
 }
 
@@ -548,7 +548,7 @@ void MainFrame::ShowSettings()
 void MainFrame::ConvertBmsonToBms()
 {
     namespace Text = StringTable::Main;
-    VyOpenFileDialog dialog(kOpenFileBufferSize);
+    VyOpenFileDialog dialog(OpenFileBufferSize);
     dialog.GetFilters().push_back(
         VyFileDialog::Filter::FilterWithPattern(Text::BmsonToBmsFileDialogBmsonFile.GetString(), "*.bmson"));
     dialog.GetFilters().push_back(

@@ -17,7 +17,7 @@ namespace {
 
 namespace MainText = StringTable::Main;
 
-const int kOpenFileBufferSize = 33280;
+const int OpenFileBufferSize = 33280;
 
 } // namespace
 
@@ -190,7 +190,7 @@ void MainFrame::DeleteEntry(int row)
 
 void MainFrame::AddEntriesFromFileDialog()
 {
-    VyOpenFileDialog dialog(kOpenFileBufferSize);
+    VyOpenFileDialog dialog(OpenFileBufferSize);
     dialog.SetAllowMultiSelect(true);
     VyFileDialog::Filter charts;
     charts.SetDescription(MainText::AddEntryFileDialogBmsBmeFile.GetString());

@@ -16,7 +16,7 @@ namespace {
 
 namespace MainText = StringTable::Main;
 
-const int kOpenFileBufferSize = 33280;
+const int OpenFileBufferSize = 33280;
 
 std::string& ScriptDirectoryOverride()
 {
@@ -88,10 +88,10 @@ bool MainFrame::InitializeSquirrelVM()
     bool hasMain = false;
     const std::string folder = GetScriptDirectory();
     const bool ran = SquirrelErrorHandling([&] {
-        squirrelVM_->DoFile(folder + "\\" + SquirrelVMBase::kBaseScriptName, false);
+        squirrelVM_->DoFile(folder + "\\" + SquirrelVMBase::BaseScriptName, false);
         squirrelVM_->InitializeForMainstay();
         hasMain = true;
-        squirrelVM_->DoFile(folder + "\\" + SquirrelVM::kClassScriptName, false);
+        squirrelVM_->DoFile(folder + "\\" + SquirrelVM::ClassScriptName, false);
         const std::string userScript =
             folder + "\\" + VyPath::GetFileName(VyPath::GetExecutingFilePathWithExtension("nut"), "");
         if (VyPath::FileExists(userScript)) {
@@ -206,7 +206,7 @@ void MainFrame::SetEntryProcessorMenu()
 
 void MainFrame::RunScriptTool()
 {
-    VyOpenFileDialog dialog(kOpenFileBufferSize);
+    VyOpenFileDialog dialog(OpenFileBufferSize);
     dialog.SetInitialDirectory(GetScriptDirectory() + "\\script_tools");
     dialog.GetFilters().push_back(
         VyFileDialog::Filter::FilterWithPattern(MainText::ScriptToolFileDialogNutFile.GetString(), "*.nut"));

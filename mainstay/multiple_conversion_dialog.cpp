@@ -46,18 +46,18 @@ MultipleConvertDialog::MultipleConvertDialog(VyWindow& owner, const Core::Conver
     : owner_(owner), commonParameter_(commonParameter), entries_(std::move(entries)), logs_(entries_.size()),
       log_(Text::LogDioalogTitle.GetString()), rowPopup_(VyMenu::CreatePopup(true))
 {
-    rowPopup_.AppendItem(kShowLogMenuId, Text::MenuShowLog.GetString());
+    rowPopup_.AppendItem(ShowLogMenuId, Text::MenuShowLog.GetString());
 }
 
 MultipleConvertDialog::~MultipleConvertDialog() = default;
 
 bool MultipleConvertDialog::Created()
 {
-    SetIcon(ApplicationIconList::GetIcon(kIconNumber));
+    SetIcon(ApplicationIconList::GetIcon(IconNumber));
     SetText(Text::Title.GetString());
     statusLabel_.CreateWith(CreateParameter(this));
-    abortButton_.CreateWith(CreateParameter(this, kAbortButtonId));
-    resultList_.CreateWith(CreateParameter(this, kResultListId));
+    abortButton_.CreateWith(CreateParameter(this, AbortButtonId));
+    resultList_.CreateWith(CreateParameter(this, ResultListId));
     resultList_.SetGridLines(true);
     resultList_.SetFullRowSelect(true);
     RegisterWMSize(
@@ -85,15 +85,15 @@ bool MultipleConvertDialog::Created()
         row.SetSubItemText(1, Text::ColumnDefaultTextUnconverted.GetString());
     }
 
-    AddCommandHandler(kAbortButtonId, [this](int, HWND) {
+    AddCommandHandler(AbortButtonId, [this](int, HWND) {
         AbortCurrent();
         return WMResult::Handled(0);
     });
-    AddCommandHandler(kShowLogMenuId, [this](int, HWND) {
+    AddCommandHandler(ShowLogMenuId, [this](int, HWND) {
         ShowLogOfSelected();
         return WMResult::Handled(0);
     });
-    AddNotifyHandler(kResultListId, [this](NMHDR* header) { return OnListNotify(header); });
+    AddNotifyHandler(ResultListId, [this](NMHDR* header) { return OnListNotify(header); });
     RegisterWMClose([this] { return OnClose(); }, false);
 
     statusLabel_.Show();

@@ -23,10 +23,10 @@ class Entry;
 
 class MultipleConvertDialog : public VyDialogModeless {
 public:
-    static constexpr int kAbortButtonId = 17001;
-    static constexpr int kResultListId = 17002;
-    static constexpr int kShowLogMenuId = 17003;
-    static constexpr int kIconNumber = 13;
+    static constexpr int AbortButtonId = 17001;
+    static constexpr int ResultListId = 17002;
+    static constexpr int ShowLogMenuId = 17003;
+    static constexpr int IconNumber = 13;
 
     using StatusLabel = VyWindowWithStyle<VyLabel, SS_CENTERIMAGE>;
     using ResultList = VyWindowWithStyle<VyListView, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS>;

@@ -11,20 +11,20 @@ namespace Text = StringTable::SettingsPropertySheet;
 
 namespace {
 
-const char* const kSection = "Settings";
-const char* const kLanguageKey = "Language";
-const uint32_t kBufferSize = 1024;
+const char* const Section = "Settings";
+const char* const LanguageKey = "Language";
+const uint32_t BufferSize = 1024;
 
 } // namespace
 
 std::string ReadLanguageSetting(const std::string& iniPath)
 {
-    return VyIniFile(iniPath, kBufferSize).GetSection(kSection).GetString(kLanguageKey, std::string());
+    return VyIniFile(iniPath, BufferSize).GetSection(Section).GetString(LanguageKey, std::string());
 }
 
 void WriteLanguageSetting(const std::string& iniPath, const std::string& language)
 {
-    VyIniFile(iniPath, kBufferSize).GetSection(kSection).SetString(kLanguageKey, language);
+    VyIniFile(iniPath, BufferSize).GetSection(Section).SetString(LanguageKey, language);
 }
 
 SettingsPropertySheet::LanguagePage::LanguagePage(std::string& target)

@@ -15,12 +15,12 @@ namespace Searcher {
 
 namespace {
 
-const char* const kPrivateFormatName = "VYVC_LIST_ITEM";
-const size_t kFileListHeaderSize = 20;
+const char* const PrivateFormatName = "VYVC_LIST_ITEM";
+const size_t FileListHeaderSize = 20;
 
 UINT RegisterPrivateFormat()
 {
-    return ::RegisterClipboardFormatA(kPrivateFormatName);
+    return ::RegisterClipboardFormatA(PrivateFormatName);
 }
 
 // Every COM method runs through the bridge: OLE's frames must never see an exception.
@@ -429,18 +429,18 @@ FORMATETC MakePrivateFormatEtc(UINT privateFormat)
 HGLOBAL MakeFileListBlock(const std::vector<std::string>& paths)
 {
     const std::string list = VyString::JoinNullSeparatedList(paths);
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kFileListHeaderSize + list.size() + 2);
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, FileListHeaderSize + list.size() + 2);
     if (!block) {
         throw VyWindowsSystemCallException("::GlobalAlloc", ::GetLastError(), "drag_drop", __LINE__);
     }
     auto* bytes = static_cast<char*>(::GlobalLock(block));
     DROPFILES header{};
-    header.pFiles = kFileListHeaderSize;
+    header.pFiles = FileListHeaderSize;
     header.pt = POINT{0, 0};
     header.fNC = FALSE;
     header.fWide = FALSE;
-    std::memcpy(bytes, &header, kFileListHeaderSize);
-    std::memcpy(bytes + kFileListHeaderSize, list.data(), list.size());
+    std::memcpy(bytes, &header, FileListHeaderSize);
+    std::memcpy(bytes + FileListHeaderSize, list.data(), list.size());
     ::GlobalUnlock(block);
     return block;
 }

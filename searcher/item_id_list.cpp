@@ -10,7 +10,7 @@ namespace Searcher {
 
 namespace {
 
-const char* const kUnit = "searcher\\item_id_list";
+const char* const Unit = "searcher\\item_id_list";
 
 HWND HandleOf(const VyWindow* owner)
 {
@@ -43,7 +43,7 @@ private:
 [[noreturn]] void RaiseShellError(const char* apiName, DWORD fallback, uint32_t line)
 {
     DWORD error = ::GetLastError();
-    throw VyWindowsSystemCallException(apiName, error ? error : fallback, kUnit, line);
+    throw VyWindowsSystemCallException(apiName, error ? error : fallback, Unit, line);
 }
 
 // A zero return is a failure for the queries that report one.
@@ -123,7 +123,7 @@ std::string ItemIDList::GetPathOrThrow() const
     ::SetLastError(0);
     if (!::SHGetPathFromIDListA(list_, path)) {
         // The call reports no reason; an item without a path is what it means.
-        throw VyWindowsSystemCallException("::SHGetPathFromIDList", ERROR_PATH_NOT_FOUND, kUnit, 57);
+        throw VyWindowsSystemCallException("::SHGetPathFromIDList", ERROR_PATH_NOT_FOUND, Unit, 57);
     }
     return path;
 }

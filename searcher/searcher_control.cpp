@@ -14,7 +14,7 @@ namespace Text = StringTable::Searcher::Main;
 
 namespace {
 
-constexpr const char* kSourceName = "searcher\\searcher_control";
+constexpr const char* SourceName = "searcher\\searcher_control";
 
 // The development menu's title is written in Japanese whatever the language library; menus take
 // ANSI texts.
@@ -216,7 +216,7 @@ ItemIDList::SharedPtr MainTree::GetSharedItemIDList(const ItemIDList* item) cons
             return held;
         }
     }
-    throw InternalException(kSourceName, 248);
+    throw InternalException(SourceName, 248);
 }
 
 ItemIDList* MainTree::GetItemIDList(const VyTreeItem& item) const

@@ -10,7 +10,7 @@ namespace Searcher {
 
 namespace {
 
-const char* const kUnit = "searcher\\searcher_entry";
+const char* const Unit = "searcher\\searcher_entry";
 
 } // namespace
 
@@ -109,7 +109,7 @@ EntryPool::~EntryPool()
 std::shared_ptr<FileEntry> EntryPool::MakeFileEntry(const ItemIDList::SharedPtr& item)
 {
     if (item->IsFolder()) {
-        throw InternalException(kUnit, 165);
+        throw InternalException(Unit, 165);
     }
     auto entry = std::make_shared<FileEntry>(item);
     if (entryMade_) {
@@ -121,7 +121,7 @@ std::shared_ptr<FileEntry> EntryPool::MakeFileEntry(const ItemIDList::SharedPtr&
 std::shared_ptr<DirectoryEntry> EntryPool::MakeDirectoryEntry(const ItemIDList::SharedPtr& item)
 {
     if (!item->IsFolder()) {
-        throw InternalException(kUnit, 178);
+        throw InternalException(Unit, 178);
     }
     auto entry = std::make_shared<DirectoryEntry>(item);
     if (entryMade_) {
@@ -164,7 +164,7 @@ void EntryPool::ForEachEntry(const std::function<void(const std::shared_ptr<Entr
 void EntryPool::StartParseThread()
 {
     if (parseThread_ && !parseThread_->IsFinished()) {
-        throw InternalException(kUnit, 215);
+        throw InternalException(Unit, 215);
     }
     // The end message and whatever the last thread left behind.
     FileEntry* left = nullptr;

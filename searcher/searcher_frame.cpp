@@ -321,7 +321,7 @@ void MainFrame::RegisterNotifications()
         }
     });
     RegisterSingleHandler(
-        kTaskFailedMessage,
+        TaskFailedMessage,
         [this](WPARAM, LPARAM) {
             ReportTaskFailure();
             return WMResult::Handled(0);

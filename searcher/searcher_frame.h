@@ -102,7 +102,7 @@ public:
 private:
     class MenuHandlerGuard;
     // Posted by a task that failed on the task thread.
-    static constexpr UINT kTaskFailedMessage = WM_APP + 1;
+    static constexpr UINT TaskFailedMessage = WM_APP + 1;
 
     void RegisterHandlers();
     void RegisterCommands();

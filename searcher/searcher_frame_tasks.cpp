@@ -19,7 +19,7 @@ namespace Text = StringTable::Searcher::Main;
 
 namespace {
 
-constexpr const char* kSourceName = "searcher\\searcher_frame";
+constexpr const char* SourceName = "searcher\\searcher_frame";
 
 // A folder as the file system knows it, so that the links that lead to one folder name it once.
 std::string FolderIdentity(const std::string& path)
@@ -68,7 +68,7 @@ void MainFrame::RunTask(std::function<void()> task)
         return;
     }
     if (IsTaskRunning()) {
-        throw InternalException(kSourceName, 642);
+        throw InternalException(SourceName, 642);
     }
     taskThread_.reset();
     taskThread_ = std::make_unique<VyFunctionThread>([this, task = std::move(task)] { RunTaskOnThread(task); });
@@ -90,7 +90,7 @@ void MainFrame::RunTaskOnThread(const std::function<void()>& task)
         }
         taskFailureLock_.Execute([&] { taskFailure_ = failure; });
         // The window may be gone already: then nobody is told.
-        ::PostMessageA(GetHandle(), kTaskFailedMessage, 0, 0);
+        ::PostMessageA(GetHandle(), TaskFailedMessage, 0, 0);
     }
 }
 

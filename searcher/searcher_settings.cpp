@@ -13,49 +13,49 @@ namespace Text = StringTable::Searcher::SettingsPropertySheet;
 
 namespace {
 
-constexpr uint32_t kBufferSize = 0x10000;
+constexpr uint32_t BufferSize = 0x10000;
 // The section's name is spelt this way in every stored file.
-constexpr const char* kWindowSection = "VELKAROSeacher";
-constexpr const char* kSettingsSection = "Settings";
-constexpr const char* kSplitterKey = "SplitterPosition";
-constexpr int kDefaultSplitterPosition = 240;
+constexpr const char* WindowSectionName = "VELKAROSeacher";
+constexpr const char* SettingsSection = "Settings";
+constexpr const char* SplitterKey = "SplitterPosition";
+constexpr int DefaultSplitterPosition = 240;
 
-VyIniSection WindowSection(const VyIniFile& file) { return file.GetSection(kWindowSection); }
+VyIniSection WindowSection(const VyIniFile& file) { return file.GetSection(WindowSectionName); }
 
 } // namespace
 
-void SaveSearcherPlacement(const WINDOWPLACEMENT& placement) { SavePlacementIn(kWindowSection, placement); }
+void SaveSearcherPlacement(const WINDOWPLACEMENT& placement) { SavePlacementIn(WindowSectionName, placement); }
 
-bool LoadSearcherPlacement(WINDOWPLACEMENT& placement) { return LoadPlacementFrom(kWindowSection, placement); }
+bool LoadSearcherPlacement(WINDOWPLACEMENT& placement) { return LoadPlacementFrom(WindowSectionName, placement); }
 
 void SaveSplitterPosition(int position)
 {
-    VyIniFile file(GetSettingsFilePath(), kBufferSize);
-    WindowSection(file).SetInteger(kSplitterKey, position);
+    VyIniFile file(GetSettingsFilePath(), BufferSize);
+    WindowSection(file).SetInteger(SplitterKey, position);
 }
 
 int LoadSplitterPosition()
 {
-    VyIniFile file(GetSettingsFilePath(), kBufferSize);
-    return WindowSection(file).GetInteger(kSplitterKey, kDefaultSplitterPosition);
+    VyIniFile file(GetSettingsFilePath(), BufferSize);
+    return WindowSection(file).GetInteger(SplitterKey, DefaultSplitterPosition);
 }
 
 bool IsTestMode()
 {
-    VyIniFile file(GetSettingsFilePath(), kBufferSize);
+    VyIniFile file(GetSettingsFilePath(), BufferSize);
     return WindowSection(file).GetInteger("TestMode", 0) != 0;
 }
 
 std::string ReadLanguageSetting(const std::string& iniPath)
 {
-    VyIniFile file(iniPath, kBufferSize);
-    return file.GetSection(kSettingsSection).GetString("Language", std::string());
+    VyIniFile file(iniPath, BufferSize);
+    return file.GetSection(SettingsSection).GetString("Language", std::string());
 }
 
 void SearcherSettings::Read(const std::string& iniPath)
 {
-    VyIniFile file(iniPath, kBufferSize);
-    VyIniSection section = file.GetSection(kSettingsSection);
+    VyIniFile file(iniPath, BufferSize);
+    VyIniSection section = file.GetSection(SettingsSection);
     HomeFolder = section.GetString("HomeFolder", std::string());
     AutoDisplayCells = section.GetBoolean("AutoDisplayCells", true);
     AsynchronousDisplay = section.GetBoolean("AsynchronousDisplay", true);
@@ -64,8 +64,8 @@ void SearcherSettings::Read(const std::string& iniPath)
 
 void SearcherSettings::Write(const std::string& iniPath) const
 {
-    VyIniFile file(iniPath, kBufferSize);
-    VyIniSection section = file.GetSection(kSettingsSection);
+    VyIniFile file(iniPath, BufferSize);
+    VyIniSection section = file.GetSection(SettingsSection);
     section.SetString("HomeFolder", HomeFolder);
     section.SetBoolean("AutoDisplayCells", AutoDisplayCells);
     section.SetBoolean("AsynchronousDisplay", AsynchronousDisplay);

@@ -14,23 +14,23 @@ namespace {
 using VySquirrel::Object;
 using VySquirrel::StackKeeper;
 
-const char* const kUnit = "searcher\\searcher_squirrel_vm";
+const char* const Unit = "searcher\\searcher_squirrel_vm";
 
 // Shift-JIS texts of the searcher's script errors.
-const char* const kListNeedsDirectory =
+const char* const ListNeedsDirectory =
     "\x83" "f\x83" "B\x83\x8c\x83N\x83g\x83\x8a\x82\xc5\x82\xc8\x82\xa2\x83G\x83\x93\x83g\x83\x8a\x83I\x83u\x83W\x83"
     "F\x83N\x83g\x82\xf0\x88\xf8\x90\x94\x82\xc9 add_directory_entry_to_list  \x8a\xd6\x90\x94\x82\xcd\x8c\xc4\x82"
     "\xd1\x8fo\x82\xb9\x82\xdc\x82\xb9\x82\xf1\x81" "B";
-const char* const kParseNeedsFile =
+const char* const ParseNeedsFile =
     "\x83t\x83@\x83" "C\x83\x8b\x82\xc5\x82\xc8\x82\xa2\x83G\x83\x93\x83g\x83\x8a\x83I\x83u\x83W\x83" "F\x83N\x83g\x82"
     "\xc9\x82\xcd parse_as_bms_data \x8a\xd6\x90\x94\x82\xcd\x8c\xc4\x82\xd1\x8fo\x82\xb9\x82\xdc\x82\xb9\x82\xf1\x81"
     "B";
-const char* const kParseOnceNeedsFile =
+const char* const ParseOnceNeedsFile =
     "\x83t\x83@\x83" "C\x83\x8b\x82\xc5\x82\xc8\x82\xa2\x83G\x83\x93\x83g\x83\x8a\x83I\x83u\x83W\x83" "F\x83N\x83g\x82"
     "\xc9\x82\xcd parse_as_bms_data_once \x8a\xd6\x90\x94\x82\xcd\x8c\xc4\x82\xd1\x8fo\x82\xb9\x82\xdc\x82\xb9\x82"
     "\xf1\x81" "B";
 // A script may keep an instance past the listing that made it; its entry is gone by then.
-const char* const kEntryGone = "Entry: the entry of this instance no longer exists";
+const char* const EntryGone = "Entry: the entry of this instance no longer exists";
 
 SQUserPointer EntryTag()
 {
@@ -42,7 +42,7 @@ Entry& EntryAt(SquirrelVM& vm, int32_t index)
 {
     auto* entry = static_cast<Entry*>(vm.GetNativeAPI().GetInstanceUp(index, EntryTag()));
     if (!entry) {
-        vm.ThrowScriptError(kEntryGone);
+        vm.ThrowScriptError(EntryGone);
     }
     return *entry;
 }
@@ -83,7 +83,7 @@ int ParseAsBmsData(SquirrelVM& vm)
 {
     FileEntry* file = EntryAt(vm, 1).AsFileEntry();
     if (!file) {
-        vm.ThrowScriptError(kParseNeedsFile);
+        vm.ThrowScriptError(ParseNeedsFile);
     }
     file->ParseAsBmsData();
     SetChartOfThis(vm, *file);
@@ -101,7 +101,7 @@ int ParseAsBmsDataOnce(SquirrelVM& vm)
     }
     FileEntry* file = EntryAt(vm, 1).AsFileEntry();
     if (!file) {
-        vm.ThrowScriptError(kParseOnceNeedsFile);
+        vm.ThrowScriptError(ParseOnceNeedsFile);
     }
     file->ParseAsBmsDataOnce();
     SetChartOfThis(vm, *file);
@@ -112,7 +112,7 @@ int AddDirectoryEntryToList(SquirrelVM& vm)
 {
     DirectoryEntry* directory = EntryAt(vm, 2).AsDirectoryEntry();
     if (!directory) {
-        vm.ThrowScriptError(kListNeedsDirectory);
+        vm.ThrowScriptError(ListNeedsDirectory);
     }
     vm.GetEntryPool()->AddDirectoryEntry(directory->GetItemIDList());
     return 0;
@@ -150,7 +150,7 @@ SquirrelVM::NativeFunction SquirrelVM::ConvertClosure(SearcherFunction function)
     return [function = std::move(function)](VySquirrel::VirtualMachine& machine) {
         auto* searcher = dynamic_cast<SquirrelVM*>(SquirrelVMBase::FromVirtualMachine(machine));
         if (!searcher) {
-            throw InternalException(kUnit, __LINE__);
+            throw InternalException(Unit, __LINE__);
         }
         return function(*searcher);
     };
@@ -252,7 +252,7 @@ void SquirrelVM::GetMember(const Object& container, const std::string& name)
 const Object& SquirrelVM::InstanceOf(Entry* entry)
 {
     if (!entry->GetScriptInstance()) {
-        throw InternalException(kUnit, __LINE__);
+        throw InternalException(Unit, __LINE__);
     }
     return *entry->GetScriptInstance();
 }

@@ -145,12 +145,12 @@ INT_PTR CALLBACK VyDialog::DialogProcedure(HWND handle, UINT message, WPARAM wPa
         }
         WMResult result = DispatchByHandle(handle, message, wParam, lParam);
         switch (result.kind) {
-        case WMResult::kHandled:
+        case WMResult::Kind::Handled:
             return TRUE;
-        case WMResult::kSetMessageResult:
+        case WMResult::Kind::SetMessageResult:
             ::SetWindowLongPtrA(handle, DWLP_MSGRESULT, result.value);
             return TRUE;
-        case WMResult::kReturnValue:
+        case WMResult::Kind::ReturnValue:
             return result.value;
         default:
             return FALSE;

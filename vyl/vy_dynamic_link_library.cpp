@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* const kSourceName = "vy_dynamic_link_library";
+const char* const SourceName = "vy_dynamic_link_library";
 
 // Names ordered by the function they export, and by name-table order for one function.
 std::vector<std::string> ReadExportNames(HINSTANCE module)
@@ -38,7 +38,7 @@ HINSTANCE LoadModule(const std::string& fileName)
 {
     HINSTANCE module = ::LoadLibraryA(fileName.c_str());
     if (module == nullptr) {
-        throw VyWindowsSystemCallException("::LoadLibrary", ::GetLastError(), kSourceName, __LINE__);
+        throw VyWindowsSystemCallException("::LoadLibrary", ::GetLastError(), SourceName, __LINE__);
     }
     return module;
 }
@@ -65,7 +65,7 @@ std::string VyDynamicLinkLibrary::LoadString(uint32_t stringId) const
         buffer.assign(size + 1, '\0');
         int length = ::LoadStringA(GetHandle(), stringId, buffer.data(), static_cast<int>(size));
         if (length == 0) {
-            throw VyWindowsSystemCallException("::LoadString", ::GetLastError(), kSourceName, __LINE__);
+            throw VyWindowsSystemCallException("::LoadString", ::GetLastError(), SourceName, __LINE__);
         }
         if (static_cast<size_t>(length) < size - 2) {
             return std::string(buffer.data(), static_cast<size_t>(length));
@@ -77,7 +77,7 @@ FARPROC VyDynamicLinkLibrary::GetProcedureAddress(const std::string& name) const
 {
     FARPROC address = ::GetProcAddress(GetHandle(), name.c_str());
     if (address == nullptr) {
-        throw VyWindowsSystemCallException("::GetProcAddress", ::GetLastError(), kSourceName, __LINE__);
+        throw VyWindowsSystemCallException("::GetProcAddress", ::GetLastError(), SourceName, __LINE__);
     }
     return address;
 }

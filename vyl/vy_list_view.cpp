@@ -7,9 +7,9 @@
 
 namespace {
 
-const int kTextBufferSize = 8192;
-const UINT kUncheckedImage = 0x1000;
-const UINT kCheckedImage = 0x2000;
+const int TextBufferSize = 8192;
+const UINT UncheckedImage = 0x1000;
+const UINT CheckedImage = 0x2000;
 
 [[noreturn]] void Raise(const char* macroName, uint32_t line)
 {
@@ -89,15 +89,15 @@ void VyListViewColumn::AutoSizeWidthToHeader() const
 
 std::string VyListViewColumn::GetText() const
 {
-    std::vector<char> buffer(kTextBufferSize, '\0');
+    std::vector<char> buffer(TextBufferSize, '\0');
     LVCOLUMNA column{};
     column.mask = LVCF_TEXT | LVCF_SUBITEM;
     column.iSubItem = index_;
     column.pszText = buffer.data();
-    column.cchTextMax = kTextBufferSize;
+    column.cchTextMax = TextBufferSize;
     GetColumn(&column);
     // A text longer than the buffer may fill it without a closing NUL.
-    return std::string(buffer.data(), ::strnlen(buffer.data(), kTextBufferSize - 1));
+    return std::string(buffer.data(), ::strnlen(buffer.data(), TextBufferSize - 1));
 }
 
 void VyListViewColumn::SetText(const std::string& text) const
@@ -148,12 +148,12 @@ void VyListViewItem::SetState(UINT state, UINT mask) const
 
 bool VyListViewItem::IsChecked() const
 {
-    return (GetState(LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) != kUncheckedImage;
+    return (GetState(LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) != UncheckedImage;
 }
 
 void VyListViewItem::SetChecked(bool checked) const
 {
-    SetState(checked ? kCheckedImage : kUncheckedImage, LVIS_STATEIMAGEMASK);
+    SetState(checked ? CheckedImage : UncheckedImage, LVIS_STATEIMAGEMASK);
 }
 
 bool VyListViewItem::IsFocused() const
@@ -203,15 +203,15 @@ void VyListViewItem::SetText(const std::string& text) const
 
 std::string VyListViewItem::GetSubItemText(int subItem) const
 {
-    std::vector<char> buffer(kTextBufferSize, '\0');
+    std::vector<char> buffer(TextBufferSize, '\0');
     LVITEMA item{};
     item.iSubItem = subItem;
     item.pszText = buffer.data();
-    item.cchTextMax = kTextBufferSize;
+    item.cchTextMax = TextBufferSize;
     SendTo(view_, LVM_GETITEMTEXTA, index_, Address(item));
     // The control may leave its own text pointer instead of filling the buffer.
     const char* text = item.pszText ? item.pszText : buffer.data();
-    return std::string(text, ::strnlen(text, kTextBufferSize - 1));
+    return std::string(text, ::strnlen(text, TextBufferSize - 1));
 }
 
 void VyListViewItem::SetSubItemText(int subItem, const std::string& text) const
@@ -456,15 +456,15 @@ VyListView::HeaderHitTestResult VyListView::HeaderHitTest(int x, int y)
     HWND header = GetHeader();
     auto index = static_cast<int>(
         VyExceptionBridge::Call([&] { return ::SendMessageA(header, HDM_HITTEST, 0, Address(info)); }));
-    int kind = HeaderHitTestResult::kOutside;
+    int kind = HeaderHitTestResult::Outside;
     if (info.flags & HHT_NOWHERE) {
-        kind = HeaderHitTestResult::kNowhere;
+        kind = HeaderHitTestResult::Nowhere;
     } else if (info.flags & HHT_ONHEADER) {
-        kind = HeaderHitTestResult::kOnHeader;
+        kind = HeaderHitTestResult::OnHeader;
     } else if (info.flags & HHT_ONDIVIDER) {
-        kind = HeaderHitTestResult::kOnDivider;
+        kind = HeaderHitTestResult::OnDivider;
     } else if (info.flags & HHT_ONDIVOPEN) {
-        kind = HeaderHitTestResult::kOnDividerOpen;
+        kind = HeaderHitTestResult::OnDividerOpen;
     }
     return HeaderHitTestResult{kind, VyListViewColumn(this, index)};
 }

@@ -105,11 +105,11 @@ class VyListView
 public:
     struct HeaderHitTestResult {
         enum Kind : int {
-            kOutside = 0,
-            kNowhere = 1,
-            kOnHeader = 2,
-            kOnDivider = 3,
-            kOnDividerOpen = 4,
+            Outside = 0,
+            Nowhere = 1,
+            OnHeader = 2,
+            OnDivider = 3,
+            OnDividerOpen = 4,
         };
         int kind;
         VyListViewColumn column;

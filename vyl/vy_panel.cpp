@@ -87,7 +87,7 @@ VyWindow::WMResult VyPanel::RunList(const List* list, Arguments... arguments) co
         const List handlers = *list;
         for (const auto& handler : handlers) {
             WMResult result = handler(arguments...);
-            if (result.kind == WMResult::kHandled) {
+            if (result.kind == WMResult::Kind::Handled) {
                 return result;
             }
         }
@@ -130,7 +130,7 @@ VyWindow::WMResult VyPanel::OnMenuCommand(WPARAM position, LPARAM menuHandle)
         const std::vector<MenuCommandHandler> handlers = found->second;
         for (const auto& handler : handlers) {
             WMResult result = handler(VyMenuItem(menu, static_cast<int>(position)));
-            if (result.kind == WMResult::kHandled) {
+            if (result.kind == WMResult::Kind::Handled) {
                 return result;
             }
         }

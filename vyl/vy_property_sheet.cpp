@@ -11,7 +11,7 @@ using VyExceptionBridge::Call;
 
 namespace {
 
-const SIZE_T kTemplateSize = 28;
+const SIZE_T TemplateSize = 28;
 
 // The sheet that the showing thread's sheet callback belongs to.
 VyLockedMap<DWORD, VyPropertySheet*>& SheetsByThread()
@@ -36,7 +36,7 @@ void Put32(HGLOBAL block, size_t offset, uint32_t value)
 
 VyPropertySheet::Page::Page(const std::string& title)
     : VyPanel(false), record_{}, sheet_(nullptr), title_(title),
-      template_(::GlobalAlloc(GMEM_ZEROINIT, kTemplateSize))
+      template_(::GlobalAlloc(GMEM_ZEROINIT, TemplateSize))
 {
     if (!template_) {
         throw std::bad_alloc();
@@ -139,7 +139,7 @@ INT_PTR CALLBACK VyPropertySheet::Page::DialogProcedure(HWND handle, UINT messag
             }
         }
         // Handlers answer through the message result, never through the dialog result kinds.
-        return DispatchByHandle(handle, message, wParam, lParam).kind == WMResult::kHandled ? TRUE : FALSE;
+        return DispatchByHandle(handle, message, wParam, lParam).kind == WMResult::Kind::Handled ? TRUE : FALSE;
     });
 }
 

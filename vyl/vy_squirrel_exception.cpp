@@ -7,19 +7,19 @@ namespace VySquirrel {
 namespace {
 
 // The captions are code page 932 bytes: the program shows them as the system's ANSI text.
-const char* const kErrorCaption = "\x83\x47\x83\x89\x81\x5b";
-const char* const kInternalCaption = "\x93\xe0\x95\x94\x83\x47\x83\x89\x81\x5b";
-const char* const kNativeAPICaption =
+const char* const ErrorCaption = "\x83\x47\x83\x89\x81\x5b";
+const char* const InternalCaption = "\x93\xe0\x95\x94\x83\x47\x83\x89\x81\x5b";
+const char* const NativeAPICaption =
     "\x83\x6c\x83\x43\x83\x65\x83\x42\x83\x75\x8a\xd6\x90\x94\x82\xcc\x83\x47\x83\x89\x81\x5b";
-const char* const kObjectTypeCaption =
+const char* const ObjectTypeCaption =
     "\x83\x49\x83\x75\x83\x57\x83\x46\x83\x4e\x83\x67\x83\x5e\x83\x43\x83\x76\x83\x47\x83\x89\x81\x5b";
-const char* const kObjectHasNotSlotCaption =
+const char* const ObjectHasNotSlotCaption =
     "\x94\xf1\x83\x58\x83\x8d\x83\x62\x83\x67\x8e\x9d\x83\x49\x83\x75\x83\x57\x83\x46\x83\x4e\x83\x67\x83\x47\x83\x89\x81\x5b";
-const char* const kGetOperationCaption = "get \x91\x80\x8d\xec\x83\x47\x83\x89\x81\x5b";
-const char* const kSetOperationCaption = "set \x91\x80\x8d\xec\x83\x47\x83\x89\x81\x5b";
-const char* const kFileExecutionCaption = "\x83\x74\x83\x40\x83\x43\x83\x8b\x8e\xc0\x8d\x73\x83\x47\x83\x89\x81\x5b";
-const char* const kCompilerCaption = "\x83\x52\x83\x93\x83\x70\x83\x43\x83\x8b\x83\x47\x83\x89\x81\x5b";
-const char* const kRuntimeCaption = "\x8e\xc0\x8d\x73\x8e\x9e\x83\x47\x83\x89\x81\x5b";
+const char* const GetOperationCaption = "get \x91\x80\x8d\xec\x83\x47\x83\x89\x81\x5b";
+const char* const SetOperationCaption = "set \x91\x80\x8d\xec\x83\x47\x83\x89\x81\x5b";
+const char* const FileExecutionCaption = "\x83\x74\x83\x40\x83\x43\x83\x8b\x8e\xc0\x8d\x73\x83\x47\x83\x89\x81\x5b";
+const char* const CompilerCaption = "\x83\x52\x83\x93\x83\x70\x83\x43\x83\x8b\x83\x47\x83\x89\x81\x5b";
+const char* const RuntimeCaption = "\x8e\xc0\x8d\x73\x8e\x9e\x83\x47\x83\x89\x81\x5b";
 
 std::string Unsigned32(int64_t value)
 {
@@ -30,7 +30,7 @@ std::string Unsigned32(int64_t value)
 
 std::string Exception::GetMessage() const
 {
-    return kErrorCaption;
+    return ErrorCaption;
 }
 
 std::string InternalException::Dump() const
@@ -40,7 +40,7 @@ std::string InternalException::Dump() const
 
 std::string InternalException::GetMessage() const
 {
-    return std::string(kInternalCaption) + "\r\nfile : " + fileName_ + "(" + Unsigned32(line_) + ")";
+    return std::string(InternalCaption) + "\r\nfile : " + fileName_ + "(" + Unsigned32(line_) + ")";
 }
 
 std::string NativeAPIException::Dump() const
@@ -50,7 +50,7 @@ std::string NativeAPIException::Dump() const
 
 std::string NativeAPIException::GetMessage() const
 {
-    return std::string(kNativeAPICaption) + "\r\nfunction : " + functionName_ + " : " + errorMessage_;
+    return std::string(NativeAPICaption) + "\r\nfunction : " + functionName_ + " : " + errorMessage_;
 }
 
 std::string ObjectTypeException::Dump() const
@@ -60,7 +60,7 @@ std::string ObjectTypeException::Dump() const
 
 std::string ObjectTypeException::GetMessage() const
 {
-    return std::string(kObjectTypeCaption) + "\r\nactual  : " + actualType_.ToString() +
+    return std::string(ObjectTypeCaption) + "\r\nactual  : " + actualType_.ToString() +
            "\r\nrequire : " + requiredType_.ToString();
 }
 
@@ -71,7 +71,7 @@ std::string ObjectHasNotSlotException::Dump() const
 
 std::string ObjectHasNotSlotException::GetMessage() const
 {
-    return std::string(kObjectHasNotSlotCaption) + "\r\nactual  : " + actualType_.ToString();
+    return std::string(ObjectHasNotSlotCaption) + "\r\nactual  : " + actualType_.ToString();
 }
 
 std::string GetOperationException::Dump() const
@@ -81,7 +81,7 @@ std::string GetOperationException::Dump() const
 
 std::string GetOperationException::GetMessage() const
 {
-    return std::string(kGetOperationCaption) + "\r\nkey  : " + GetString();
+    return std::string(GetOperationCaption) + "\r\nkey  : " + GetString();
 }
 
 std::string SetOperationException::Dump() const
@@ -91,7 +91,7 @@ std::string SetOperationException::Dump() const
 
 std::string SetOperationException::GetMessage() const
 {
-    return std::string(kSetOperationCaption) + "\r\nkey  : " + GetString();
+    return std::string(SetOperationCaption) + "\r\nkey  : " + GetString();
 }
 
 std::string FileExecutionException::Dump() const
@@ -101,7 +101,7 @@ std::string FileExecutionException::Dump() const
 
 std::string FileExecutionException::GetMessage() const
 {
-    return std::string(kFileExecutionCaption) + "\r\nfile  : " + GetString();
+    return std::string(FileExecutionCaption) + "\r\nfile  : " + GetString();
 }
 
 std::string CompilerException::GetDetail() const
@@ -120,7 +120,7 @@ std::string CompilerException::Dump() const
 
 std::string CompilerException::GetMessage() const
 {
-    return std::string(kCompilerCaption) + "\r\n" + GetDetail();
+    return std::string(CompilerCaption) + "\r\n" + GetDetail();
 }
 
 std::string RuntimeException::GetDetail() const
@@ -142,7 +142,7 @@ std::string RuntimeException::Dump() const
 
 std::string RuntimeException::GetMessage() const
 {
-    return std::string(kRuntimeCaption) + "\r\n" + GetDetail();
+    return std::string(RuntimeCaption) + "\r\n" + GetDetail();
 }
 
 } // namespace VySquirrel

@@ -13,7 +13,7 @@ namespace VySquirrel {
 namespace {
 
 // The format character of readn and writen for one byte.
-const int32_t kByteFormat = 'c';
+const int32_t ByteFormat = 'c';
 
 // puts (value): print of the root table, looked up at each call, then a line break.
 int Puts(VirtualMachine& vm)
@@ -73,7 +73,7 @@ int WriteString(VirtualMachine& vm)
                            machine.CallObjectOfGetByStringFromTopWithoutReturn("writen", [&](Object object) {
                                machine.PushObject(object);
                                machine.PushInteger(character);
-                               machine.PushInteger(kByteFormat);
+                               machine.PushInteger(ByteFormat);
                                return 3u;
                            });
                        });
@@ -94,7 +94,7 @@ int ReadLine(VirtualMachine& vm)
             api.Push(1);
             vm.GetByStringFromTop("readn");
             api.Push(1);
-            api.PushInteger(kByteFormat);
+            api.PushInteger(ByteFormat);
             // Without raising: the end of the file is an answer here, not yet an error.
             api.Call(2, true, false);
             byte = vm.GetIntegerAt(-1);

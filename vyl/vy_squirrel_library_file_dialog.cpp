@@ -12,8 +12,8 @@ namespace VySquirrel {
 namespace {
 
 // "All files (*.*)", the built-in Japanese text in Shift-JIS.
-const char* const kAllFilesDescription = "\x91\x53\x82\xC4\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B(*.*)";
-const uint32_t kOpenResultBufferSize = 33280;
+const char* const AllFilesDescription = "\x91\x53\x82\xC4\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B(*.*)";
+const uint32_t OpenResultBufferSize = 33280;
 
 // Pushes the member of this (the value at 1).
 void PushMemberOfThis(VirtualMachine& vm, const std::string& name)
@@ -79,7 +79,7 @@ void ReadFilters(VirtualMachine& vm, VyFileDialog& dialog)
         dialog.GetFilters().push_back(filter);
     });
     if (dialog.GetFilters().empty()) {
-        dialog.GetFilters().push_back(VyFileDialog::Filter::FilterWithPattern(kAllFilesDescription, "*.*"));
+        dialog.GetFilters().push_back(VyFileDialog::Filter::FilterWithPattern(AllFilesDescription, "*.*"));
     }
 }
 
@@ -157,7 +157,7 @@ void VirtualMachine::RegisterAdditionalLibrariesFileDialog()
     NewSlotOfRootTableByString("OpenFileDialog", [this] {
         PushClass(*this, "FileDialog", {});
         NewClosureSlotOfTopByString("show_dialog", ShowFileDialogOf([] {
-            auto dialog = std::make_unique<VyOpenFileDialog>(kOpenResultBufferSize);
+            auto dialog = std::make_unique<VyOpenFileDialog>(OpenResultBufferSize);
             return std::unique_ptr<VyFileDialog>(std::move(dialog));
         }), 1, "x");
     });

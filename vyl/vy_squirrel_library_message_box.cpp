@@ -12,22 +12,22 @@ namespace {
 
 using Constants = std::vector<std::pair<const char*, int32_t>>;
 
-const Constants kIcons = {
+const Constants Icons = {
     {"None", 0},          {"Exclamation", MB_ICONEXCLAMATION}, {"Warning", MB_ICONWARNING},
     {"Information", MB_ICONINFORMATION}, {"Asterisk", MB_ICONASTERISK}, {"Question", MB_ICONQUESTION},
     {"Stop", MB_ICONSTOP}, {"Error", MB_ICONERROR},           {"Hand", MB_ICONHAND},
 };
 
-const Constants kDefaultButtons = {
+const Constants DefaultButtons = {
     {"First", MB_DEFBUTTON1}, {"Second", MB_DEFBUTTON2}, {"Third", MB_DEFBUTTON3}, {"Fourth", MB_DEFBUTTON4},
 };
 
-const Constants kResults = {
+const Constants Results = {
     {"Abort", IDABORT}, {"Cancel", IDCANCEL}, {"Ignore", IDIGNORE}, {"No", IDNO},
     {"Ok", IDOK},       {"Retry", IDRETRY},   {"Yes", IDYES},
 };
 
-const Constants kButtonSets = {
+const Constants ButtonSets = {
     {"Ok", MB_OK},
     {"OkCancel", MB_OKCANCEL},
     {"RetryCancel", MB_RETRYCANCEL},
@@ -70,10 +70,10 @@ void VirtualMachine::RegisterAdditionalLibrariesMessageBox()
     NewSlotOfRootTableByString("MessageBox", [this] {
         StackKeeper table(*this, 1);
         GetNativeAPI().NewTable();
-        NewSlotOfTopByString("Icon", [this] { PushConstantTable(*this, kIcons); });
-        NewSlotOfTopByString("DefaultButton", [this] { PushConstantTable(*this, kDefaultButtons); });
-        NewSlotOfTopByString("Result", [this] { PushConstantTable(*this, kResults); });
-        for (const auto& buttonSet : kButtonSets) {
+        NewSlotOfTopByString("Icon", [this] { PushConstantTable(*this, Icons); });
+        NewSlotOfTopByString("DefaultButton", [this] { PushConstantTable(*this, DefaultButtons); });
+        NewSlotOfTopByString("Result", [this] { PushConstantTable(*this, Results); });
+        for (const auto& buttonSet : ButtonSets) {
             NewClosureSlotOfTopByString(buttonSet.first, ShowBoxWith(buttonSet.second), 4, "tssi");
         }
     });

@@ -13,7 +13,7 @@ namespace VySquirrel {
 
 namespace {
 
-const char* const kCannotOpen = "cannot open the file";
+const char* const CannotOpen = "cannot open the file";
 
 SQFILE OpenScriptStream(const std::string& path, const char* mode)
 {
@@ -65,7 +65,7 @@ SQRESULT LoadScriptFile(HSQUIRRELVM vm, const std::string& path, bool printError
 {
     FILE* file = static_cast<FILE*>(OpenScriptStream(path, "rb"));
     if (!file) {
-        return sq_throwerror(vm, kCannotOpen);
+        return sq_throwerror(vm, CannotOpen);
     }
     std::string data;
     char block[65536];
@@ -123,7 +123,7 @@ SQRESULT WriteClosureToScriptFile(HSQUIRRELVM vm, const std::string& path)
 {
     FILE* file = static_cast<FILE*>(OpenScriptStream(path, "wb+"));
     if (!file) {
-        return sq_throwerror(vm, kCannotOpen);
+        return sq_throwerror(vm, CannotOpen);
     }
     SQRESULT result = sq_writeclosure(vm, WriteToStream, file);
     if (std::fclose(file) != 0 && SQ_SUCCEEDED(result)) {

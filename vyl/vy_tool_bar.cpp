@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* const kSource = "vy_tool_bar";
+const char* const Source = "vy_tool_bar";
 
 } // namespace
 
@@ -109,7 +109,7 @@ LRESULT VyToolBar::SendMessageChecked(UINT message, const char* failure, const c
 
 LRESULT VyToolBar::Checked(UINT message, const char* failure, uint32_t line, WPARAM wParam, LPARAM lParam) const
 {
-    return SendMessageChecked(message, failure, kSource, line, wParam, lParam);
+    return SendMessageChecked(message, failure, Source, line, wParam, lParam);
 }
 
 bool VyToolBar::CreatedInternal()

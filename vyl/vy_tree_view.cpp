@@ -10,9 +10,9 @@
 
 namespace {
 
-const int kTextBufferSize = 16384;
-const UINT kUncheckedImage = 0x1000;
-const UINT kCheckedImage = 0x2000;
+const int TextBufferSize = 16384;
+const UINT UncheckedImage = 0x1000;
+const UINT CheckedImage = 0x2000;
 
 [[noreturn]] void Raise(const char* macroName, uint32_t line)
 {
@@ -174,15 +174,15 @@ bool VyTreeItem::HasChildren() const
 
 std::string VyTreeItem::GetText() const
 {
-    std::vector<char> buffer(kTextBufferSize, '\0');
+    std::vector<char> buffer(TextBufferSize, '\0');
     TVITEMA item{};
     item.mask = TVIF_TEXT;
     item.hItem = handle_;
     item.pszText = buffer.data();
-    item.cchTextMax = kTextBufferSize;
+    item.cchTextMax = TextBufferSize;
     GetItem(&item);
     // A text longer than the buffer may fill it without a closing NUL.
-    return std::string(buffer.data(), ::strnlen(buffer.data(), kTextBufferSize - 1));
+    return std::string(buffer.data(), ::strnlen(buffer.data(), TextBufferSize - 1));
 }
 
 void VyTreeItem::SetText(const std::string& text) const
@@ -225,7 +225,7 @@ bool VyTreeItem::IsChecked() const
 {
     auto state = static_cast<UINT>(
         Send(GetViewHandle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(handle_), TVIS_STATEIMAGEMASK));
-    return (state & TVIS_STATEIMAGEMASK) != kUncheckedImage;
+    return (state & TVIS_STATEIMAGEMASK) != UncheckedImage;
 }
 
 void VyTreeItem::SetChecked(bool checked) const
@@ -234,7 +234,7 @@ void VyTreeItem::SetChecked(bool checked) const
     item.mask = TVIF_STATE;
     item.hItem = handle_;
     item.stateMask = TVIS_STATEIMAGEMASK;
-    item.state = checked ? kCheckedImage : kUncheckedImage;
+    item.state = checked ? CheckedImage : UncheckedImage;
     Send(GetViewHandle(), TVM_SETITEMA, 0, Address(item));
 }
 
@@ -295,19 +295,19 @@ VyTreeItem VyTreeItem::MoveTo(const VyTreeItem& newParent, HTREEITEM insertAfter
     if (newParent.GetViewHandle() == GetViewHandle() && IsAncestorOf(newParent)) {
         throw VyInvalidOperationException(typeid(VyTreeItem));
     }
-    std::vector<char> buffer(kTextBufferSize, '\0');
+    std::vector<char> buffer(TextBufferSize, '\0');
     TVINSERTSTRUCTA insert{};
     TVITEMA& item = insert.item;
     item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_STATE | TVIF_SELECTEDIMAGE;
     item.hItem = handle_;
     item.stateMask = 0;
     item.pszText = buffer.data();
-    item.cchTextMax = kTextBufferSize;
+    item.cchTextMax = TextBufferSize;
     if (!Send(GetViewHandle(), TVM_GETITEMA, 0, Address(item))) {
         Raise("TreeView_GetItem", __LINE__);
     }
     // The insertion reads the text up to a NUL: a cut text must still end inside the buffer.
-    buffer[kTextBufferSize - 1] = '\0';
+    buffer[TextBufferSize - 1] = '\0';
     insert.hParent = newParent.ParentArgument();
     insert.hInsertAfter = insertAfter;
     auto inserted = reinterpret_cast<HTREEITEM>(Send(newParent.GetViewHandle(), TVM_INSERTITEMA, 0, Address(insert)));

@@ -234,7 +234,7 @@ void VyWindow::RegisterSingleHandler(UINT message, Handler handler, bool chain)
     std::shared_ptr<const Handler> older = found->second;
     found->second = std::make_shared<const Handler>([newer, older](WPARAM wParam, LPARAM lParam) {
         WMResult result = (*newer)(wParam, lParam);
-        if (result.kind != WMResult::kNotHandled) {
+        if (result.kind != WMResult::Kind::NotHandled) {
             return result;
         }
         if (older && *older) {
@@ -262,7 +262,7 @@ VyWindow::WMResult VyWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam
         // Held by a copy of the pointer: a handler may replace or remove itself while it runs.
         std::shared_ptr<const Handler> handler = found->second;
         WMResult result = (*handler)(wParam, lParam);
-        if (result.kind != WMResult::kNotHandled) {
+        if (result.kind != WMResult::Kind::NotHandled) {
             return result;
         }
     }
@@ -281,7 +281,7 @@ VyWindow::WMResult VyWindow::DispatchByHandle(HWND handle, UINT message, WPARAM 
         return WMResult::NotHandled();
     }
     WMResult result = object->Dispatch(message, wParam, lParam);
-    while (result.kind == WMResult::kPassToParent) {
+    while (result.kind == WMResult::Kind::PassToParent) {
         object = object->GetParent();
         if (!object) {
             return WMResult::NotHandled();
@@ -295,7 +295,7 @@ LRESULT CALLBACK VyWindow::WindowProcedure(HWND handle, UINT message, WPARAM wPa
 {
     return VyExceptionBridge::Enter<LRESULT>(0, [&] {
         WMResult result = DispatchByHandle(handle, message, wParam, lParam);
-        if (result.kind == WMResult::kHandled) {
+        if (result.kind == WMResult::Kind::Handled) {
             return result.value;
         }
         return ::DefWindowProcA(handle, message, wParam, lParam);

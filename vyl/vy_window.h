@@ -20,21 +20,21 @@ class VyWindow {
 public:
     // A handler's answer.
     struct WMResult {
-        enum Kind : int32_t {
-            kHandled = 0,
-            kNotHandled = 1,
-            kPassToParent = 2,
-            kSetMessageResult = 3, // dialogs: DWLP_MSGRESULT = value, the procedure returns TRUE
-            kReturnValue = 4,      // dialogs: the procedure returns value
+        enum class Kind : int32_t {
+            Handled = 0,
+            NotHandled = 1,
+            PassToParent = 2,
+            SetMessageResult = 3, // dialogs: DWLP_MSGRESULT = value, the procedure returns TRUE
+            ReturnValue = 4,      // dialogs: the procedure returns value
         };
-        int32_t kind;
+        Kind kind;
         LRESULT value;
 
-        static WMResult Handled(LRESULT value = 0) { return {kHandled, value}; }
-        static WMResult NotHandled() { return {kNotHandled, 0}; }
-        static WMResult PassToParent() { return {kPassToParent, 0}; }
-        static WMResult SetMessageResult(LRESULT value) { return {kSetMessageResult, value}; }
-        static WMResult ReturnValue(LRESULT value) { return {kReturnValue, value}; }
+        static WMResult Handled(LRESULT value = 0) { return {Kind::Handled, value}; }
+        static WMResult NotHandled() { return {Kind::NotHandled, 0}; }
+        static WMResult PassToParent() { return {Kind::PassToParent, 0}; }
+        static WMResult SetMessageResult(LRESULT value) { return {Kind::SetMessageResult, value}; }
+        static WMResult ReturnValue(LRESULT value) { return {Kind::ReturnValue, value}; }
     };
 
     using Handler = std::function<WMResult(WPARAM, LPARAM)>;

@@ -13,10 +13,10 @@ namespace {
 using VELKARO::SquirrelVMBase;
 using VySquirrelTest::DialogAnswerer;
 
-const int kMessageTextId = 0xFFFF;
-const int kFilterComboId = 0x470;
-const int kFileNameComboId = 0x47C;
-const UINT kSetSelection = WM_USER + 102; // BFFM_SETSELECTIONA
+const int MessageTextId = 0xFFFF;
+const int FilterComboId = 0x470;
+const int FileNameComboId = 0x47C;
+const UINT SetSelection = WM_USER + 102; // BFFM_SETSELECTIONA
 
 void Press(HWND dialog, int id)
 {
@@ -26,15 +26,15 @@ void Press(HWND dialog, int id)
 // Answers as the script's header says.
 void Answer(HWND dialog, const std::string& folder)
 {
-    if (::GetDlgItem(dialog, kFilterComboId)) {
+    if (::GetDlgItem(dialog, FilterComboId)) {
         std::string path = folder + "\\chosen.txt";
-        ::SendMessageA(::GetDlgItem(dialog, kFileNameComboId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        ::SendMessageA(::GetDlgItem(dialog, FileNameComboId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
         Press(dialog, IDOK);
-    } else if (::GetDlgItem(dialog, kMessageTextId)) {
+    } else if (::GetDlgItem(dialog, MessageTextId)) {
         std::string caption = DialogAnswerer::TextOf(dialog);
         Press(dialog, caption.rfind("press ", 0) == 0 ? std::atoi(caption.c_str() + 6) : IDYES);
     } else {
-        ::SendMessageA(dialog, kSetSelection, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+        ::SendMessageA(dialog, SetSelection, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
         ::Sleep(100);
         Press(dialog, IDOK);
     }

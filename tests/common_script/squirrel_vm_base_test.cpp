@@ -215,7 +215,7 @@ TEST(SquirrelVMBase, InitializeLeavesTheStackAndTheLibraries)
                            " Parser, Wave, StringTable].len();"),
               "13");
     EXPECT_EQ(Evaluate(vm, "return BmsDescriptionException.getbase() == ConvertException;"), "true");
-    EXPECT_STREQ(SquirrelVMBase::kBaseScriptName, "velkaro.base.nut");
+    EXPECT_STREQ(SquirrelVMBase::BaseScriptName, "velkaro.base.nut");
 }
 
 } // namespace

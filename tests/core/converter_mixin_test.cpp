@@ -49,48 +49,48 @@ TEST_P(MixinTest, ClicksSoundAtPredictedSamples)
     EXPECT_EQ(conversion.errors, GetParam().errors);
 }
 
-const std::string kHeader = "#BPM 120\n#WAV01 a.wav\n";
+const std::string Header = "#BPM 120\n#WAV01 a.wav\n";
 
 INSTANTIATE_TEST_SUITE_P(
     TimeLine, MixinTest,
     ::testing::Values(
-        MixCase{"FourBeatsAndNextBar", kHeader + "#00011:01010101\n#00111:01\n", {0, 22050, 44100, 66150, 88200}, {}},
-        MixCase{"ResolutionKeepsBarLength", kHeader + "#00011:01000000000000000000000000000000\n#00111:01\n", {0, 88200}, {}},
-        MixCase{"EmptyBarsAddTime", kHeader + "#00311:01\n", {264600}, {}},
-        MixCase{"TempoChangeMidBar", kHeader + "#00111:0101\n#00103:00F0\n#00211:01\n", {88200, 132300, 154350}, {}},
-        MixCase{"TempoChangeGovernsItsOwnPosition", kHeader + "#00003:F0\n#00011:01\n#00111:01\n", {0, 44100}, {}},
-        MixCase{"ExtendedTempo", kHeader + "#BPM01 60\n#00108:01\n#00111:01\n#00211:01\n", {88200, 264600}, {}},
-        MixCase{"ExtendedTempoDecimal", kHeader + "#BPM01 90.5\n#00108:01\n#00111:01\n#00211:01\n", {88200, 205150}, {}},
-        MixCase{"Stop", kHeader + "#STOP01 48\n#00009:01\n#00011:01\n#00111:01\n", {0, 110250}, {}},
-        MixCase{"StopIsNotScaledByBarLength", kHeader + "#STOP01 48\n#00002:0.5\n#00009:01\n#00111:01\n", {66150}, {}},
-        MixCase{"StopAtTheNewTempo", kHeader + "#STOP01 48\n#00003:F0\n#00009:01\n#00111:01\n", {55125}, {}},
-        MixCase{"DecimalStop", kHeader + "#STOP01 24.5\n#00009:01\n#00111:01\n", {99454},
+        MixCase{"FourBeatsAndNextBar", Header + "#00011:01010101\n#00111:01\n", {0, 22050, 44100, 66150, 88200}, {}},
+        MixCase{"ResolutionKeepsBarLength", Header + "#00011:01000000000000000000000000000000\n#00111:01\n", {0, 88200}, {}},
+        MixCase{"EmptyBarsAddTime", Header + "#00311:01\n", {264600}, {}},
+        MixCase{"TempoChangeMidBar", Header + "#00111:0101\n#00103:00F0\n#00211:01\n", {88200, 132300, 154350}, {}},
+        MixCase{"TempoChangeGovernsItsOwnPosition", Header + "#00003:F0\n#00011:01\n#00111:01\n", {0, 44100}, {}},
+        MixCase{"ExtendedTempo", Header + "#BPM01 60\n#00108:01\n#00111:01\n#00211:01\n", {88200, 264600}, {}},
+        MixCase{"ExtendedTempoDecimal", Header + "#BPM01 90.5\n#00108:01\n#00111:01\n#00211:01\n", {88200, 205150}, {}},
+        MixCase{"Stop", Header + "#STOP01 48\n#00009:01\n#00011:01\n#00111:01\n", {0, 110250}, {}},
+        MixCase{"StopIsNotScaledByBarLength", Header + "#STOP01 48\n#00002:0.5\n#00009:01\n#00111:01\n", {66150}, {}},
+        MixCase{"StopAtTheNewTempo", Header + "#STOP01 48\n#00003:F0\n#00009:01\n#00111:01\n", {55125}, {}},
+        MixCase{"DecimalStop", Header + "#STOP01 24.5\n#00009:01\n#00111:01\n", {99454},
                 {"ConvertBmsDescriptionException", "InvalidFormatAsStopSequenceException"}},
-        MixCase{"BarLength", kHeader + "#00102:0.75\n#00111:01\n#00211:01\n", {88200, 154350}, {}},
+        MixCase{"BarLength", Header + "#00102:0.75\n#00111:01\n#00211:01\n", {88200, 154350}, {}},
         MixCase{"NegativeTempoRunsBackwards", "#BPM -120\n#WAV01 a.wav\n#00011:01\n#00111:01\n", {0, 88200}, {}},
-        MixCase{"LongNotePairEndIsSilent", kHeader + "#00051:01000100\n#00211:01\n", {0, 176400}, {}},
-        MixCase{"LongNoteInvalidEnclose", kHeader + "#WAV02 b.wav\n#00051:01000200\n", {0},
+        MixCase{"LongNotePairEndIsSilent", Header + "#00051:01000100\n#00211:01\n", {0, 176400}, {}},
+        MixCase{"LongNoteInvalidEnclose", Header + "#WAV02 b.wav\n#00051:01000200\n", {0},
                 {"LongNoteObjectInvalidEncloseException"}},
-        MixCase{"LongNoteNotEnclosed", kHeader + "#00051:01\n", {0}, {"LongNoteObjectNotEnclosedException"}},
-        MixCase{"LnobjEndMarkerIsSilentOnPlayerChannels", kHeader + "#WAV02 b.wav\n#LNOBJ 02\n#00011:0102\n#00101:02\n",
+        MixCase{"LongNoteNotEnclosed", Header + "#00051:01\n", {0}, {"LongNoteObjectNotEnclosedException"}},
+        MixCase{"LnobjEndMarkerIsSilentOnPlayerChannels", Header + "#WAV02 b.wav\n#LNOBJ 02\n#00011:0102\n#00101:02\n",
                 {0, 88200}, {}},
-        MixCase{"MissingKeySound", kHeader + "#WAV03 missing.wav\n#00011:0103\n", {0},
+        MixCase{"MissingKeySound", Header + "#WAV03 missing.wav\n#00011:0103\n", {0},
                 {"EntriedAudioFileNotFoundException", "NotEntriedWavWasUsedException"}},
-        MixCase{"BadTempoChangeKeepsTempo", kHeader + "#00103:0Z\n#00111:01\n", {88200},
+        MixCase{"BadTempoChangeKeepsTempo", Header + "#00103:0Z\n#00111:01\n", {88200},
                 {"InvalidFormatAsBpmChangeValueException"}},
-        MixCase{"MissingExtendedTempoKeepsTempo", kHeader + "#00108:05\n#00111:01\n", {88200},
+        MixCase{"MissingExtendedTempoKeepsTempo", Header + "#00108:05\n#00111:01\n", {88200},
                 {"ConvertBmsDescriptionException", "ExtendedBpmChangeEntryNotExistException"}},
-        MixCase{"MissingStopIsNothing", kHeader + "#00009:05\n#00111:01\n", {88200},
+        MixCase{"MissingStopIsNothing", Header + "#00009:05\n#00111:01\n", {88200},
                 {"ConvertBmsDescriptionException", "StopSequenceEntryNotExistException"}},
-        MixCase{"StartBarBeginsAtZero", kHeader + "#00011:01\n#00111:01\n#00211:01\n", {0, 88200}, {},
+        MixCase{"StartBarBeginsAtZero", Header + "#00011:01\n#00111:01\n#00211:01\n", {0, 88200}, {},
                 [](ConvertParameter& p) { p.convert_start_bar_number = 1; }},
-        MixCase{"BarsBeforeStartHaveNoTempoEffect", kHeader + "#00003:F0\n#00111:01\n#00211:01\n", {0, 88200}, {},
+        MixCase{"BarsBeforeStartHaveNoTempoEffect", Header + "#00003:F0\n#00111:01\n#00211:01\n", {0, 88200}, {},
                 [](ConvertParameter& p) { p.convert_start_bar_number = 1; }},
-        MixCase{"EndBarLimitsTheMix", kHeader + "#00011:01\n#00111:01\n#00211:01\n", {0, 88200}, {},
+        MixCase{"EndBarLimitsTheMix", Header + "#00011:01\n#00111:01\n#00211:01\n", {0, 88200}, {},
                 [](ConvertParameter& p) { p.convert_end_bar_number = 1; }},
-        MixCase{"NegativeEndBarNeverLimits", kHeader + "#00011:01\n#00211:01\n", {0, 176400}, {},
+        MixCase{"NegativeEndBarNeverLimits", Header + "#00011:01\n#00211:01\n", {0, 176400}, {},
                 [](ConvertParameter& p) { p.convert_end_bar_number = -1; }},
-        MixCase{"TrimmingKeepsItsBars", kHeader + "#00011:01\n#00111:0101\n#00211:01\n#00311:01\n", {0, 44100, 88200},
+        MixCase{"TrimmingKeepsItsBars", Header + "#00011:01\n#00111:0101\n#00211:01\n#00311:01\n", {0, 44100, 88200},
                 {},
                 [](ConvertParameter& p) {
                     p.do_triming = true;
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     p.triming_end_bar_number = 1;
                 }},
         // Bars 2 and 3 are mixed from sample 0; the end bar 1 is never met.
-        MixCase{"TrimmingEndBeforeTheFirstBarTrimsToTheEnd", kHeader + "#00011:01\n#00111:01\n#00211:01\n#00311:01\n",
+        MixCase{"TrimmingEndBeforeTheFirstBarTrimsToTheEnd", Header + "#00011:01\n#00111:01\n#00211:01\n#00311:01\n",
                 {0}, {},
                 [](ConvertParameter& p) {
                     p.convert_start_bar_number = 2;
@@ -115,7 +115,7 @@ TEST(Mixin, TrimmingCutsAtTheWaveLength)
     conversion.parameter.do_triming = true;
     conversion.parameter.triming_start_bar_number = 1;
     conversion.parameter.triming_end_bar_number = 5;
-    ASSERT_TRUE(conversion.Run(kHeader + "#00011:01\n#00111:01\n"));
+    ASSERT_TRUE(conversion.Run(Header + "#00011:01\n#00111:01\n"));
     // The end bar is never met, so the cut is Trim(88200, 88300): the last click and one more index.
     EXPECT_EQ(conversion.track.left.size(), 101u);
     EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), std::vector<size_t>{0});
@@ -182,7 +182,7 @@ TEST_P(NormalizeTest, ScalesTheTrack)
     conversion.parameter.normalize_kind = GetParam().kind;
     conversion.parameter.normalize_over_ppm = GetParam().overPpm;
     conversion.parameter.volume = GetParam().volume;
-    ASSERT_TRUE(conversion.Run(kHeader + "#00011:01\n"));
+    ASSERT_TRUE(conversion.Run(Header + "#00011:01\n"));
     ASSERT_EQ(conversion.track.left.size(), 100u);
     EXPECT_EQ(conversion.track.left[0], GetParam().spike);
     EXPECT_EQ(conversion.track.left[1], GetParam().rest);
@@ -207,7 +207,7 @@ TEST(AffectWave, FrontSilenceIsRemovedThenInserted)
     conversion.parameter.remove_front_silence = true;
     conversion.parameter.insert_front_silence = true;
     conversion.parameter.insert_front_silence_second = 0.5;
-    ASSERT_TRUE(conversion.Run(kHeader + "#00111:01\n"));
+    ASSERT_TRUE(conversion.Run(Header + "#00111:01\n"));
     EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), std::vector<size_t>{22050});
     EXPECT_EQ(conversion.track.left.size(), 22050u + 100u);
 }
@@ -217,7 +217,7 @@ TEST(AffectWave, ReportsTheNormalizeRatio)
     ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
     conversion.parameter.normalize_kind = NormalizeKind::Peak;
-    conversion.AddFile("chart.bms", kHeader + "#00011:01\n");
+    conversion.AddFile("chart.bms", Header + "#00011:01\n");
     conversion.parameter.input_file_path = conversion.PathOf("chart.bms");
     VELKARO::Core::Converter converter(conversion.parameter);
     converter.callbacks.decide_audio_file_path_callback = [&](VELKARO::Core::Converter& c, const std::string& name) {
@@ -236,7 +236,7 @@ TEST(Output, OggVorbisFileHoldsTheTrack)
     ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeWav(std::vector<int32_t>(4410, 8000), 1, 44100, 16));
     conversion.parameter.output_as_ogg = true;
-    ASSERT_TRUE(conversion.Run(kHeader + "#00011:01\n#00111:01\n", "out.ogg"));
+    ASSERT_TRUE(conversion.Run(Header + "#00011:01\n#00111:01\n", "out.ogg"));
     std::string bytes = VyTest::ReadBytes(conversion.PathOf("out.ogg"));
     ASSERT_GE(bytes.size(), 4u);
     EXPECT_EQ(bytes.substr(0, 4), "OggS");
@@ -251,7 +251,7 @@ TEST(Output, NoOutputPathWritesNothing)
 {
     ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
-    ASSERT_TRUE(conversion.Run(kHeader + "#00011:01\n", ""));
+    ASSERT_TRUE(conversion.Run(Header + "#00011:01\n", ""));
     EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
     EXPECT_EQ(conversion.converter->GetWave()->GetPositiveLength(), 100u);
 }

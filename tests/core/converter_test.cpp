@@ -57,7 +57,7 @@ public:
     void SetUp() override { VELKARO::StringTable::LanguageLibrary.reset(); }
 };
 
-const auto* const kNoLanguageLibrary = ::testing::AddGlobalTestEnvironment(new NoLanguageLibrary);
+const auto* const NoLanguageLibraryEnvironment = ::testing::AddGlobalTestEnvironment(new NoLanguageLibrary);
 
 std::string TestName()
 {
@@ -148,9 +148,9 @@ void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.label; }
 
 class ConverterTraceTest : public ::testing::TestWithParam<TraceCase> {};
 
-const std::string kChart = "#BPM 120\n#WAV01 a.wav\n#00011:01\n";
+const std::string Chart = "#BPM 120\n#WAV01 a.wav\n#00011:01\n";
 
-const std::vector<std::string> kInitialize = {"before_initialize", "after_initialize"};
+const std::vector<std::string> Initialize = {"before_initialize", "after_initialize"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
 {
@@ -161,14 +161,14 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
     return all;
 }
 
-const std::vector<std::string> kParse = {"before_parse", "parser_prepared", "chart_parsed", "decide_output",
-                                         "after_parse"};
-const std::vector<std::string> kRead = {"before_read", "progress", "decide_audio:a.wav", "read_start:01",
-                                        "read_end:01", "after_read"};
-const std::vector<std::string> kRest = {"before_mixin",  "after_mixin",   "before_affect", "complete_normalize",
-                                        "after_affect",  "before_output", "after_output",  "after_process"};
+const std::vector<std::string> Parse = {"before_parse", "parser_prepared", "chart_parsed", "decide_output",
+                                        "after_parse"};
+const std::vector<std::string> Read = {"before_read",   "progress",    "decide_audio:a.wav",
+                                       "read_start:01", "read_end:01", "after_read"};
+const std::vector<std::string> Rest = {"before_mixin", "after_mixin",   "before_affect", "complete_normalize",
+                                       "after_affect", "before_output", "after_output",  "after_process"};
 const std::vector<std::string> AbortEnd = {"aborted", "before_finalize", "after_finalize"};
-const std::vector<std::string> kFinalize = {"before_finalize", "after_finalize"};
+const std::vector<std::string> Finalize = {"before_finalize", "after_finalize"};
 
 TEST_P(ConverterTraceTest, CallsBackInOrder)
 {
@@ -208,12 +208,12 @@ TEST_P(ConverterTraceTest, CallsBackInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Pipeline, ConverterTraceTest,
     ::testing::Values(
-        TraceCase{"Success", kChart, nullptr, "", nullptr, true, std::nullopt,
-                  Join({kInitialize, kParse, kRead, kRest, kFinalize})},
-        TraceCase{"ChartMissingStopsInsideTheParse", kChart,
+        TraceCase{"Success", Chart, nullptr, "", nullptr, true, std::nullopt,
+                  Join({Initialize, Parse, Read, Rest, Finalize})},
+        TraceCase{"ChartMissingStopsInsideTheParse", Chart,
                   [](ConvertParameter& p) { p.input_file_path += ".missing"; }, "", nullptr, false, Fallback(50040),
-                  Join({kInitialize, {"before_parse", "parser_prepared", "error:BmsFileAccessException"}, AbortEnd})},
-        TraceCase{"KeySoundIsTheOutputEndsAfterTheStage", kChart, nullptr, "decide_output",
+                  Join({Initialize, {"before_parse", "parser_prepared", "error:BmsFileAccessException"}, AbortEnd})},
+        TraceCase{"KeySoundIsTheOutputEndsAfterTheStage", Chart, nullptr, "decide_output",
                   [](Converter& cv) {
                       // The output file exists already and is named as the key sound.
                       VyTest::WriteBytes(cv.GetOutputFilePath(), "x");
@@ -222,37 +222,37 @@ INSTANTIATE_TEST_SUITE_P(
                       };
                   },
                   false, std::nullopt,
-                  Join({kInitialize, kParse,
+                  Join({Initialize, Parse,
                         {"before_read", "progress", "error:OutputFileIsInputFilePathException",
                          "error:MessageOnlyException", "after_read"},
                         AbortEnd})},
-        TraceCase{"UserAbortWhileReadingKeySounds", kChart, nullptr, "progress",
+        TraceCase{"UserAbortWhileReadingKeySounds", Chart, nullptr, "progress",
                   [](Converter& cv) { cv.RequestAbort(true); }, false, std::nullopt,
-                  Join({kInitialize, kParse, {"before_read", "progress"}, AbortEnd})},
+                  Join({Initialize, Parse, {"before_read", "progress"}, AbortEnd})},
         TraceCase{"UserAbortWhileALevel3ErrorIsReported", "#BPM 0\n#WAV01 a.wav\n#00011:01\n", nullptr,
                   "error:ConvertBmsDescriptionException", [](Converter& cv) { cv.RequestAbort(true); }, false,
                   Fallback(50314),
-                  Join({kInitialize, {"before_parse", "parser_prepared", "error:ConvertBmsDescriptionException"},
+                  Join({Initialize, {"before_parse", "parser_prepared", "error:ConvertBmsDescriptionException"},
                         AbortEnd})},
-        TraceCase{"AbortRequestedBeforeTheRunHasNoEffect", kChart, nullptr, "prepare",
+        TraceCase{"AbortRequestedBeforeTheRunHasNoEffect", Chart, nullptr, "prepare",
                   [](Converter& cv) { cv.RequestAbort(true); }, true, std::nullopt,
-                  Join({kInitialize, kParse, kRead, kRest, kFinalize})},
-        TraceCase{"AbortInsideTheFinaliseStageRunsItAgain", kChart, nullptr, "before_finalize",
+                  Join({Initialize, Parse, Read, Rest, Finalize})},
+        TraceCase{"AbortInsideTheFinaliseStageRunsItAgain", Chart, nullptr, "before_finalize",
                   [](Converter& cv) { cv.RequestAbort(true); }, false, std::nullopt,
-                  Join({kInitialize, kParse, kRead, kRest, {"before_finalize"}, AbortEnd})},
+                  Join({Initialize, Parse, Read, Rest, {"before_finalize"}, AbortEnd})},
         TraceCase{"ImmediateLevelNoneStopsAtTheFirstMessage", "#WAV01 a.wav\n#00011:01\n",
                   [](ConvertParameter& p) { p.immediately_abort_error_level = 6; }, "", nullptr, false,
                   Fallback(50513),
-                  Join({kInitialize, {"before_parse", "parser_prepared", "chart_parsed", "error:MessageOnlyException"},
+                  Join({Initialize, {"before_parse", "parser_prepared", "chart_parsed", "error:MessageOnlyException"},
                         AbortEnd})},
         TraceCase{"DelayedAbortEndsTheStage", "#BPM 0\n#WAV01 a.wav\n#00011:01\n",
                   [](ConvertParameter& p) { p.delay_abort_error_level = 3; }, "", nullptr, false, std::nullopt,
-                  Join({kInitialize,
+                  Join({Initialize,
                         {"before_parse", "parser_prepared", "error:ConvertBmsDescriptionException", "chart_parsed",
                          "error:InvalidFormatAsBpmHeaderException", "error:MessageOnlyException", "decide_output",
                          "after_parse"},
                         AbortEnd})},
-        TraceCase{"OutputThatCannotBeOpenedAlwaysEnds", kChart,
+        TraceCase{"OutputThatCannotBeOpenedAlwaysEnds", Chart,
                   [](ConvertParameter& p) { p.immediately_abort_error_level = 0; }, "decide_output",
                   [](Converter& cv) {
                       // A folder that cannot be made: its parent is a file.
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       cv.SetOutputFilePath(cv.GetOutputFilePath() + "\\out.wav");
                   },
                   false, Fallback(50032),
-                  Join({kInitialize, kParse, kRead, {"before_mixin", "after_mixin", "before_affect",
+                  Join({Initialize, Parse, Read, {"before_mixin", "after_mixin", "before_affect",
                                                      "complete_normalize", "after_affect", "before_output",
                                                      "error:OutputFileAccessException"},
                         AbortEnd})}),
@@ -271,7 +271,7 @@ TEST(Converter, OutputOpenErrorAbortsWithItsMessage)
     VyTest::ChartConversion files(TestName());
     files.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
     files.AddFile("blocker", "x");
-    files.AddFile("chart.bms", kChart);
+    files.AddFile("chart.bms", Chart);
     ConvertParameter parameter;
     parameter.input_file_path = files.PathOf("chart.bms");
     Converter converter(parameter);
@@ -288,7 +288,7 @@ TEST(Converter, WithoutCallbacksNothingIsFoundOrWritten)
 {
     VyTest::ChartConversion files(TestName());
     files.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
-    files.AddFile("chart.bms", kChart);
+    files.AddFile("chart.bms", Chart);
     ConvertParameter parameter;
     parameter.input_file_path = files.PathOf("chart.bms");
     Converter converter(parameter);
@@ -305,7 +305,7 @@ TEST(Converter, KeepsItsResultsAfterTheRun)
 {
     VyTest::ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
-    ASSERT_TRUE(conversion.Run(kChart));
+    ASSERT_TRUE(conversion.Run(Chart));
     Converter& converter = *conversion.converter;
     ASSERT_TRUE(converter.GetWave());
     EXPECT_EQ(converter.GetWave()->GetPositiveLength(), 100u);
@@ -320,7 +320,7 @@ TEST(Converter, PausedTimeIsLeftOutOfTheElapsedTime)
 {
     VyTest::ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
-    conversion.AddFile("chart.bms", kChart);
+    conversion.AddFile("chart.bms", Chart);
     ConvertParameter parameter = conversion.parameter;
     parameter.input_file_path = conversion.PathOf("chart.bms");
     Converter converter(parameter);
@@ -341,7 +341,7 @@ TEST(Converter, PausedTimeIsLeftOutOfTheElapsedTime)
 TEST(Converter, ExceptionsOfCallbacksLeaveConvert)
 {
     VyTest::ChartConversion files(TestName());
-    files.AddFile("chart.bms", kChart);
+    files.AddFile("chart.bms", Chart);
     ConvertParameter parameter;
     parameter.input_file_path = files.PathOf("chart.bms");
     Converter converter(parameter);
@@ -362,7 +362,7 @@ TEST(Converter, CallbacksMayChangeTheParameterForLaterStages)
 {
     VyTest::ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
-    conversion.AddFile("chart.bms", kChart + "#00111:01\n");
+    conversion.AddFile("chart.bms", Chart + "#00111:01\n");
     ConvertParameter parameter = conversion.parameter;
     parameter.input_file_path = conversion.PathOf("chart.bms");
     Converter converter(parameter);
@@ -555,7 +555,7 @@ TEST(ChartReading, MemoryGuardAbortsTheParse)
     VyTest::ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
     conversion.parameter.usable_memory_mega_byte_size = 1;
-    EXPECT_FALSE(conversion.Run(kChart));
+    EXPECT_FALSE(conversion.Run(Chart));
     EXPECT_EQ(conversion.errors, std::vector<std::string>{"ConvertBmsDescriptionException"});
     EXPECT_EQ(conversion.converter->GetReport(), Fallback(50511));
     EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);

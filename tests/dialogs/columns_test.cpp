@@ -195,9 +195,9 @@ TEST_F(Processors, DeepButFiniteNestingIsRefusedBeyondTheLimit)
     const std::string build = "local m = SubMenu(\"leaf\", []);"
                               "for (local i = 0; i < DEPTH; ++i) { m = SubMenu(\"n\" + i, [m]); }"
                               "Main.entry_processors.items = [m];";
-    Run("DEPTH <- " + std::to_string(SquirrelVM::kMaxSubMenuDepth - 1) + ";" + build);
+    Run("DEPTH <- " + std::to_string(SquirrelVM::MaxSubMenuDepth - 1) + ";" + build);
     EXPECT_NO_THROW(vm.GetSubMenuCommandMakerOfEntryProcessors());
-    Run("DEPTH <- " + std::to_string(SquirrelVM::kMaxSubMenuDepth) + ";" + build);
+    Run("DEPTH <- " + std::to_string(SquirrelVM::MaxSubMenuDepth) + ";" + build);
     EXPECT_THROW(vm.GetSubMenuCommandMakerOfEntryProcessors(), VySquirrel::Exception);
 }
 

@@ -37,9 +37,9 @@ using VyTest::WaitUntil;
 using VyTest::TextOf;
 using VyTest::ClassOf;
 
-const int kMessageTextId = 0xFFFF;
-const int kFileNameComboId = 0x47C; // cmb13 of the file dialogs
-const int kFileNameEditId = 0x480;  // edt1
+const int MessageTextId = 0xFFFF;
+const int FileNameComboId = 0x47C; // cmb13 of the file dialogs
+const int FileNameEditId = 0x480;  // edt1
 
 struct DialogQuery {
     std::vector<HWND> found;
@@ -65,7 +65,7 @@ std::vector<HWND> VisibleDialogs()
 
 bool IsMessageBox(HWND window)
 {
-    return ::GetDlgItem(window, kMessageTextId) != nullptr;
+    return ::GetDlgItem(window, MessageTextId) != nullptr;
 }
 
 struct Box {
@@ -106,7 +106,7 @@ public:
     // the last hooks.
     bool WaitConverterStopped(DWORD milliseconds = 60000)
     {
-        HWND abort = Control(ConverterDialog::kAbortButtonId);
+        HWND abort = Control(ConverterDialog::AbortButtonId);
         return WaitUntil([&] { return !::IsWindowEnabled(abort) && !dialog_.IsConverting(); }, milliseconds);
     }
     // The conversion has finished: the converter has stopped and the dialog has taken the
@@ -147,7 +147,7 @@ public:
         if (!box) {
             return std::nullopt;
         }
-        std::string text = TextOf(::GetDlgItem(box, kMessageTextId));
+        std::string text = TextOf(::GetDlgItem(box, MessageTextId));
         ::PostMessageA(box, WM_COMMAND, button, 0);
         WaitUntil([box] { return !::IsWindow(box) || !::IsWindowVisible(box); }, 5000);
         return text;
@@ -168,7 +168,7 @@ public:
         WaitUntil(
             [&] {
                 for (HWND window : VisibleDialogs()) {
-                    if (::GetDlgItem(window, kFileNameComboId) || ::GetDlgItem(window, kFileNameEditId)) {
+                    if (::GetDlgItem(window, FileNameComboId) || ::GetDlgItem(window, FileNameEditId)) {
                         fileDialog = window;
                         return true;
                     }
@@ -180,9 +180,9 @@ public:
             return false;
         }
         ::Sleep(200);
-        HWND field = ::GetDlgItem(fileDialog, kFileNameComboId);
+        HWND field = ::GetDlgItem(fileDialog, FileNameComboId);
         if (!field) {
-            field = ::GetDlgItem(fileDialog, kFileNameEditId);
+            field = ::GetDlgItem(fileDialog, FileNameEditId);
         }
         ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
         ::PostMessageA(fileDialog, WM_COMMAND, IDOK, 0);
@@ -200,8 +200,8 @@ public:
         shot.path = TextOf(dialog_.GetPathLabel().GetHandle());
         shot.title = TextOf(dialog_.GetTitleLabel().GetHandle());
         shot.status = TextOf(dialog_.GetStatusLabel().GetHandle());
-        shot.abortEnabled = ::IsWindowEnabled(Control(ConverterDialog::kAbortButtonId)) != FALSE;
-        for (int id = ConverterDialog::kPlayButtonId; id <= ConverterDialog::kShowLogButtonId; ++id) {
+        shot.abortEnabled = ::IsWindowEnabled(Control(ConverterDialog::AbortButtonId)) != FALSE;
+        for (int id = ConverterDialog::PlayButtonId; id <= ConverterDialog::ShowLogButtonId; ++id) {
             shot.buttonsEnabled.push_back(::IsWindowEnabled(Control(id)) != FALSE);
         }
         return shot;
@@ -228,7 +228,7 @@ public:
                     continue;
                 }
                 if (IsMessageBox(window)) {
-                    leftBoxes.push_back({TextOf(window), TextOf(::GetDlgItem(window, kMessageTextId))});
+                    leftBoxes.push_back({TextOf(window), TextOf(::GetDlgItem(window, MessageTextId))});
                     ::PostMessageA(window, WM_COMMAND, IDOK, 0);
                 } else {
                     ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
@@ -458,7 +458,7 @@ TEST_F(ConverterDialogTest, ScreenshotAfterAConversion)
         finished = user.Take();
         user.Screenshot("converter_dialog.png");
         // The log window shows below the dialog.
-        user.Press(ConverterDialog::kShowLogButtonId);
+        user.Press(ConverterDialog::ShowLogButtonId);
         ::Sleep(300);
         user.Close();
     });
@@ -553,7 +553,7 @@ TEST_F(ConverterDialogTest, TheUsersAbortEndsTheStageRedAndTheDialogClosesByItse
         Outcome outcome = Convert(true, [&](User& user) {
             ASSERT_TRUE(user.WaitForKind(c.stage, ConverterDialog::Running));
             if (c.byButton) {
-                user.Press(ConverterDialog::kAbortButtonId);
+                user.Press(ConverterDialog::AbortButtonId);
             } else {
                 called = user.Dialog().Abort();
             }
@@ -621,13 +621,13 @@ TEST_F(ConverterDialogTest, SavingTheResult)
     };
     const std::string taken = "taken";
     const std::vector<Case> cases = {
-        {"a name without extension gets .wav", ConverterDialog::kSaveAsWavButtonId, "plain", "plain.wav", false, false},
-        {"another extension stays", ConverterDialog::kSaveAsWavButtonId, "other.snd", "other.snd", false, false},
-        {"ogg", ConverterDialog::kSaveAsOggButtonId, "music", "music.ogg", false, false},
+        {"a name without extension gets .wav", ConverterDialog::SaveAsWavButtonId, "plain", "plain.wav", false, false},
+        {"another extension stays", ConverterDialog::SaveAsWavButtonId, "other.snd", "other.snd", false, false},
+        {"ogg", ConverterDialog::SaveAsOggButtonId, "music", "music.ogg", false, false},
         // The question is asked for the name that is written, extension included.
-        {"an existing file is asked about", ConverterDialog::kSaveAsWavButtonId, taken, taken + ".wav", false, true},
+        {"an existing file is asked about", ConverterDialog::SaveAsWavButtonId, taken, taken + ".wav", false, true},
         // A link into a folder that does not exist: the dialog sees no file, the write cannot make one.
-        {"a name the system cannot create", ConverterDialog::kSaveAsWavButtonId, "dangling.wav", "", true, false},
+        {"a name the system cannot create", ConverterDialog::SaveAsWavButtonId, "dangling.wav", "", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -658,7 +658,7 @@ TEST_F(ConverterDialogTest, SavingTheResult)
                     },
                     10000);
                 if (box) {
-                    question = TextOf(::GetDlgItem(box, kMessageTextId));
+                    question = TextOf(::GetDlgItem(box, MessageTextId));
                     ::PostMessageA(box, WM_COMMAND, IDYES, 0);
                 }
             }
@@ -668,7 +668,7 @@ TEST_F(ConverterDialogTest, SavingTheResult)
             }
             // The dialog still answers: its log shows and it closes.
             ::Sleep(500);
-            user.Press(ConverterDialog::kShowLogButtonId);
+            user.Press(ConverterDialog::ShowLogButtonId);
             usable = WaitUntil([&] { return ::IsWindowVisible(user.Dialog().GetLogWindow().GetHandle()) != FALSE; },
                                5000);
             user.Close();
@@ -699,8 +699,8 @@ TEST_F(ConverterDialogTest, AnOggQualityTheEncoderRefusesShowsAnErrorBox)
     std::optional<std::string> error;
     Outcome outcome = Convert(false, [&](User& user) {
         ASSERT_TRUE(user.WaitFinished());
-        ASSERT_TRUE(user.SaveAs(ConverterDialog::kSaveAsOggButtonId, PathOf("refused")));
-        error = user.AnswerBox(TextOf(user.Control(ConverterDialog::kSaveAsOggButtonId)));
+        ASSERT_TRUE(user.SaveAs(ConverterDialog::SaveAsOggButtonId, PathOf("refused")));
+        error = user.AnswerBox(TextOf(user.Control(ConverterDialog::SaveAsOggButtonId)));
         user.Close();
     });
     EXPECT_EQ(outcome.shown, ConverterDialog::Success);
@@ -716,7 +716,7 @@ TEST_F(ConverterDialogTest, OpeningAnOutputThatIsGoneNamesTheShellsError)
     Outcome outcome = Convert(false, [&](User& user) {
         ASSERT_TRUE(user.WaitFinished());
         ::DeleteFileA(PathOf("demo.wav").c_str());
-        user.Press(ConverterDialog::kOpenOutputButtonId);
+        user.Press(ConverterDialog::OpenOutputButtonId);
         box = user.AnswerBox(Text::MBOpenWavCaption.GetString());
         user.Close();
     });
@@ -935,10 +935,10 @@ TEST_F(ConverterDialogTest, TheResultButtonsAreOffUntilTheConversionHasFinished)
         // The controls are shown; the dialog itself shows once Created has returned.
         HWND dialog = nullptr, showLog = nullptr;
         WaitUntil([&] { return (dialog = user.Dialog().GetHandle()) &&
-                               (showLog = ::GetDlgItem(dialog, ConverterDialog::kShowLogButtonId)) &&
+                               (showLog = ::GetDlgItem(dialog, ConverterDialog::ShowLogButtonId)) &&
                                (::GetWindowLongA(showLog, GWL_STYLE) & WS_VISIBLE); },
                   20000);
-        for (int id = ConverterDialog::kPlayButtonId; id <= ConverterDialog::kShowLogButtonId; ++id) {
+        for (int id = ConverterDialog::PlayButtonId; id <= ConverterDialog::ShowLogButtonId; ++id) {
             whileLoading.push_back(::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE);
         }
         loading = !::IsWindowVisible(dialog);

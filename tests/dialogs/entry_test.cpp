@@ -10,9 +10,9 @@ namespace {
 
 using VELKARO::Mainstay::Entry;
 
-const char* const kBmson = R"({"version": "1.0.0", "info": {"title": "from json", "artist": "a", "genre": "g",
+const char* const Bmson = R"({"version": "1.0.0", "info": {"title": "from json", "artist": "a", "genre": "g",
  "chart_name": "c", "level": 1, "init_bpm": 120, "resolution": 240}, "sound_channels": []})";
-const char* const kBms = "#TITLE from bms\r\n#BPM 120\r\n";
+const char* const Bms = "#TITLE from bms\r\n#BPM 120\r\n";
 
 std::string TestFolder()
 {
@@ -35,10 +35,10 @@ TEST(Entry, TheReaderFollowsTheNamesLastExtension)
         const char* title;
     };
     const Case cases[] = {
-        {"song.bmson", kBmson, "from json"},
-        {"SONG.BMSON", kBmson, "from json"},
-        {"song.bmson.bms", kBms, "from bms"},
-        {"song.bme", kBms, "from bms"},
+        {"song.bmson", Bmson, "from json"},
+        {"SONG.BMSON", Bmson, "from json"},
+        {"song.bmson.bms", Bms, "from bms"},
+        {"song.bme", Bms, "from bms"},
     };
     const std::string folder = TestFolder();
     for (const Case& c : cases) {
@@ -70,7 +70,7 @@ TEST(Entry, AFileThatCannotBeReadGivesAnEmptyChartOfLevelInternal)
 TEST(Entry, ParseIfNeededReadsTheFileOnce)
 {
     const std::string path = TestFolder() + "\\once.bms";
-    VyTest::WriteBytes(path, kBms);
+    VyTest::WriteBytes(path, Bms);
     Entry entry(path);
     EXPECT_FALSE(entry.GetBmsData());
     entry.ParseIfNeeded();

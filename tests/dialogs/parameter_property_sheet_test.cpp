@@ -31,8 +31,8 @@ using namespace VyWindowTest;
 
 namespace {
 
-enum PageIndex { kGeneral, kOutput, kParser, kMixin, kAudio, kAfterProcess, kPageCount };
-const char* const kPageNames[] = {"general", "output", "parser", "mixin", "audio", "after_process"};
+enum PageIndex { General, Output, Parser, Mixin, Audio, AfterProcess, PageCount };
+const char* const PageNames[] = {"general", "output", "parser", "mixin", "audio", "after_process"};
 
 using Fields = std::map<std::string, ConvertParameter::FieldValue>;
 
@@ -166,38 +166,38 @@ struct ControlRow {
 const std::vector<ControlRow>& ControlRows()
 {
     static const std::vector<ControlRow> rows = {
-        {kGeneral, Kind::Edit, 120, 72, "Name", "demo set", "edited", std::string("edited")},
-        {kGeneral, Kind::Edit, 12, 150, "ScriptFilePath", "C:\\s\\a.nut", "C:\\t.nut", std::string("C:\\t.nut")},
-        {kGeneral, Kind::Check, 4, 106, "UseScriptFile", "1", "", false},
-        {kGeneral, Kind::Edit, 12, 236, "LogFilePath", "C:\\l\\b.log", "C:\\u.log", std::string("C:\\u.log")},
-        {kGeneral, Kind::Check, 4, 192, "OutputLog", "0", "", true},
-        {kOutput, Kind::Edit, 240, 28, "OggBaseQuality", "0.25", "0.75", 0.75},
-        {kOutput, Kind::Check, 4, 12, "OutputAsOgg", "1", "", false},
-        {kOutput, Kind::Check, 4, 60, "NeverOverwriteOutputFile", "0", "", true},
-        {kOutput, Kind::Check, 4, 88, "RemoveCanNotUseCharacterAsFilePath", "0", "", true},
-        {kOutput, Kind::Edit, 12, 156, "OutputFileTemplate", "%input%.x", "%input%.y", std::string("%input%.y")},
-        {kParser, Kind::Check, 4, 12, "ReadAsUTF8", "1", "", false},
-        {kParser, Kind::Check, 4, 40, "IgnoreBgaChannel", "0", "", true},
-        {kParser, Kind::Check, 4, 60, "NotNestingIfStatement", "0", "", true},
-        {kMixin, Kind::Check, 4, 12, "CancelAtResounding", "0", "", true},
-        {kMixin, Kind::Edit, 240, 70, "ConvertStartBarNumber", "3", "7", int32_t(7)},
-        {kMixin, Kind::Edit, 340, 70, "ConvertEndBarNumber", "40", "70", int32_t(70)},
-        {kMixin, Kind::Edit, 240, 110, "TrimingStartBarNumber", "5", "8", int32_t(8)},
-        {kMixin, Kind::Edit, 340, 110, "TrimingEndBarNumber", "30", "9", int32_t(9)},
-        {kMixin, Kind::Check, 8, 114, "DoTriming", "1", "", false},
-        {kMixin, Kind::Check, 4, 160, "RemoveFrontSilence", "0", "", true},
-        {kMixin, Kind::Check, 4, 180, "InsertFrontSilence", "0", "", true},
-        {kMixin, Kind::Edit, 130, 200, "InsertFrontSilenceSecond", "1.5", "2.25", 2.25},
-        {kAudio, Kind::Radio, 16, 78, "NormalizeKind", "0", "", int32_t(3)},
-        {kAudio, Kind::Edit, 208, 122, "NormalizeOverPPM", "250", "500", int32_t(500)},
-        {kAudio, Kind::Edit, 100, 160, "Volume", "80", "120", int32_t(120)},
-        {kAfterProcess, Kind::Edit, 12, 56, "AfterProcessExecuteFile", "C:\\p\\q.exe", "C:\\r.exe",
+        {General, Kind::Edit, 120, 72, "Name", "demo set", "edited", std::string("edited")},
+        {General, Kind::Edit, 12, 150, "ScriptFilePath", "C:\\s\\a.nut", "C:\\t.nut", std::string("C:\\t.nut")},
+        {General, Kind::Check, 4, 106, "UseScriptFile", "1", "", false},
+        {General, Kind::Edit, 12, 236, "LogFilePath", "C:\\l\\b.log", "C:\\u.log", std::string("C:\\u.log")},
+        {General, Kind::Check, 4, 192, "OutputLog", "0", "", true},
+        {Output, Kind::Edit, 240, 28, "OggBaseQuality", "0.25", "0.75", 0.75},
+        {Output, Kind::Check, 4, 12, "OutputAsOgg", "1", "", false},
+        {Output, Kind::Check, 4, 60, "NeverOverwriteOutputFile", "0", "", true},
+        {Output, Kind::Check, 4, 88, "RemoveCanNotUseCharacterAsFilePath", "0", "", true},
+        {Output, Kind::Edit, 12, 156, "OutputFileTemplate", "%input%.x", "%input%.y", std::string("%input%.y")},
+        {Parser, Kind::Check, 4, 12, "ReadAsUTF8", "1", "", false},
+        {Parser, Kind::Check, 4, 40, "IgnoreBgaChannel", "0", "", true},
+        {Parser, Kind::Check, 4, 60, "NotNestingIfStatement", "0", "", true},
+        {Mixin, Kind::Check, 4, 12, "CancelAtResounding", "0", "", true},
+        {Mixin, Kind::Edit, 240, 70, "ConvertStartBarNumber", "3", "7", int32_t(7)},
+        {Mixin, Kind::Edit, 340, 70, "ConvertEndBarNumber", "40", "70", int32_t(70)},
+        {Mixin, Kind::Edit, 240, 110, "TrimingStartBarNumber", "5", "8", int32_t(8)},
+        {Mixin, Kind::Edit, 340, 110, "TrimingEndBarNumber", "30", "9", int32_t(9)},
+        {Mixin, Kind::Check, 8, 114, "DoTriming", "1", "", false},
+        {Mixin, Kind::Check, 4, 160, "RemoveFrontSilence", "0", "", true},
+        {Mixin, Kind::Check, 4, 180, "InsertFrontSilence", "0", "", true},
+        {Mixin, Kind::Edit, 130, 200, "InsertFrontSilenceSecond", "1.5", "2.25", 2.25},
+        {Audio, Kind::Radio, 16, 78, "NormalizeKind", "0", "", int32_t(3)},
+        {Audio, Kind::Edit, 208, 122, "NormalizeOverPPM", "250", "500", int32_t(500)},
+        {Audio, Kind::Edit, 100, 160, "Volume", "80", "120", int32_t(120)},
+        {AfterProcess, Kind::Edit, 12, 56, "AfterProcessExecuteFile", "C:\\p\\q.exe", "C:\\r.exe",
          std::string("C:\\r.exe")},
-        {kAfterProcess, Kind::Edit, 12, 104, "AfterProcessExecuteArguments", "\"%1\"", "-x", std::string("-x")},
-        {kAfterProcess, Kind::Check, 12, 156, "AfterProcessStartOnBackground", "1", "", false},
-        {kAfterProcess, Kind::Check, 12, 176, "AfterProcessWaitForProcessExit", "0", "", true},
-        {kAfterProcess, Kind::Check, 12, 196, "AfterProcessDeleteOutputFile", "1", "", false},
-        {kAfterProcess, Kind::Check, 4, 12, "ExecuteAfterProcess", "1", "", false},
+        {AfterProcess, Kind::Edit, 12, 104, "AfterProcessExecuteArguments", "\"%1\"", "-x", std::string("-x")},
+        {AfterProcess, Kind::Check, 12, 156, "AfterProcessStartOnBackground", "1", "", false},
+        {AfterProcess, Kind::Check, 12, 176, "AfterProcessWaitForProcessExit", "0", "", true},
+        {AfterProcess, Kind::Check, 12, 196, "AfterProcessDeleteOutputFile", "1", "", false},
+        {AfterProcess, Kind::Check, 4, 12, "ExecuteAfterProcess", "1", "", false},
     };
     return rows;
 }
@@ -221,8 +221,8 @@ void Edit(const SheetUser& user, const ControlRow& row)
 
 void VisitEveryPage(SheetUser& user, const std::function<void(int page)>& onPage)
 {
-    for (int page = 0; page < kPageCount; ++page) {
-        ASSERT_TRUE(user.Show(page)) << kPageNames[page];
+    for (int page = 0; page < PageCount; ++page) {
+        ASSERT_TRUE(user.Show(page)) << PageNames[page];
         onPage(page);
     }
 }
@@ -243,10 +243,10 @@ TEST_F(ParameterPropertySheetTest, EveryPageShowsItsFieldsAndOkAppliesEveryEdit)
                         shown[row.key] = Shown(user, row);
                     }
                 }
-                if (page == kAudio) {
-                    peakShown = user.IsChecked(kAudio, 16, 54);
+                if (page == Audio) {
+                    peakShown = user.IsChecked(Audio, 16, 54);
                 }
-                user.Picture(std::string("parameter_sheet_") + kPageNames[page]);
+                user.Picture(std::string("parameter_sheet_") + PageNames[page]);
                 for (const ControlRow& row : ControlRows()) {
                     if (row.page == page) {
                         Edit(user, row);
@@ -287,10 +287,10 @@ TEST_F(ParameterPropertySheetTest, CancelKeepsTheSetAfterEditsAndALoad)
                 }
             }
         });
-        ASSERT_TRUE(user.Show(kGeneral));
-        user.PostClick(kGeneral, 24, 20);
+        ASSERT_TRUE(user.Show(General));
+        user.PostClick(General, 24, 20);
         ASSERT_TRUE(user.PickFile(file));
-        nameAfterLoad = user.Read(kGeneral, "Edit", 120, 72);
+        nameAfterLoad = user.Read(General, "Edit", 120, 72);
         user.Press(PSBTN_CANCEL);
     });
     EXPECT_FALSE(confirmed);
@@ -313,13 +313,13 @@ struct EnableRule {
 TEST_F(ParameterPropertySheetTest, GoverningBoxesEnableTheirControlsFromTheValuesAndOnEveryClick)
 {
     const std::vector<EnableRule> rules = {
-        {"script", kGeneral, 4, 106, false, {{"Static", {12, 130}}, {"Edit", {12, 150}}, {"Button", {316, 150}}}},
-        {"log", kGeneral, 4, 192, false, {{"Static", {12, 216}}, {"Edit", {12, 236}}, {"Button", {316, 236}}}},
-        {"ogg", kOutput, 4, 12, false, {{"Static", {12, 32}}, {"Edit", {240, 28}}}},
-        {"trimming", kMixin, 8, 114, false, {{"Edit", {240, 110}}, {"Edit", {340, 110}}}},
-        {"front silence", kMixin, 4, 180, false, {{"Static", {4, 204}}, {"Edit", {130, 200}}}},
+        {"script", General, 4, 106, false, {{"Static", {12, 130}}, {"Edit", {12, 150}}, {"Button", {316, 150}}}},
+        {"log", General, 4, 192, false, {{"Static", {12, 216}}, {"Edit", {12, 236}}, {"Button", {316, 236}}}},
+        {"ogg", Output, 4, 12, false, {{"Static", {12, 32}}, {"Edit", {240, 28}}}},
+        {"trimming", Mixin, 8, 114, false, {{"Edit", {240, 110}}, {"Edit", {340, 110}}}},
+        {"front silence", Mixin, 4, 180, false, {{"Static", {4, 204}}, {"Edit", {130, 200}}}},
         {"after process",
-         kAfterProcess,
+         AfterProcess,
          4,
          12,
          false,
@@ -355,13 +355,13 @@ TEST_F(ParameterPropertySheetTest, GoverningBoxesEnableTheirControlsFromTheValue
             }
         }
         // The over-PPM edit follows the Over button, whichever button is clicked.
-        if (user.Show(kAudio)) {
+        if (user.Show(Audio)) {
             const std::pair<POINT, bool> clicks[] = {{{16, 102}, true}, {{16, 30}, false}, {{16, 102}, true},
                                                      {{16, 54}, false}};
             for (const auto& [button, enabled] : clicks) {
-                user.Click(kAudio, button.x, button.y);
-                if (user.IsEnabled(kAudio, "Edit", 208, 122) != enabled ||
-                    user.IsEnabled(kAudio, "Static", 50, 126) != enabled) {
+                user.Click(Audio, button.x, button.y);
+                if (user.IsEnabled(Audio, "Edit", 208, 122) != enabled ||
+                    user.IsEnabled(Audio, "Static", 50, 126) != enabled) {
                     failures.push_back("over ppm after a click at " + std::to_string(button.y));
                 }
             }
@@ -386,31 +386,31 @@ TEST_F(ParameterPropertySheetTest, LeaveChecksRefuseBadNumbersWithTheirMessage)
     using VELKARO::StringTable::ID;
     const std::optional<ID> passes;
     const LeaveCase cases[] = {
-        {"quality not a number", kOutput, 240, 28, "abc", Text::OutputMBOggBaseQualityMessage},
-        {"quality empty", kOutput, 240, 28, "", Text::OutputMBOggBaseQualityMessage},
-        {"quality above 1", kOutput, 240, 28, "1.01", Text::OutputMBOggBaseQualityMessage},
-        {"quality below -0.1", kOutput, 240, 28, "-0.2", Text::OutputMBOggBaseQualityMessage},
-        {"quality nan", kOutput, 240, 28, "nan", Text::OutputMBOggBaseQualityMessage},
-        {"quality lowest", kOutput, 240, 28, "-0.1", passes},
-        {"quality highest", kOutput, 240, 28, "1.0", passes},
-        {"start 1000", kMixin, 240, 70, "1000", Text::MixinMBKillActiveMessageStart},
-        {"start pasted letters", kMixin, 240, 70, "1a", Text::MixinMBKillActiveMessageStart},
-        {"end 1000", kMixin, 340, 70, "1000", Text::MixinMBKillActiveMessageEnd},
-        {"end before start", kMixin, 340, 70, "2", Text::MixinMBKillActiveMessageOrder},
-        {"end equal to start", kMixin, 340, 70, "3", passes},
-        {"trimming start empty while off", kMixin, 240, 110, "", Text::MixinMBKillActiveMessageTrimStart},
-        {"trimming end 1000", kMixin, 340, 110, "1000", Text::MixinMBKillActiveMessageTrimEnd},
-        {"trimming end before start", kMixin, 340, 110, "0", Text::MixinMBKillActiveMessageTrimOrder},
-        {"front silence empty", kMixin, 130, 200, "", Text::MixinMBKillActiveMessageFrontSilence},
-        {"front silence negative", kMixin, 130, 200, "-1", Text::MixinMBKillActiveMessageFrontSilence},
-        {"front silence beyond a wave", kMixin, 130, 200, "30000", Text::MixinMBKillActiveMessageFrontSilence},
-        {"front silence 0.5", kMixin, 130, 200, "0.5", passes},
-        {"over ppm letters", kAudio, 208, 122, "x", Text::AudioMBKillActiveMessageOverPPM},
-        {"over ppm wrapping negative", kAudio, 208, 122, "2147483648", Text::AudioMBKillActiveMessageOverPPM},
-        {"over ppm largest", kAudio, 208, 122, "2147483647", passes},
-        {"volume empty", kAudio, 100, 160, "", Text::AudioMBKillActiveMessageVolume},
-        {"volume wrapping negative", kAudio, 100, 160, "4294967295", Text::AudioMBKillActiveMessageVolume},
-        {"volume 400", kAudio, 100, 160, "400", passes},
+        {"quality not a number", Output, 240, 28, "abc", Text::OutputMBOggBaseQualityMessage},
+        {"quality empty", Output, 240, 28, "", Text::OutputMBOggBaseQualityMessage},
+        {"quality above 1", Output, 240, 28, "1.01", Text::OutputMBOggBaseQualityMessage},
+        {"quality below -0.1", Output, 240, 28, "-0.2", Text::OutputMBOggBaseQualityMessage},
+        {"quality nan", Output, 240, 28, "nan", Text::OutputMBOggBaseQualityMessage},
+        {"quality lowest", Output, 240, 28, "-0.1", passes},
+        {"quality highest", Output, 240, 28, "1.0", passes},
+        {"start 1000", Mixin, 240, 70, "1000", Text::MixinMBKillActiveMessageStart},
+        {"start pasted letters", Mixin, 240, 70, "1a", Text::MixinMBKillActiveMessageStart},
+        {"end 1000", Mixin, 340, 70, "1000", Text::MixinMBKillActiveMessageEnd},
+        {"end before start", Mixin, 340, 70, "2", Text::MixinMBKillActiveMessageOrder},
+        {"end equal to start", Mixin, 340, 70, "3", passes},
+        {"trimming start empty while off", Mixin, 240, 110, "", Text::MixinMBKillActiveMessageTrimStart},
+        {"trimming end 1000", Mixin, 340, 110, "1000", Text::MixinMBKillActiveMessageTrimEnd},
+        {"trimming end before start", Mixin, 340, 110, "0", Text::MixinMBKillActiveMessageTrimOrder},
+        {"front silence empty", Mixin, 130, 200, "", Text::MixinMBKillActiveMessageFrontSilence},
+        {"front silence negative", Mixin, 130, 200, "-1", Text::MixinMBKillActiveMessageFrontSilence},
+        {"front silence beyond a wave", Mixin, 130, 200, "30000", Text::MixinMBKillActiveMessageFrontSilence},
+        {"front silence 0.5", Mixin, 130, 200, "0.5", passes},
+        {"over ppm letters", Audio, 208, 122, "x", Text::AudioMBKillActiveMessageOverPPM},
+        {"over ppm wrapping negative", Audio, 208, 122, "2147483648", Text::AudioMBKillActiveMessageOverPPM},
+        {"over ppm largest", Audio, 208, 122, "2147483647", passes},
+        {"volume empty", Audio, 100, 160, "", Text::AudioMBKillActiveMessageVolume},
+        {"volume wrapping negative", Audio, 100, 160, "4294967295", Text::AudioMBKillActiveMessageVolume},
+        {"volume 400", Audio, 100, 160, "400", passes},
     };
     ConvertParameter parameter;
     parameter.do_triming = false;
@@ -431,7 +431,7 @@ TEST_F(ParameterPropertySheetTest, LeaveChecksRefuseBadNumbersWithTheirMessage)
             if (user.Show(c.page)) {
                 const std::string kept = user.Read(c.page, "Edit", c.x, c.y);
                 user.Type(c.page, c.x, c.y, c.text);
-                result.left = user.Show(kParser);
+                result.left = user.Show(Parser);
                 result.box = result.left ? std::nullopt : user.TakeBox();
                 result.stayed = user.CurrentIndex() == c.page;
                 if (result.left) {
@@ -442,8 +442,8 @@ TEST_F(ParameterPropertySheetTest, LeaveChecksRefuseBadNumbersWithTheirMessage)
             seen.push_back(result);
         }
         // OK is refused the same way, and the sheet stays.
-        user.Show(kOutput);
-        user.Type(kOutput, 240, 28, "abc");
+        user.Show(Output);
+        user.Type(Output, 240, 28, "abc");
         user.Press(PSBTN_OK);
         boxOnOk = user.TakeBox();
         user.Press(PSBTN_CANCEL);
@@ -459,9 +459,9 @@ TEST_F(ParameterPropertySheetTest, LeaveChecksRefuseBadNumbersWithTheirMessage)
         EXPECT_TRUE(seen[i].stayed) << c.name;
         ASSERT_TRUE(seen[i].box) << c.name;
         EXPECT_EQ(c.message->GetString(), seen[i].box->text) << c.name;
-        const ID caption = c.page == kOutput  ? Text::OutputMBOggBaseQualityCaption
-                           : c.page == kMixin ? Text::MixinMBKillActiveCaption
-                                              : Text::AudioMBKillActiveCaption;
+        const ID caption = c.page == Output  ? Text::OutputMBOggBaseQualityCaption
+                           : c.page == Mixin ? Text::MixinMBKillActiveCaption
+                                             : Text::AudioMBKillActiveCaption;
         EXPECT_EQ(caption.GetString(), seen[i].box->caption) << c.name;
     }
     ASSERT_TRUE(boxOnOk);
@@ -494,10 +494,10 @@ TEST_F(ParameterPropertySheetTest, OnlyAClickedButtonChangesTheNormalizationKind
         ParameterPropertySheet sheet(parameter);
         bool overShown = false;
         const bool confirmed = Run(sheet, [&](SheetUser& user) {
-            if (c.showAudio && user.Show(kAudio)) {
-                overShown = user.IsChecked(kAudio, 16, 102);
+            if (c.showAudio && user.Show(Audio)) {
+                overShown = user.IsChecked(Audio, 16, 102);
                 if (c.click) {
-                    user.Click(kAudio, c.click->x, c.click->y);
+                    user.Click(Audio, c.click->x, c.click->y);
                 }
             }
             user.Press(PSBTN_OK);
@@ -524,8 +524,8 @@ TEST_F(ParameterPropertySheetTest, SaveWritesWhatThePagesShowAndLoadRestoresItEx
                 }
             }
         });
-        ASSERT_TRUE(user.Show(kGeneral));
-        user.PostClick(kGeneral, 174, 20);
+        ASSERT_TRUE(user.Show(General));
+        user.PostClick(General, 174, 20);
         ASSERT_TRUE(user.PickFile(file));
         user.Press(PSBTN_CANCEL);
     });
@@ -545,9 +545,9 @@ TEST_F(ParameterPropertySheetTest, SaveWritesWhatThePagesShowAndLoadRestoresItEx
     ParameterPropertySheet loading(loaded);
     std::string nameShown;
     const bool confirmed = Run(loading, [&](SheetUser& user) {
-        user.PostClick(kGeneral, 24, 20);
+        user.PostClick(General, 24, 20);
         ASSERT_TRUE(user.PickFile(file));
-        nameShown = user.Read(kGeneral, "Edit", 120, 72);
+        nameShown = user.Read(General, "Edit", 120, 72);
         user.Press(PSBTN_OK);
     });
     EXPECT_TRUE(confirmed);
@@ -565,11 +565,11 @@ TEST_F(ParameterPropertySheetTest, SavingWithABadQualityShowsItsMessageAndSavesT
     ParameterPropertySheet sheet(parameter);
     std::optional<Box> box;
     Run(sheet, [&](SheetUser& user) {
-        ASSERT_TRUE(user.Show(kOutput));
-        ASSERT_TRUE(user.Show(kGeneral));
+        ASSERT_TRUE(user.Show(Output));
+        ASSERT_TRUE(user.Show(General));
         // What a paste into the hidden page would leave there.
-        user.Type(kOutput, 240, 28, "not a number");
-        user.PostClick(kGeneral, 174, 20);
+        user.Type(Output, 240, 28, "not a number");
+        user.PostClick(General, 174, 20);
         ASSERT_TRUE(user.PickFile(file));
         box = user.TakeBox();
         user.Press(PSBTN_CANCEL);
@@ -641,7 +641,7 @@ TEST_F(ParameterPropertySheetTest, TheExampleFollowsTheTemplateTheBoxAndTheChart
     const Case cases[] = {
         {"without a chart",
          std::nullopt,
-         ParameterPropertySheet::kExampleChartPath,
+         ParameterPropertySheet::ExampleChartPath,
          {{"input", "%input_bms_path%", "C:\\hoge\\fuga\\piyo.bms"},
           {"ogg extension", "%change_auto_extension%{%input%}%", "C:\\hoge\\fuga\\piyo.ogg"},
           {"box off", nullptr, "C:\\hoge\\fuga\\piyo.wav"},
@@ -664,17 +664,17 @@ TEST_F(ParameterPropertySheetTest, TheExampleFollowsTheTemplateTheBoxAndTheChart
         std::string chartShown;
         std::vector<std::string> results;
         Run(sheet, [&](SheetUser& user) {
-            if (!user.Show(kOutput)) {
+            if (!user.Show(Output)) {
                 return;
             }
-            chartShown = user.Read(kOutput, "Edit", 152, 192);
+            chartShown = user.Read(Output, "Edit", 152, 192);
             for (const Step& step : c.steps) {
                 if (step.typed) {
-                    user.Type(kOutput, 12, 156, step.typed);
+                    user.Type(Output, 12, 156, step.typed);
                 } else {
-                    user.Click(kOutput, 4, 12);
+                    user.Click(Output, 4, 12);
                 }
-                results.push_back(user.Read(kOutput, "Edit", 12, 240));
+                results.push_back(user.Read(Output, "Edit", 12, 240));
             }
             user.Press(PSBTN_CANCEL);
         });
@@ -705,11 +705,11 @@ TEST_F(ParameterPropertySheetTest, TheHelpButtonShowsTheTemplateHelp)
     ParameterPropertySheet sheet(parameter);
     bool helpShown = false;
     Run(sheet, [&](SheetUser& user) {
-        if (!user.Show(kOutput)) {
+        if (!user.Show(Output)) {
             return;
         }
         const std::string title = VELKARO::StringTable::TemplatePath::Title.GetString();
-        user.Click(kOutput, 200, 124);
+        user.Click(Output, 200, 124);
         helpShown = WaitForDialog(::GetWindowThreadProcessId(user.GetSheet(), nullptr),
                                   [&](HWND window) { return TextOf(window) == title; }, 3000) != nullptr;
         user.Press(PSBTN_CANCEL);
@@ -731,10 +731,10 @@ TEST_F(ParameterPropertySheetTest, ThePickersPutTheChosenPathIntoTheirEdits)
         std::string firstFilter;
     };
     const Case cases[] = {
-        {"script file", kGeneral, {316, 150}, {12, 150}, Text::GeneralFileDialogAllFile.GetString()},
+        {"script file", General, {316, 150}, {12, 150}, Text::GeneralFileDialogAllFile.GetString()},
         // An existing log file is taken without the question whether to overwrite it.
-        {"log file", kGeneral, {316, 236}, {12, 236}, Text::GeneralFileDialogAllFile.GetString()},
-        {"program", kAfterProcess, {316, 56}, {12, 56}, Text::AfterProcessFileDialogExeFile.GetString()},
+        {"log file", General, {316, 236}, {12, 236}, Text::GeneralFileDialogAllFile.GetString()},
+        {"program", AfterProcess, {316, 56}, {12, 56}, Text::AfterProcessFileDialogExeFile.GetString()},
     };
     const std::string picked = TempPath("picked.exe");
     {

@@ -26,8 +26,8 @@ namespace {
 using VyTest::WaitUntil;
 using VyTest::TextOf;
 
-const int kCheckId = RandomStatementDialog::kCheckButtonId;
-const int kOkId = RandomStatementDialog::kOKButtonId;
+const int CheckId = RandomStatementDialog::CheckButtonId;
+const int OkId = RandomStatementDialog::OKButtonId;
 
 // ---- what the user sees: windows of this process on the screen ----
 
@@ -233,7 +233,7 @@ struct Parsed {
 };
 
 // Two #IF blocks of one #RANDOM 2, each setting the artist.
-const char* const kTwoBranches =
+const char* const TwoBranches =
     "#TITLE base\n"
     "#RANDOM 2\n"
     "#IF 1\n"
@@ -369,19 +369,19 @@ TEST_F(RandomStatementDialogTest, ShowsTheStatementsAsATreeAndGreetsOnce)
     std::string title, checkText, okText;
     DWORD style = 0, exStyle = 0, treeStyle = 0;
     bool ownerEnabled = true;
-    Parsed parsed = ParseAsking(kTwoBranches, [&](User& user) {
+    Parsed parsed = ParseAsking(TwoBranches, [&](User& user) {
         ASSERT_TRUE(user.FindDialog());
         ASSERT_TRUE(user.AnswerInformationBox());
         ownerEnabled = ::IsWindowEnabled(owner->GetHandle()) != FALSE;
         rows = user.Rows();
         title = TextOf(user.Dialog());
-        checkText = TextOf(::GetDlgItem(user.Dialog(), kCheckId));
-        okText = TextOf(::GetDlgItem(user.Dialog(), kOkId));
+        checkText = TextOf(::GetDlgItem(user.Dialog(), CheckId));
+        okText = TextOf(::GetDlgItem(user.Dialog(), OkId));
         style = static_cast<DWORD>(::GetWindowLongA(user.Dialog(), GWL_STYLE));
         exStyle = static_cast<DWORD>(::GetWindowLongA(user.Dialog(), GWL_EXSTYLE));
         treeStyle = static_cast<DWORD>(::GetWindowLongA(user.Tree(), GWL_STYLE));
         user.Screenshot("random_statement_dialog.png");
-        user.PressAndWait(kOkId);
+        user.PressAndWait(OkId);
     });
     EXPECT_EQ(title, VELKARO::StringTable::Random::Title.GetString());
     EXPECT_EQ(checkText, VELKARO::StringTable::Random::CheckButton.GetString());
@@ -417,15 +417,15 @@ TEST_F(RandomStatementDialogTest, InformationBoxComesFirstWithTheChartLineTicked
 {
     std::string text, ticks;
     bool again = true;
-    ParseAsking(kTwoBranches, [&](User& user) {
+    ParseAsking(TwoBranches, [&](User& user) {
         ASSERT_TRUE(user.FindDialog());
         ASSERT_TRUE(user.AnswerInformationBox());
         text = user.boxText;
         ticks = user.ticksWhileBoxShown;
         // The dialog's loop goes idle again and again; the box comes once.
-        user.PressAndWait(kCheckId);
+        user.PressAndWait(CheckId);
         again = user.InformationBoxAgain(700);
-        user.Press(kOkId);
+        user.Press(OkId);
     });
     EXPECT_EQ(text, VELKARO::StringTable::Convert::MBInfoRandomDialogMessage.GetString());
     EXPECT_EQ(ticks, "x....");
@@ -450,13 +450,13 @@ TEST_F(RandomStatementDialogTest, OkForcesTheTickedBlocksAndClosingForcesNone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string ticked;
-        Parsed parsed = ParseAsking(kTwoBranches, [&](User& user) {
+        Parsed parsed = ParseAsking(TwoBranches, [&](User& user) {
             ASSERT_TRUE(user.FindDialog());
             ASSERT_TRUE(user.AnswerInformationBox());
             user.SetTicks(c.ticks);
             ticked = Ticks(user.Tree());
             if (c.ok) {
-                user.Press(kOkId);
+                user.Press(OkId);
             } else {
                 user.Close();
             }
@@ -499,10 +499,10 @@ TEST_F(RandomStatementDialogTest, CheckButtonTicksOneSimulatedEvaluation)
                 ASSERT_TRUE(user.FindDialog());
                 ASSERT_TRUE(user.AnswerInformationBox());
                 for (int press = 0; press < 3; ++press) {
-                    user.PressAndWait(kCheckId);
+                    user.PressAndWait(CheckId);
                     presses.push_back(Ticks(user.Tree()));
                 }
-                user.Press(kOkId);
+                user.Press(OkId);
             },
             c.nesting);
         EXPECT_EQ(presses, (std::vector<std::string>(3, c.ticks)));
@@ -515,8 +515,8 @@ TEST_F(RandomStatementDialogTest, CheckButtonThenOkConvertsTheSetBranch)
                                 [&](User& user) {
                                     ASSERT_TRUE(user.FindDialog());
                                     ASSERT_TRUE(user.AnswerInformationBox());
-                                    user.PressAndWait(kCheckId);
-                                    user.Press(kOkId);
+                                    user.PressAndWait(CheckId);
+                                    user.Press(OkId);
                                 });
     EXPECT_EQ(parsed.modes, (std::vector<int>{Parser::IfBlock::Never, Parser::IfBlock::Always}));
     EXPECT_EQ(Artist(parsed), "two");
@@ -531,7 +531,7 @@ TEST_F(RandomStatementDialogTest, ATickedBlockInsideAnUntickedOneHasNoEffect)
             ASSERT_TRUE(user.AnswerInformationBox());
             // Rows: chart, #RANDOM, #IF 1, #RANDOM, #IF 2, #ENDRANDOM, #ENDRANDOM.
             user.SetTicks("x...x..");
-            user.Press(kOkId);
+            user.Press(OkId);
         },
         true);
     EXPECT_EQ(parsed.modes, (std::vector<int>{Parser::IfBlock::Never, Parser::IfBlock::Always}));
@@ -549,11 +549,11 @@ TEST_F(RandomStatementDialogTest, RandomWithoutIfAsksNothing)
 
 TEST_F(RandomStatementDialogTest, TheTimeInTheDialogIsReturned)
 {
-    Parsed parsed = ParseAsking(kTwoBranches, [&](User& user) {
+    Parsed parsed = ParseAsking(TwoBranches, [&](User& user) {
         ASSERT_TRUE(user.FindDialog());
         ASSERT_TRUE(user.AnswerInformationBox());
         ::Sleep(1200);
-        user.Press(kOkId);
+        user.Press(OkId);
     });
     EXPECT_GE(parsed.seconds, 1.2);
     EXPECT_LT(parsed.seconds, 60.0);

@@ -27,7 +27,7 @@ using VELKARO::Mainstay::SquirrelVM;
 using Maker = VySubMenuCommandMaker;
 using Tag = SquirrelVM::TagName;
 
-const std::string kDemo = std::string(VY_TEST_SOURCE_DIR) + "/samples/demo";
+const std::string Demo = std::string(VY_TEST_SOURCE_DIR) + "/samples/demo";
 
 std::string ProgramFile(const std::string& name)
 {
@@ -44,12 +44,12 @@ protected:
         vm.Initialize();
         vm.SetOutputFunction([this](const std::string& text) { printed += text; });
         try {
-            vm.DoFile(ProgramFile(SquirrelVM::kBaseScriptName), false);
+            vm.DoFile(ProgramFile(SquirrelVM::BaseScriptName), false);
             vm.InitializeForMainstay();
             if (converter) {
                 vm.CallConverterConstructor(*converter);
             }
-            vm.DoFile(ProgramFile(SquirrelVM::kClassScriptName), false);
+            vm.DoFile(ProgramFile(SquirrelVM::ClassScriptName), false);
         } catch (const VySquirrel::Exception& e) {
             ADD_FAILURE() << e.GetMessage();
         }
@@ -66,7 +66,7 @@ protected:
         Load(nullptr);
         vm.CallEntryConstructorAndPushIt(&demo);
     }
-    Entry demo{kDemo + "/demo.bms"};
+    Entry demo{Demo + "/demo.bms"};
 };
 
 TEST_F(MainWindowScripts, ColumnsShowTheChartsHeaders)
@@ -176,7 +176,7 @@ protected:
                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         for (const char* name : {"demo.bms", "kick.wav", "snare.wav", "hat.wav", "bass_c.wav", "bass_g.wav",
                                  "lead_c.wav", "lead_e.wav", "lead_g.wav", "pad.wav"}) {
-            VyTest::WriteBytes(folder + "\\" + name, VyTest::ReadBytes(kDemo + "/" + name));
+            VyTest::WriteBytes(folder + "\\" + name, VyTest::ReadBytes(Demo + "/" + name));
         }
         for (const char* name : {"demo.wav", "demo.1.wav", "Demo chart velkaro.ogg"}) {
             ::DeleteFileA((folder + "\\" + name).c_str());

@@ -103,15 +103,15 @@ protected:
 
     static void Copy()
     {
-        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(TemplatePathTranslateHelpDialog::kCopyCommandId, 0), 0);
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(TemplatePathTranslateHelpDialog::CopyCommandId, 0), 0);
     }
 
     // A right click on the list with the cursor at the list's client point.
     static void RightClickAt(POINT client)
     {
         VyWindow::SetCursorPosition(List().ClientToScreen(client));
-        NMHDR header{List().GetHandle(), TemplatePathTranslateHelpDialog::kListId, static_cast<UINT>(NM_RCLICK)};
-        dialog->SendMessage(WM_NOTIFY, TemplatePathTranslateHelpDialog::kListId, reinterpret_cast<LPARAM>(&header));
+        NMHDR header{List().GetHandle(), TemplatePathTranslateHelpDialog::ListId, static_cast<UINT>(NM_RCLICK)};
+        dialog->SendMessage(WM_NOTIFY, TemplatePathTranslateHelpDialog::ListId, reinterpret_cast<LPARAM>(&header));
     }
 
     static POINT CentreOfRow(int index)
@@ -225,7 +225,7 @@ TEST_F(TemplateHelpDialogTest, RightClickSelectsTheRowAndOffersCopy)
     EXPECT_TRUE(List().GetItem(3).IsSelected());
     EXPECT_EQ(menusShown, 1);
     EXPECT_EQ(dialog->GetContextMenu().GetItemCount(), 1);
-    EXPECT_EQ(dialog->GetContextMenu().GetItem(0).GetId(), TemplatePathTranslateHelpDialog::kCopyCommandId);
+    EXPECT_EQ(dialog->GetContextMenu().GetItem(0).GetId(), TemplatePathTranslateHelpDialog::CopyCommandId);
     EXPECT_EQ(dialog->GetContextMenu().GetItem(0).GetText(), Text::MenuCopy.GetString());
 }
 

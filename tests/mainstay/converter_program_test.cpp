@@ -25,7 +25,7 @@ std::string Windows(const std::string& unixPath)
     return path;
 }
 
-const std::string kDemo = Windows(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo");
+const std::string Demo = Windows(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo");
 
 std::string ReadWhole(const std::string& path)
 {
@@ -172,7 +172,7 @@ protected:
 TEST_F(ConverterProgram, CommandLineChartsBecomeEntriesAndClosingEndsWithZero)
 {
     // The second operand in double quotes, as a path with a blank would be.
-    Start(kDemo + "\\demo.bms \"" + kDemo + "\\demo.bmson\"");
+    Start(Demo + "\\demo.bms \"" + Demo + "\\demo.bmson\"");
     HWND window = WaitForMainWindow();
     ASSERT_TRUE(window);
     ::MoveWindow(window, 10, 10, 900, 360, TRUE);
@@ -190,13 +190,13 @@ TEST_F(ConverterProgram, ConvertAllConvertsBothChartsAndTheMainWindowComesBack)
 {
     // Copies of the demo charts: the sample scripts write each wave beside its chart.
     for (const char* name : {"demo.bms", "demo.bmson"}) {
-        ::CopyFileA((kDemo + "\\" + name).c_str(), (folder + "\\" + name).c_str(), FALSE);
+        ::CopyFileA((Demo + "\\" + name).c_str(), (folder + "\\" + name).c_str(), FALSE);
     }
     WIN32_FIND_DATAA found{};
-    HANDLE search = ::FindFirstFileA((kDemo + "\\*.wav").c_str(), &found);
+    HANDLE search = ::FindFirstFileA((Demo + "\\*.wav").c_str(), &found);
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     do {
-        ::CopyFileA((kDemo + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(), FALSE);
+        ::CopyFileA((Demo + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(), FALSE);
     } while (::FindNextFileA(search, &found));
     ::FindClose(search);
     const std::string wave = folder + "\\demo.wav";
@@ -225,7 +225,7 @@ TEST_F(ConverterProgram, ConvertAllConvertsBothChartsAndTheMainWindowComesBack)
 
 TEST_F(ConverterProgram, AnUnknownOptionIsReportedAndTheWindowStillOpens)
 {
-    Start("-unknown " + kDemo + "\\demo.bms");
+    Start("-unknown " + Demo + "\\demo.bms");
     HWND box = WaitForBox();
     ASSERT_TRUE(box);
     const std::string format = VELKARO::StringTable::Message::CommandLineError.GetString();

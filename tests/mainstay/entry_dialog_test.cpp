@@ -34,7 +34,7 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-const char* const kLongPath =
+const char* const LongPath =
     "C:\\charts\\a folder with a rather long name\\another folder with a long name\\yet another one\\song.bms";
 
 ConvertParameter Common()
@@ -228,7 +228,7 @@ TEST_F(EntryDialogTest, ShowsThePathTheSetInUseAndTheScriptRows)
             seen.label = TextOf(controls.usingLabel);
             seen.columns = Columns(controls.list);
             seen.rows = ListRows(controls.list);
-            seen.convertEnabled = ::IsWindowEnabled(::GetDlgItem(window, EntryDialog::kConvertButtonId)) != FALSE;
+            seen.convertEnabled = ::IsWindowEnabled(::GetDlgItem(window, EntryDialog::ConvertButtonId)) != FALSE;
         })) << c.name;
         EXPECT_EQ(1, asked) << c.name;
         EXPECT_EQ(Text::Title.GetString(), seen.title) << c.name;
@@ -265,7 +265,7 @@ TEST_F(EntryDialogTest, UseCommonAsksOnlyWhenTheEntryHasItsOwnSet)
         std::optional<Box> box;
         std::string label;
         Run(dialog, [&](SheetUser& user, HWND window) {
-            Press(window, EntryDialog::kUseCommonButtonId);
+            Press(window, EntryDialog::UseCommonButtonId);
             box = user.TakeBox(c.answer ? 5000 : 1000, c.answer ? c.answer : IDOK);
             label = TextOf(ControlsOf(window).usingLabel);
         });
@@ -311,7 +311,7 @@ TEST_F(EntryDialogTest, UseIndividualStartsFromTheAnswerAndEditsTheSetInTheSheet
         std::optional<std::string> nameShown;
         std::string label;
         Run(dialog, [&](SheetUser& user, HWND window) {
-            Press(window, EntryDialog::kUseIndividualButtonId);
+            Press(window, EntryDialog::UseIndividualButtonId);
             box = user.TakeBox(c.answer ? 5000 : 1000, c.answer ? c.answer : IDOK);
             if (user.Open(c.nameShown ? 10000 : 1000)) {
                 nameShown = user.Read(0, "Edit", 120, 72);
@@ -343,7 +343,7 @@ TEST_F(EntryDialogTest, UseIndividualStartsFromTheAnswerAndEditsTheSetInTheSheet
 
 TEST_F(EntryDialogTest, ResizingLaysTheControlsOutAndKeepsTheMinimumSize)
 {
-    Entry entry(kLongPath);
+    Entry entry(LongPath);
     const ConvertParameter common = Common();
     EntryDialog dialog(entry, common, nullptr);
     RECT client{};
@@ -359,13 +359,13 @@ TEST_F(EntryDialogTest, ResizingLaysTheControlsOutAndKeepsTheMinimumSize)
         ::GetClientRect(window, &client);
         list = ClientRectOf(controls.list, window);
         path = ClientRectOf(controls.path, window);
-        individual = ClientRectOf(::GetDlgItem(window, EntryDialog::kUseIndividualButtonId), window);
+        individual = ClientRectOf(::GetDlgItem(window, EntryDialog::UseIndividualButtonId), window);
         // What the label draws: the middle of the path gives way to an ellipsis.
         char drawn[512] = {};
         HDC dc = ::GetDC(controls.path);
         HGDIOBJ font = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(controls.path, WM_GETFONT, 0, 0)));
         RECT box{0, 0, path.right - path.left, 18};
-        lstrcpynA(drawn, kLongPath, sizeof(drawn));
+        lstrcpynA(drawn, LongPath, sizeof(drawn));
         ::DrawTextA(dc, drawn, -1, &box, DT_PATH_ELLIPSIS | DT_MODIFYSTRING | DT_SINGLELINE | DT_CALCRECT);
         ::SelectObject(dc, font);
         ::ReleaseDC(controls.path, dc);
@@ -386,8 +386,8 @@ TEST_F(EntryDialogTest, ResizingLaysTheControlsOutAndKeepsTheMinimumSize)
     EXPECT_EQ(170 + 8, individual.left);
     EXPECT_EQ(170 - 24, individual.right - individual.left);
     EXPECT_NE(std::string::npos, pathShown.find("...")) << pathShown;
-    EXPECT_EQ(EntryDialog::kMinimumWidth, sized.right - sized.left);
-    EXPECT_EQ(EntryDialog::kMinimumHeight, sized.bottom - sized.top);
+    EXPECT_EQ(EntryDialog::MinimumWidth, sized.right - sized.left);
+    EXPECT_EQ(EntryDialog::MinimumHeight, sized.bottom - sized.top);
     EXPECT_EQ(clientAfter.right - 8, listAfter.right - listAfter.left);
     EXPECT_EQ(clientAfter.bottom - 120, listAfter.bottom - listAfter.top);
 }
@@ -399,9 +399,9 @@ TEST_F(EntryDialogTest, ListsTheRowsThatTheSampleScriptsGiveTheEntry)
     const std::string folder = VyPath::GetExecutingDirectory() + "\\";
     Entry entry(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/demo.bms");
     try {
-        vm.DoFile(folder + VELKARO::Mainstay::SquirrelVM::kBaseScriptName, false);
+        vm.DoFile(folder + VELKARO::Mainstay::SquirrelVM::BaseScriptName, false);
         vm.InitializeForMainstay();
-        vm.DoFile(folder + VELKARO::Mainstay::SquirrelVM::kClassScriptName, false);
+        vm.DoFile(folder + VELKARO::Mainstay::SquirrelVM::ClassScriptName, false);
         vm.CallEntryConstructorAndPushIt(&entry);
     } catch (const VySquirrel::Exception& e) {
         FAIL() << e.GetMessage();
@@ -462,13 +462,13 @@ TEST_F(EntryDialogTest, ConvertRunsTheEntryWithTheSetInUse)
         EntryDialog dialog(entry, common, nullptr);
         bool finished = false;
         Run(dialog, [&](SheetUser& user, HWND window) {
-            Press(window, EntryDialog::kConvertButtonId);
+            Press(window, EntryDialog::ConvertButtonId);
             const std::string title = VELKARO::StringTable::Convert::Title.GetString();
             HWND conversion = WaitForDialog(user.GetThread(), [&](HWND w) { return w != window && TextOf(w) == title; });
             if (!conversion) {
                 return;
             }
-            HWND abort = ::GetDlgItem(conversion, VELKARO::ConverterDialog::kAbortButtonId);
+            HWND abort = ::GetDlgItem(conversion, VELKARO::ConverterDialog::AbortButtonId);
             for (int i = 0; i < 600 && ::IsWindowEnabled(abort); ++i) {
                 ::Sleep(100);
             }

@@ -20,9 +20,9 @@ using VyWindowTest::SheetUser;
 namespace Command = VELKARO::Mainstay::Command;
 namespace MainText = VELKARO::StringTable::Main;
 
-const int kOutputPage = 1;
+const int OutputPage = 1;
 // The output-as-Ogg check box of the output page.
-const POINT kOggCheck{4, 12};
+const POINT OggCheck{4, 12};
 
 class MainWindowCommands : public MainFrameTest::MainWindowTest {
 protected:
@@ -65,8 +65,8 @@ protected:
     static void ChooseOgg(SheetUser& user, bool& opened)
     {
         opened = user.Open();
-        if (opened && user.Show(kOutputPage)) {
-            user.Click(kOutputPage, kOggCheck.x, kOggCheck.y);
+        if (opened && user.Show(OutputPage)) {
+            user.Click(OutputPage, OggCheck.x, OggCheck.y);
             user.Press(PSBTN_OK);
             SheetUser::WaitGone(user.GetSheet());
         }
@@ -329,7 +329,7 @@ TEST_F(MainWindowCommands, ConvertAllConvertsEveryEntryAndTheMainWindowComesBack
     HWND batch = VyWindowTest::FindDialog(thread, [&](HWND w) { return VyWindowTest::TextOf(w) == title; });
     ASSERT_TRUE(batch);
     VyScreenshot::SaveWindow(batch, std::string(VY_TEST_BINARY_DIR) + "/main_window_batch.png");
-    HWND results = ::GetDlgItem(batch, VELKARO::Mainstay::MultipleConvertDialog::kResultListId);
+    HWND results = ::GetDlgItem(batch, VELKARO::Mainstay::MultipleConvertDialog::ResultListId);
     ASSERT_EQ(::SendMessageA(results, LVM_GETITEMCOUNT, 0, 0), 2);
     for (int row = 0; row < 2; ++row) {
         char text[256] = {};

@@ -186,16 +186,16 @@ TEST_F(MultipleConvertDialogTest, ConvertsEveryEntryInListOrderAndShowsEachLog)
         {charts[0], "Success", "None"}, {charts[1], "WithError", "NeedFix"}, {charts[2], "Success", "None"}};
     EXPECT_EQ(Rows(batch), expected);
     EXPECT_EQ(TextOf(batch.GetStatusLabel().GetHandle()), Text::StatusTextCompleted.GetString());
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(batch.GetHandle(), MultipleConvertDialog::kAbortButtonId)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(batch.GetHandle(), MultipleConvertDialog::AbortButtonId)));
     EXPECT_FALSE(main.IsVisible());
 
     // A double click on a row shows that conversion's saved log.
     batch.GetResultList().GetItem(1).SetSelected(true);
     NMITEMACTIVATE activate{};
-    activate.hdr = {batch.GetResultList().GetHandle(), MultipleConvertDialog::kResultListId,
+    activate.hdr = {batch.GetResultList().GetHandle(), MultipleConvertDialog::ResultListId,
                     static_cast<UINT>(LVN_ITEMACTIVATE)};
     activate.iItem = 1;
-    ::SendMessageA(batch.GetHandle(), WM_NOTIFY, MultipleConvertDialog::kResultListId,
+    ::SendMessageA(batch.GetHandle(), WM_NOTIFY, MultipleConvertDialog::ResultListId,
                    reinterpret_cast<LPARAM>(&activate));
     EXPECT_TRUE(batch.GetLogWindow().IsVisible());
     const std::string log = batch.GetLogWindow().GetText();
@@ -232,7 +232,7 @@ TEST_F(MultipleConvertDialogTest, TheUsersAbortStopsTheBatchAfterTheCurrentEntry
         // The second conversion is mixing once the first row has its result.
         WaitUntil([&] { return batch.GetResultList().GetItem(0).GetSubItemText(1) == "Success"; }, 60000);
         ::Sleep(700);
-        ::PostMessageA(batch.GetHandle(), WM_COMMAND, MAKEWPARAM(MultipleConvertDialog::kAbortButtonId, BN_CLICKED), 0);
+        ::PostMessageA(batch.GetHandle(), WM_COMMAND, MAKEWPARAM(MultipleConvertDialog::AbortButtonId, BN_CLICKED), 0);
         HWND box = nullptr;
         WaitUntil([&] { return (box = VisibleWindowWithCaption(
                                     VELKARO::StringTable::Convert::MBErrorAbortCaption.GetString())) != nullptr; },
@@ -251,7 +251,7 @@ TEST_F(MultipleConvertDialogTest, TheUsersAbortStopsTheBatchAfterTheCurrentEntry
         {charts[0], "Success", "None"}, {charts[1], "UserAborted", "None"}, {charts[2], unconverted, ""}};
     EXPECT_EQ(Rows(batch), expected);
     EXPECT_EQ(TextOf(batch.GetStatusLabel().GetHandle()), Text::StatusTextAborted.GetString());
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(batch.GetHandle(), MultipleConvertDialog::kAbortButtonId)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(batch.GetHandle(), MultipleConvertDialog::AbortButtonId)));
     // An unconverted row has no log.
     batch.GetResultList().GetItem(2).SetSelected(true);
     batch.ShowLogOfSelected();

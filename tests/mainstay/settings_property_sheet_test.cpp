@@ -22,8 +22,8 @@ using VyWindowTest::DialogDriver;
 
 namespace {
 
-const int kNoRow = -1;
-const int kLocaleRow = 0;
+const int NoRow = -1;
+const int LocaleRow = 0;
 
 struct SeenSheet {
     bool found = false;
@@ -92,7 +92,7 @@ int FindRow(const std::vector<std::string>& rows, const std::string& text)
             return static_cast<int>(i);
         }
     }
-    return kNoRow;
+    return NoRow;
 }
 
 // Opens the sheet over target; the driver selects a row (by text, "" for the locale row,
@@ -117,7 +117,7 @@ SeenSheet RunSheet(std::string& target, const char* row, bool pressSet, bool con
         seen.rows = ListRows(list);
         seen.labelBefore = DialogDriver::GetText(label);
         if (row) {
-            const int index = *row ? FindRow(seen.rows, row) : kLocaleRow;
+            const int index = *row ? FindRow(seen.rows, row) : LocaleRow;
             ::SendMessageA(list, LB_SETCURSEL, index, 0);
         }
         if (pressSet) {
@@ -184,8 +184,8 @@ TEST_F(SettingsPropertySheetTest, ListsTheLanguageFilesButNoFolder)
     EXPECT_FALSE(seen.hasApplyButton);
     ASSERT_FALSE(seen.rows.empty());
     EXPECT_EQ(Text::LanguageDefault.GetString(), seen.rows[0]);
-    EXPECT_NE(kNoRow, FindRow(seen.rows, "english.dll"));
-    EXPECT_NE(kNoRow, FindRow(seen.rows, "japanese.dll"));
+    EXPECT_NE(NoRow, FindRow(seen.rows, "english.dll"));
+    EXPECT_NE(NoRow, FindRow(seen.rows, "japanese.dll"));
     for (const std::string& row : seen.rows) {
         EXPECT_EQ(std::string::npos, row.find("folder-")) << row;
     }

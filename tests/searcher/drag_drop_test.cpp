@@ -30,7 +30,7 @@ using VELKARO::Searcher::ListDropTarget;
 namespace {
 
 using ReportList = VyWindowWithStyle<VyListView, LVS_REPORT | LVS_SHOWSELALWAYS>;
-const int kListId = 3002;
+const int ListId = 3002;
 
 // One COM reference, released at the end of the scope.
 template <class T>
@@ -351,7 +351,7 @@ protected:
         data_ = new ListDataObject();
         source_ = new ListDropSource();
         target_ = new ListDropTarget(list_, dragImage_);
-        MakeChild(list_, kListId);
+        MakeChild(list_, ListId);
         list_.SetFullRowSelect(true);
         list_.AddColumn().SetText("Name");
         list_.GetColumn(0).SetWidth(200);
@@ -365,7 +365,7 @@ protected:
                 VELKARO::Searcher::DropIntoList(list_, *data_, dragImage_);
             }
         });
-        form->AddNotifyHandler(kListId, [this](NMHDR* header) {
+        form->AddNotifyHandler(ListId, [this](NMHDR* header) {
             if (header->code != static_cast<UINT>(LVN_BEGINDRAG)) {
                 return VyWindow::WMResult::NotHandled();
             }
@@ -384,7 +384,7 @@ protected:
     }
     void TearDown() override
     {
-        form->AddNotifyHandler(kListId, [](NMHDR*) { return VyWindow::WMResult::NotHandled(); });
+        form->AddNotifyHandler(ListId, [](NMHDR*) { return VyWindow::WMResult::NotHandled(); });
         DestroyChild(list_);
         data_->Release();
         source_->Release();

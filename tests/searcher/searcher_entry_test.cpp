@@ -28,7 +28,7 @@ using VELKARO::Searcher::FileEntry;
 using VELKARO::Searcher::ItemIDList;
 using VELKARO::Searcher::ShellScope;
 
-constexpr DWORD kBoundMilliseconds = 30000;
+constexpr DWORD BoundMilliseconds = 30000;
 
 ItemIDList::SharedPtr ItemOf(const std::string& path)
 {
@@ -54,7 +54,7 @@ std::string Chart(const std::string& title, int bars = 1)
     return text;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds = kBoundMilliseconds)
+bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds = BoundMilliseconds)
 {
     DWORD start = ::GetTickCount();
     while (!condition()) {
@@ -233,10 +233,10 @@ TEST_F(EntryPoolTest, ThreadsRacingForTheChartOfOneEntryAllSeeTheSameChart)
         entries.push_back(pool.MakeFileEntry(ChartItem("race" + std::to_string(i) + ".bms", 40)));
     }
     HANDLE go = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    constexpr int kThreads = 3;
-    std::vector<std::vector<std::shared_ptr<VELKARO::BL::BmsData>>> seen(kThreads);
+    constexpr int Threads = 3;
+    std::vector<std::vector<std::shared_ptr<VELKARO::BL::BmsData>>> seen(Threads);
     std::vector<std::unique_ptr<VyFunctionThread>> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < Threads; ++t) {
         threads.push_back(std::make_unique<VyFunctionThread>([&, t] {
             ShellScope shell;
             ::WaitForSingleObject(go, INFINITE);
@@ -249,13 +249,13 @@ TEST_F(EntryPoolTest, ThreadsRacingForTheChartOfOneEntryAllSeeTheSameChart)
     }
     ::SetEvent(go);
     for (auto& thread : threads) {
-        ASSERT_EQ(::WaitForSingleObject(thread->GetHandle(), kBoundMilliseconds * 4), WAIT_OBJECT_0);
+        ASSERT_EQ(::WaitForSingleObject(thread->GetHandle(), BoundMilliseconds * 4), WAIT_OBJECT_0);
     }
     ::CloseHandle(go);
     for (size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(seen[0][i]);
-        for (int t = 1; t < kThreads; ++t) {
+        for (int t = 1; t < Threads; ++t) {
             EXPECT_EQ(seen[t][i], seen[0][i]);
         }
         EXPECT_EQ(entries[i]->GetBmsData(), seen[0][i]);

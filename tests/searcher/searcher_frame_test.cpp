@@ -229,7 +229,7 @@ protected:
 };
 
 // The slow search method: every file takes a while, so that a test can act while it runs.
-const char* const kSlowSearch = R"(
+const char* const SlowSearch = R"(
 Searcher.search_methods.append({
     name = "Slow",
     search = function(entry) {
@@ -500,7 +500,7 @@ TEST_F(SearcherFrameTest, AFailureOnTheTaskThreadIsReportedAndTheWindowGoesOn)
 // Each of these commands uses the machine or the pool: it must not run beside a search.
 TEST_F(SearcherFrameTest, CommandsThatUseTheScriptsOrTheEntriesWaitForARunningTask)
 {
-    OwnScript(kSlowSearch);
+    OwnScript(SlowSearch);
     Open(true);
     struct Case {
         const char* name;
@@ -527,7 +527,7 @@ TEST_F(SearcherFrameTest, CommandsThatUseTheScriptsOrTheEntriesWaitForARunningTa
 
 TEST_F(SearcherFrameTest, ClosingWaitsForTheTaskAndWritesThePlacementAndTheSplitter)
 {
-    OwnScript(kSlowSearch);
+    OwnScript(SlowSearch);
     Open(true);
     Search(1);
     ASSERT_TRUE(frame->IsTaskRunning());
@@ -548,7 +548,7 @@ TEST_F(SearcherFrameTest, ClosingWaitsForTheTaskAndWritesThePlacementAndTheSplit
 
 TEST_F(SearcherFrameTest, AWindowDestroyedDuringASearchWaitsForTheTaskBeforeItsPartsGo)
 {
-    OwnScript(kSlowSearch);
+    OwnScript(SlowSearch);
     Open(true);
     Search(1);
     ASSERT_TRUE(frame->IsTaskRunning());

@@ -21,11 +21,11 @@ namespace {
 using VyTest::TextOf;
 using VyTest::ClassOf;
 
-constexpr DWORD kBound = 60000;
+constexpr DWORD Bound = 60000;
 
 using SearcherTest::WindowsPath;
 
-bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = kBound)
+bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = Bound)
 {
     const DWORD start = ::GetTickCount();
     while (!condition()) {
@@ -94,7 +94,7 @@ public:
         }
         if (::WaitForSingleObject(information_.hProcess, 0) == WAIT_TIMEOUT) {
             ::TerminateProcess(information_.hProcess, 99);
-            ::WaitForSingleObject(information_.hProcess, kBound);
+            ::WaitForSingleObject(information_.hProcess, Bound);
         }
         ::CloseHandle(information_.hThread);
         ::CloseHandle(information_.hProcess);
@@ -118,7 +118,7 @@ public:
     // The exit code, or -1 when the program did not end in time.
     int WaitForExit()
     {
-        if (::WaitForSingleObject(information_.hProcess, kBound) != WAIT_OBJECT_0) {
+        if (::WaitForSingleObject(information_.hProcess, Bound) != WAIT_OBJECT_0) {
             return -1;
         }
         DWORD code = 0;

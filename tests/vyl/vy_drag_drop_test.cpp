@@ -13,8 +13,8 @@ using WMResult = VyWindow::WMResult;
 
 namespace {
 
-const UINT kThrow = WM_USER + 40;
-const DWORD kGiveUpMilliseconds = 1500;
+const UINT Throw = WM_USER + 40;
+const DWORD GiveUpMilliseconds = 1500;
 
 // A drag that never drops by itself: it goes on until it is cancelled after a bound wait, so
 // only the bridge can end it early.
@@ -33,7 +33,7 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override
     {
-        if (::GetTickCount() - start_ > kGiveUpMilliseconds) {
+        if (::GetTickCount() - start_ > GiveUpMilliseconds) {
             gaveUp_ = true;
             return DRAGDROP_S_CANCEL;
         }
@@ -125,12 +125,12 @@ TEST_F(VyDragDropRealInputTest, HandlerExceptionInsideTheDragLoopEndsItAndComesO
     TopPanel panel;
     panel.CreateTopLevel();
     panel.RegisterSingleHandler(
-        kThrow, [](WPARAM, LPARAM) -> WMResult { throw VyWindowsSystemCallException("::InDrag", 7, "drag", 3); },
+        Throw, [](WPARAM, LPARAM) -> WMResult { throw VyWindowsSystemCallException("::InDrag", 7, "drag", 3); },
         false);
     PatientSource source;
     EmptyData data;
     // The drag loop dispatches it like any posted message.
-    panel.PostMessage(kThrow, 0, 0);
+    panel.PostMessage(Throw, 0, 0);
     DWORD effect = DROPEFFECT_NONE;
     try {
         VyDragDrop::Run(&data, &source, DROPEFFECT_COPY, &effect);

@@ -12,15 +12,15 @@ using WMResult = VyWindow::WMResult;
 
 namespace {
 
-const UINT kThrow = WM_USER + 30;
-const UINT kRelay = WM_USER + 31;
+const UINT Throw = WM_USER + 30;
+const UINT Relay = WM_USER + 31;
 
 class ThrowingPanel : public TopPanel {
 public:
     ThrowingPanel()
     {
         RegisterSingleHandler(
-            kThrow,
+            Throw,
             [](WPARAM, LPARAM) -> WMResult {
                 throw VyWindowsSystemCallException("::Handler", 5, "handler_file", 77);
             },
@@ -42,7 +42,7 @@ TEST(VyExceptionBridge, HandlerExceptionReachesTheCallerOfSendMessage)
     ThrowingPanel panel;
     panel.CreateTopLevel();
     try {
-        panel.SendMessage(kThrow, 0, 0);
+        panel.SendMessage(Throw, 0, 0);
         FAIL() << "no exception";
     } catch (const VyWindowsSystemCallException& e) {
         ExpectTheHandlersException(e);
@@ -57,7 +57,7 @@ TEST(VyExceptionBridge, HandlerExceptionReachesTheCallerOfDispatchMessage)
 {
     ThrowingPanel panel;
     panel.CreateTopLevel();
-    panel.PostMessage(kThrow, 0, 0);
+    panel.PostMessage(Throw, 0, 0);
     EXPECT_THROW(VyForm::PumpMessages(), VyWindowsSystemCallException);
     ::DestroyWindow(panel.GetHandle());
 }
@@ -67,10 +67,10 @@ TEST(VyExceptionBridge, StandardExceptionKeepsItsTypeAndText)
     TopPanel panel;
     panel.CreateTopLevel();
     panel.RegisterSingleHandler(
-        kThrow, [](WPARAM, LPARAM) -> WMResult { throw std::out_of_range("index 12"); }, false);
-    panel.PostMessage(kThrow, 0, 0);
+        Throw, [](WPARAM, LPARAM) -> WMResult { throw std::out_of_range("index 12"); }, false);
+    panel.PostMessage(Throw, 0, 0);
     MSG message{};
-    ASSERT_TRUE(::PeekMessageA(&message, panel.GetHandle(), kThrow, kThrow, PM_REMOVE));
+    ASSERT_TRUE(::PeekMessageA(&message, panel.GetHandle(), Throw, Throw, PM_REMOVE));
     try {
         VyForm::TranslateAndDispatch(message);
         FAIL() << "no exception";
@@ -88,14 +88,14 @@ TEST(VyExceptionBridge, NestedSendTravelsThroughTheOuterHandler)
     outer.CreateTopLevel();
     bool outerContinued = false;
     outer.RegisterSingleHandler(
-        kRelay,
+        Relay,
         [&](WPARAM, LPARAM) {
-            inner.SendMessage(kThrow, 0, 0);
+            inner.SendMessage(Throw, 0, 0);
             outerContinued = true;
             return WMResult::Handled(1);
         },
         false);
-    EXPECT_THROW(outer.SendMessage(kRelay, 0, 0), VyWindowsSystemCallException);
+    EXPECT_THROW(outer.SendMessage(Relay, 0, 0), VyWindowsSystemCallException);
     EXPECT_FALSE(outerContinued) << "the exception left the outer handler at the inner send";
     ::DestroyWindow(inner.GetHandle());
     ::DestroyWindow(outer.GetHandle());
@@ -108,17 +108,17 @@ TEST(VyExceptionBridge, HandlerThatCatchesCarriesOn)
     TopPanel outer;
     outer.CreateTopLevel();
     outer.RegisterSingleHandler(
-        kRelay,
+        Relay,
         [&](WPARAM, LPARAM) {
             try {
-                inner.SendMessage(kThrow, 0, 0);
+                inner.SendMessage(Throw, 0, 0);
             } catch (const VyException&) {
                 return WMResult::Handled(2);
             }
             return WMResult::Handled(1);
         },
         false);
-    EXPECT_EQ(outer.SendMessage(kRelay, 0, 0), 2);
+    EXPECT_EQ(outer.SendMessage(Relay, 0, 0), 2);
     EXPECT_FALSE(VyExceptionBridge::IsPending());
     ::DestroyWindow(inner.GetHandle());
     ::DestroyWindow(outer.GetHandle());
@@ -130,9 +130,9 @@ TEST(VyExceptionBridge, FirstExceptionWinsWhenTwoEscapeInOneCall)
     panel.CreateTopLevel();
     VyExceptionBridge::Scope scope(VyExceptionBridge::Loop::None);
     // Raw calls: nothing rethrows between them.
-    ::SendMessageA(panel.GetHandle(), kThrow, 0, 0);
-    panel.RegisterSingleHandler(kThrow, [](WPARAM, LPARAM) -> WMResult { throw std::logic_error("second"); }, false);
-    ::SendMessageA(panel.GetHandle(), kThrow, 0, 0);
+    ::SendMessageA(panel.GetHandle(), Throw, 0, 0);
+    panel.RegisterSingleHandler(Throw, [](WPARAM, LPARAM) -> WMResult { throw std::logic_error("second"); }, false);
+    ::SendMessageA(panel.GetHandle(), Throw, 0, 0);
     EXPECT_TRUE(VyExceptionBridge::IsPending());
     EXPECT_THROW(scope.Close(), VyWindowsSystemCallException);
     EXPECT_FALSE(VyExceptionBridge::IsPending());

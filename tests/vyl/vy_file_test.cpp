@@ -112,7 +112,7 @@ TEST_P(VyFileLineTest, ReadsLinesAsWindowsDoes)
     }
 }
 
-const std::string kLong1022(1022, 'x');
+const std::string Long1022(1022, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Files, VyFileLineTest,
@@ -127,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"TextFinalCr", "a\r", false, {"a\r"}, {"a"}},
         LineCase{"LongLine", std::string(3000, 'l') + "\r\nz", false, {std::string(3000, 'l') + "\n", "z"},
                  {std::string(3000, 'l'), "z"}},
-        LineCase{"BinaryCrLfAcrossChunks", kLong1022 + "\r\ny", true, {kLong1022 + "\r\n", "y"}, {kLong1022, "y"}},
-        LineCase{"BinaryLoneCrAtChunkEnd", kLong1022 + "\rq\n", true, {kLong1022 + "\rq\n"}, {kLong1022 + "\rq"}},
-        LineCase{"TextCrLfAcrossChunks", kLong1022 + "\r\ny", false, {kLong1022 + "\n", "y"}, {kLong1022, "y"}}),
+        LineCase{"BinaryCrLfAcrossChunks", Long1022 + "\r\ny", true, {Long1022 + "\r\n", "y"}, {Long1022, "y"}},
+        LineCase{"BinaryLoneCrAtChunkEnd", Long1022 + "\rq\n", true, {Long1022 + "\rq\n"}, {Long1022 + "\rq"}},
+        LineCase{"TextCrLfAcrossChunks", Long1022 + "\r\ny", false, {Long1022 + "\n", "y"}, {Long1022, "y"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(VyFileTest, HasUtf8BomKeepsTheReadPosition)

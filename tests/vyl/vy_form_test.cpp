@@ -18,7 +18,7 @@ using Key = VyForm::AcceleratorKey;
 
 namespace {
 
-const UINT kProbe = WM_USER + 40;
+const UINT Probe = WM_USER + 40;
 
 class TestForm : public VyForm {
 public:
@@ -54,8 +54,8 @@ TEST(VyFormLoop, HandlerExceptionLeavesTheLoop)
     TestForm form;
     form.CreateTopLevel();
     form.RegisterSingleHandler(
-        kProbe, [](WPARAM, LPARAM) -> WMResult { throw VyInternalException("handler", 12); }, false);
-    form.PostMessage(kProbe, 0, 0);
+        Probe, [](WPARAM, LPARAM) -> WMResult { throw VyInternalException("handler", 12); }, false);
+    form.PostMessage(Probe, 0, 0);
     try {
         VyForm::Loop();
         FAIL() << "no exception";
@@ -499,8 +499,8 @@ TEST_P(VyDialogAnswers, ProcedureReturnsWhatTheKindSays)
     dialog.ShowDialog(VyWindow::GetDesktop());
     ::SetWindowLongPtrA(dialog.GetHandle(), DWLP_MSGRESULT, -1);
     WMResult answer = GetParam().answer;
-    dialog.RegisterSingleHandler(kProbe, [answer](WPARAM, LPARAM) { return answer; }, false);
-    EXPECT_EQ(VyDialog::DialogProcedure(dialog.GetHandle(), kProbe, 0, 0), GetParam().returned);
+    dialog.RegisterSingleHandler(Probe, [answer](WPARAM, LPARAM) { return answer; }, false);
+    EXPECT_EQ(VyDialog::DialogProcedure(dialog.GetHandle(), Probe, 0, 0), GetParam().returned);
     EXPECT_EQ(::GetWindowLongPtrA(dialog.GetHandle(), DWLP_MSGRESULT), GetParam().messageResult);
     dialog.EndDialog(0);
 }

@@ -208,8 +208,8 @@ TEST_P(JsonFaultTest, IsReportedWithItsLine)
 }
 
 // The limit is pinned here, not read back from the constant: bmson charts rely on 512 levels.
-constexpr int kDepthLimit = 512;
-const std::string kDeep = std::string(kDepthLimit, '[') + "\n{" + std::string(kDepthLimit, ']');
+constexpr int DepthLimit = 512;
+const std::string Deep = std::string(DepthLimit, '[') + "\n{" + std::string(DepthLimit, ']');
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, JsonFaultTest,
@@ -254,12 +254,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"HexDigitsCutByTheEnd", "\"\\u00", Fault::UnicodeFormat, 1, 0},
         FaultCase{"HighThenNoLowSurrogate", "\"\\ud83d\\u0041\"", Fault::UnicodeFormat, 1, 0},
         FaultCase{"HighThenBrokenEscape", "\"\\ud83d\\uzz\"", Fault::UnicodeFormat, 1, 0},
-        FaultCase{"NestedOneTooDeep", kDeep, Fault::TooDeep, 2, '{'}),
+        FaultCase{"NestedOneTooDeep", Deep, Fault::TooDeep, 2, '{'}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(VyJson, NestingUpToTheBoundParses)
 {
-    const int depth = kDepthLimit;
+    const int depth = DepthLimit;
     auto root = ParseText(std::string(depth, '[') + std::string(depth, ']'));
     const Value* value = root.get();
     for (int level = 1; level < depth; ++level) {

@@ -270,12 +270,12 @@ TEST_F(VyListViewTest, HeaderHitTestKinds)
     list.AddColumn().SetWidth(100);
     list.AddColumn().SetWidth(100);
     VyListView::HeaderHitTestResult onSecond = list.HeaderHitTest(150, 5);
-    EXPECT_EQ(onSecond.kind, VyListView::HeaderHitTestResult::kOnHeader);
+    EXPECT_EQ(onSecond.kind, VyListView::HeaderHitTestResult::OnHeader);
     EXPECT_EQ(onSecond.column.GetIndex(), 1);
     VyListView::HeaderHitTestResult divider = list.HeaderHitTest(100, 5);
-    EXPECT_EQ(divider.kind, VyListView::HeaderHitTestResult::kOnDivider);
+    EXPECT_EQ(divider.kind, VyListView::HeaderHitTestResult::OnDivider);
     VyListView::HeaderHitTestResult nowhere = list.HeaderHitTest(300, 5);
-    EXPECT_EQ(nowhere.kind, VyListView::HeaderHitTestResult::kNowhere);
+    EXPECT_EQ(nowhere.kind, VyListView::HeaderHitTestResult::Nowhere);
     EXPECT_TRUE(nowhere.column.IsInvalid());
 }
 

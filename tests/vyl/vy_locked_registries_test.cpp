@@ -18,14 +18,14 @@
 
 namespace {
 
-constexpr int kThreads = 4;
+constexpr int Threads = 4;
 
 // Runs the work on several threads at once, released together, and waits for all of them.
 void OnThreads(const std::function<void(int)>& work)
 {
     HANDLE go = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::vector<std::unique_ptr<VyFunctionThread>> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < Threads; ++t) {
         threads.push_back(std::make_unique<VyFunctionThread>([&work, go, t] {
             ::WaitForSingleObject(go, INFINITE);
             work(t);
@@ -43,7 +43,7 @@ TEST(LockedRegistries, TheWindowRegistryKeepsEveryThreadsEntries)
 {
     // Handles and objects that no window has: the registry only stores and compares them.
     std::atomic<int> wrong{0};
-    static char objects[kThreads][64];
+    static char objects[Threads][64];
     OnThreads([&](int t) {
         auto* object = reinterpret_cast<VyWindow*>(&objects[t][0]);
         for (uintptr_t i = 1; i <= 20000; ++i) {
@@ -83,7 +83,7 @@ TEST(LockedRegistries, TypeTagsAreOnePerClassOnEveryThread)
 {
     const std::vector<const std::type_info*> types{&typeid(Tagged<0>), &typeid(Tagged<1>), &typeid(Tagged<2>),
                                                    &typeid(Tagged<3>), &typeid(Tagged<4>), &typeid(Tagged<5>)};
-    std::vector<VySquirrel::TypeTagPointer> tags[kThreads];
+    std::vector<VySquirrel::TypeTagPointer> tags[Threads];
     OnThreads([&](int t) {
         for (int round = 0; round < 2000; ++round) {
             for (const auto* type : types) {
@@ -94,7 +94,7 @@ TEST(LockedRegistries, TypeTagsAreOnePerClassOnEveryThread)
             }
         }
     });
-    for (int t = 1; t < kThreads; ++t) {
+    for (int t = 1; t < Threads; ++t) {
         ASSERT_EQ(tags[t].size(), types.size());
         for (size_t i = 0; i < types.size(); ++i) {
             EXPECT_TRUE(tags[t][i] == tags[0][i]) << "thread " << t << ", type " << i;
@@ -110,7 +110,7 @@ TEST(LockedRegistries, TheLockedMapUnderTheThreadMapsKeepsEveryThreadsEntries)
     // The form, message-box and property-sheet maps are this map, keyed by handle or thread.
     VyLockedMap<DWORD, int*> map;
     std::atomic<int> wrong{0};
-    static int values[kThreads];
+    static int values[Threads];
     OnThreads([&](int t) {
         for (DWORD i = 0; i < 20000; ++i) {
             const DWORD key = (static_cast<DWORD>(t) << 24) | i;

@@ -11,8 +11,8 @@
 namespace {
 
 // Long enough for a blocked thread to have run on if it were not blocked; never a pass condition.
-constexpr DWORD kSettleMilliseconds = 200;
-constexpr DWORD kBoundMilliseconds = 20000;
+constexpr DWORD SettleMilliseconds = 200;
+constexpr DWORD BoundMilliseconds = 20000;
 
 bool EndsWithin(VyThread& thread, DWORD milliseconds)
 {
@@ -31,7 +31,7 @@ TEST(VyMessageQueue, MessagesFromAnotherThreadArriveInTheirOrder)
     for (int i = 1; i <= 2000; ++i) {
         ASSERT_EQ(queue.GetMessage(), i);
     }
-    ASSERT_TRUE(EndsWithin(producer, kBoundMilliseconds));
+    ASSERT_TRUE(EndsWithin(producer, BoundMilliseconds));
     EXPECT_EQ(queue.GetCount(), 0u);
 }
 
@@ -41,9 +41,9 @@ TEST(VyMessageQueue, AReceiverWaitsUntilAMessageIsPosted)
     std::string received;
     VyFunctionThread receiver([&] { received = queue.GetMessage(); });
     receiver.Start();
-    EXPECT_FALSE(EndsWithin(receiver, kSettleMilliseconds));
+    EXPECT_FALSE(EndsWithin(receiver, SettleMilliseconds));
     queue.PostMessage("wake");
-    ASSERT_TRUE(EndsWithin(receiver, kBoundMilliseconds));
+    ASSERT_TRUE(EndsWithin(receiver, BoundMilliseconds));
     EXPECT_EQ(received, "wake");
 }
 
@@ -62,7 +62,7 @@ TEST(VyMessageQueue, ANullMessageEndsAReceiverLoopAndLeavesTheRestQueued)
     queue.PostMessage(&values[1]);
     queue.PostMessage(nullptr);
     queue.PostMessage(&values[2]);
-    ASSERT_TRUE(EndsWithin(receiver, kBoundMilliseconds));
+    ASSERT_TRUE(EndsWithin(receiver, BoundMilliseconds));
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
     EXPECT_EQ(queue.GetCount(), 1u);
     const int* left = nullptr;
@@ -91,13 +91,13 @@ TEST(VyMessageQueue, TryGetMessageTakesWhatIsThereWithoutWaiting)
 
 TEST(VyMessageQueue, SeveralProducersAndReceiversLoseAndDuplicateNothing)
 {
-    constexpr int kProducers = 4;
-    constexpr int kReceivers = 3;
-    constexpr int kEach = 1500;
+    constexpr int Producers = 4;
+    constexpr int Receivers = 3;
+    constexpr int Each = 1500;
     VyMessageQueue<int> queue;
-    std::vector<std::atomic<int>> counts(kProducers * kEach);
+    std::vector<std::atomic<int>> counts(Producers * Each);
     std::vector<std::unique_ptr<VyFunctionThread>> threads;
-    for (int r = 0; r < kReceivers; ++r) {
+    for (int r = 0; r < Receivers; ++r) {
         threads.push_back(std::make_unique<VyFunctionThread>([&] {
             for (int m = queue.GetMessage(); m >= 0; m = queue.GetMessage()) {
                 counts[m]++;
@@ -105,10 +105,10 @@ TEST(VyMessageQueue, SeveralProducersAndReceiversLoseAndDuplicateNothing)
         }));
     }
     std::vector<std::unique_ptr<VyFunctionThread>> producers;
-    for (int p = 0; p < kProducers; ++p) {
+    for (int p = 0; p < Producers; ++p) {
         producers.push_back(std::make_unique<VyFunctionThread>([&queue, p] {
-            for (int i = 0; i < kEach; ++i) {
-                queue.PostMessage(p * kEach + i);
+            for (int i = 0; i < Each; ++i) {
+                queue.PostMessage(p * Each + i);
             }
         }));
     }
@@ -119,15 +119,15 @@ TEST(VyMessageQueue, SeveralProducersAndReceiversLoseAndDuplicateNothing)
         producer->Start();
     }
     for (auto& producer : producers) {
-        ASSERT_TRUE(EndsWithin(*producer, kBoundMilliseconds));
+        ASSERT_TRUE(EndsWithin(*producer, BoundMilliseconds));
     }
-    for (int r = 0; r < kReceivers; ++r) {
+    for (int r = 0; r < Receivers; ++r) {
         queue.PostMessage(-1);
     }
     for (auto& thread : threads) {
-        ASSERT_TRUE(EndsWithin(*thread, kBoundMilliseconds));
+        ASSERT_TRUE(EndsWithin(*thread, BoundMilliseconds));
     }
-    for (int m = 0; m < kProducers * kEach; ++m) {
+    for (int m = 0; m < Producers * Each; ++m) {
         ASSERT_EQ(counts[m], 1) << "message " << m;
     }
     EXPECT_EQ(queue.GetCount(), 0u);

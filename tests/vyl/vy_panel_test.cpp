@@ -94,13 +94,13 @@ TEST(VyPanelCommands, UnansweredGoesToTheParentOnlyWhenPassing)
     TestPanel keeping(false);
     keeping.CreateWith(VyWindow::CreateParameter(&owner, 2));
     WMResult answer = keeping.Dispatch(WM_COMMAND, MAKEWPARAM(20, 0), 0);
-    EXPECT_EQ(answer.kind, WMResult::kHandled);
+    EXPECT_EQ(answer.kind, WMResult::Kind::Handled);
     EXPECT_EQ(answer.value, 0);
     EXPECT_EQ(ownerCalls, 1);
 
     // A cleared list answers like an absent one.
     passing.ClearCommandHandlers(20);
-    EXPECT_EQ(passing.CallCommandHandlers(20, 0, nullptr).kind, WMResult::kPassToParent);
+    EXPECT_EQ(passing.CallCommandHandlers(20, 0, nullptr).kind, WMResult::Kind::PassToParent);
     ::DestroyWindow(owner.GetHandle());
 }
 
@@ -119,7 +119,7 @@ TEST(VyPanelNotify, NotificationsByControlId)
     EXPECT_EQ(panel.SendMessage(WM_NOTIFY, 44, reinterpret_cast<LPARAM>(&header)), 11);
     EXPECT_EQ(gotCode, static_cast<UINT>(NM_CLICK));
     panel.ClearNotifyHandlers(44);
-    EXPECT_EQ(panel.Dispatch(WM_NOTIFY, 44, reinterpret_cast<LPARAM>(&header)).kind, WMResult::kPassToParent);
+    EXPECT_EQ(panel.Dispatch(WM_NOTIFY, 44, reinterpret_cast<LPARAM>(&header)).kind, WMResult::Kind::PassToParent);
     ::DestroyWindow(panel.GetHandle());
 }
 
@@ -177,7 +177,7 @@ TEST(VyPanelSizing, MinimumSizedKeepsTheDraggedCornerOpposite)
     auto handler = VyPanel::MakeMinimumSizedHandler(300, 200);
     RECT rectangle{450, 350, 700, 500}; // 250 x 150, dragged by the top-left corner
     WMResult answer = handler(WMSZ_TOPLEFT, rectangle);
-    EXPECT_EQ(answer.kind, WMResult::kNotHandled);
+    EXPECT_EQ(answer.kind, WMResult::Kind::NotHandled);
     EXPECT_EQ(rectangle.right, 700);
     EXPECT_EQ(rectangle.bottom, 500);
     EXPECT_EQ(rectangle.right - rectangle.left, 300);
@@ -197,7 +197,7 @@ TEST(VyPanelSizing, OnlyHorizontalKeepsTheWindowsHeight)
     auto handler = panel.MakeCanChangeOnlyHorizontalHandlerWithMinimumWidth(250);
     RECT rectangle{100, 50, 300, 600};
     WMResult answer = handler(WMSZ_BOTTOMLEFT, rectangle);
-    EXPECT_EQ(answer.kind, WMResult::kHandled);
+    EXPECT_EQ(answer.kind, WMResult::Kind::Handled);
     EXPECT_EQ(rectangle.left, 50);
     EXPECT_EQ(rectangle.bottom, 320);
     EXPECT_EQ(rectangle.top, 50) << "only the dragged edge is pinned";

@@ -16,7 +16,7 @@ using WMResult = VyWindow::WMResult;
 
 namespace {
 
-const int kApplyButton = 0x3021;
+const int ApplyButton = 0x3021;
 
 class TestPage : public VyPropertySheet::Page {
 public:
@@ -208,7 +208,7 @@ TEST_F(VyPropertySheetTest, ApplyButtonFollowsTheFlagAndNotifyChangedEnablesIt)
         bool enabledBefore = true;
         bool enabledAfter = false;
         Script script({[&](HWND window) {
-                          HWND apply = ::GetDlgItem(window, kApplyButton);
+                          HWND apply = ::GetDlgItem(window, ApplyButton);
                           visible = apply && ::IsWindowVisible(apply);
                           enabledBefore = apply && ::IsWindowEnabled(apply);
                           page.NotifyChanged();

@@ -20,11 +20,11 @@ using VySquirrelTest::Quoted;
 using VySquirrelTest::TempPath;
 using VySquirrelTest::WriteFile;
 
-const int kMessageTextId = 0xFFFF; // the text of a message box
-const int kFilterComboId = 0x470;  // cmb1 of the file dialogs
-const int kFileNameComboId = 0x47C; // cmb13
-const int kFileNameEditId = 0x480;  // edt1
-const UINT kSetSelection = WM_USER + 102; // BFFM_SETSELECTIONA
+const int MessageTextId = 0xFFFF; // the text of a message box
+const int FilterComboId = 0x470;  // cmb1 of the file dialogs
+const int FileNameComboId = 0x47C; // cmb13
+const int FileNameEditId = 0x480;  // edt1
+const UINT SetSelection = WM_USER + 102; // BFFM_SETSELECTIONA
 
 class ScriptDialogTest : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ Box ReadBox(HWND dialog)
     box.noButtonStyle = ::GetWindowLongA(::GetDlgItem(dialog, IDNO), GWL_STYLE);
     box.yesButtonStyle = ::GetWindowLongA(::GetDlgItem(dialog, IDYES), GWL_STYLE);
     box.caption = DialogAnswerer::TextOf(dialog);
-    box.text = DialogAnswerer::TextOf(::GetDlgItem(dialog, kMessageTextId));
+    box.text = DialogAnswerer::TextOf(::GetDlgItem(dialog, MessageTextId));
     for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
         if (::GetDlgItem(dialog, id)) {
             box.buttons.push_back(id);
@@ -179,7 +179,7 @@ struct FileDialogSeen {
 FileDialogSeen ReadFileDialog(HWND dialog)
 {
     FileDialogSeen seen;
-    HWND combo = ::GetDlgItem(dialog, kFilterComboId);
+    HWND combo = ::GetDlgItem(dialog, FilterComboId);
     LRESULT count = ::SendMessageA(combo, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
         char text[512] = {};
@@ -193,15 +193,15 @@ FileDialogSeen ReadFileDialog(HWND dialog)
 
 bool IsMessageBox(HWND dialog)
 {
-    return ::GetDlgItem(dialog, kMessageTextId) != nullptr && ::GetDlgItem(dialog, kFilterComboId) == nullptr;
+    return ::GetDlgItem(dialog, MessageTextId) != nullptr && ::GetDlgItem(dialog, FilterComboId) == nullptr;
 }
 
 // Types the text into the file-name box and confirms, as a user does.
 void TypeAndConfirm(HWND dialog, const std::string& text)
 {
-    HWND field = ::GetDlgItem(dialog, kFileNameComboId);
+    HWND field = ::GetDlgItem(dialog, FileNameComboId);
     if (!field) {
-        field = ::GetDlgItem(dialog, kFileNameEditId);
+        field = ::GetDlgItem(dialog, FileNameEditId);
     }
     ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     Press(dialog, IDOK);
@@ -373,7 +373,7 @@ TEST_F(ScriptFileDialogTest, SavingOverAFileAsksFirst)
         [&](HWND dialog) {
             ++dialogs;
             if (IsMessageBox(dialog)) {
-                question = DialogAnswerer::TextOf(::GetDlgItem(dialog, kMessageTextId));
+                question = DialogAnswerer::TextOf(::GetDlgItem(dialog, MessageTextId));
                 Press(dialog, IDYES);
             } else {
                 TypeAndConfirm(dialog, path);
@@ -395,7 +395,7 @@ TEST_F(ScriptFileDialogTest, FolderBrowserGivesTheChosenFolder)
         "dialog <- FolderBrowserDialog(); dialog.description = \"Pick the output\"; return dialog.show_dialog();",
         [&](HWND dialog) {
             ::EnumChildWindows(dialog, &CollectText, reinterpret_cast<LPARAM>(&texts));
-            ::SendMessageA(dialog, kSetSelection, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+            ::SendMessageA(dialog, SetSelection, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
             ::Sleep(100);
             Press(dialog, IDOK);
         });

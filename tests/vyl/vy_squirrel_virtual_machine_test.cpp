@@ -14,7 +14,7 @@ using VySquirrel::RuntimeException;
 using VySquirrel::VirtualMachine;
 
 // The script every stack case starts from.
-const char* const kFixtureScript =
+const char* const FixtureScript =
     "number <- 7;\n"
     "list <- [10, 20, 30];\n"
     "empty <- [];\n"
@@ -46,7 +46,7 @@ class StackDisciplineTest : public ::testing::TestWithParam<StackCase> {};
 TEST_P(StackDisciplineTest, LeavesTheTopAsPromised)
 {
     VirtualMachine vm(1024);
-    vm.DoBufferAtRoot(kFixtureScript, false, "fixture");
+    vm.DoBufferAtRoot(FixtureScript, false, "fixture");
     NativeAPIException* none = nullptr;
     (void)none;
     vm.GetNativeAPI().PushInteger(-99); // something below, which must survive
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class MachineTest : public ::testing::Test {
 protected:
-    void SetUp() override { vm.DoBufferAtRoot(kFixtureScript, false, "fixture"); }
+    void SetUp() override { vm.DoBufferAtRoot(FixtureScript, false, "fixture"); }
 
     // Runs a script and returns the text of its result.
     std::string Evaluate(const std::string& script)

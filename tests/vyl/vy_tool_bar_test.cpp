@@ -14,7 +14,7 @@ using WMResult = VyWindow::WMResult;
 
 namespace {
 
-const int kToolBarId = 300;
+const int ToolBarId = 300;
 
 using FlatToolBar = VyWindowWithStyle<VyToolBar, TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS | TBSTYLE_WRAPABLE>;
 
@@ -22,13 +22,13 @@ class VyToolBarTest : public VyWindowTest::SharedFormTest {
 protected:
     void SetUp() override
     {
-        bar.CreateWith(VyWindow::CreateParameter(form, kToolBarId));
+        bar.CreateWith(VyWindow::CreateParameter(form, ToolBarId));
         bar.Show();
     }
     void TearDown() override
     {
         form->ClearCommandHandlers(11);
-        form->ClearNotifyHandlers(kToolBarId);
+        form->ClearNotifyHandlers(ToolBarId);
         DestroyChild(bar);
     }
 
@@ -45,13 +45,13 @@ protected:
         char buffer[80] = "caller's buffer";
         NMTBGETINFOTIPA tip{};
         tip.hdr.hwndFrom = bar.GetHandle();
-        tip.hdr.idFrom = kToolBarId;
+        tip.hdr.idFrom = ToolBarId;
         tip.hdr.code = TBN_GETINFOTIPA;
         tip.pszText = buffer;
         tip.cchTextMax = sizeof(buffer);
         tip.iItem = commandId;
         WMResult result = handler(&tip.hdr);
-        if (result.kind != WMResult::kHandled) {
+        if (result.kind != WMResult::Kind::Handled) {
             EXPECT_EQ(tip.pszText, buffer);
             return "(not handled)";
         }
@@ -106,8 +106,8 @@ TEST_F(VyToolBarTest, ButtonsWithTextsAndTheirToolTips)
     EXPECT_EQ(ToolTip(handler, 12), "Save again");
     EXPECT_EQ(ToolTip(handler, 13), "(not handled)");
     EXPECT_EQ(ToolTip(handler, 0), "(not handled)");
-    NMHDR other{bar.GetHandle(), kToolBarId, static_cast<UINT>(NM_CLICK)};
-    EXPECT_EQ(handler(&other).kind, WMResult::kNotHandled);
+    NMHDR other{bar.GetHandle(), ToolBarId, static_cast<UINT>(NM_CLICK)};
+    EXPECT_EQ(handler(&other).kind, WMResult::Kind::NotHandled);
 }
 
 TEST_F(VyToolBarTest, ToolTipControlAsksTheOwnerThroughTheHandler)
@@ -115,7 +115,7 @@ TEST_F(VyToolBarTest, ToolTipControlAsksTheOwnerThroughTheHandler)
     bar.AddStandardSmallBitmaps();
     bar.AddButton(11, STD_FILEOPEN, "Open a chart", BTNS_BUTTON);
     bar.AddButtonWithStringIndex(13, STD_PRINT, bar.AddString("Print"), BTNS_BUTTON);
-    form->AddNotifyHandler(kToolBarId, bar.MakeNotifyHandlerForToolTipByStringTable());
+    form->AddNotifyHandler(ToolBarId, bar.MakeNotifyHandlerForToolTipByStringTable());
     HWND tips = reinterpret_cast<HWND>(bar.SendMessage(TB_GETTOOLTIPS, 0, 0));
     ASSERT_NE(tips, nullptr);
     auto tipOf = [&](int commandId) {
@@ -187,7 +187,7 @@ TEST_F(VyToolBarTest, DropDownArrowNotifiesTheOwner)
     bar.AddButton(11, STD_FILEOPEN, "Menu", BTNS_DROPDOWN);
     bar.AutoSize();
     std::vector<int> dropped;
-    form->AddNotifyHandler(kToolBarId, [&](NMHDR* header) {
+    form->AddNotifyHandler(ToolBarId, [&](NMHDR* header) {
         if (header->code == static_cast<UINT>(TBN_DROPDOWN)) {
             dropped.push_back(reinterpret_cast<NMTOOLBARA*>(header)->iItem);
             return WMResult::Handled(TBDDRET_DEFAULT);

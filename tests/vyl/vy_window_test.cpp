@@ -12,10 +12,11 @@
 using VyWindowTest::TestPanel;
 using VyWindowTest::TopPanel;
 using WMResult = VyWindow::WMResult;
+using Kind = WMResult::Kind;
 
 namespace {
 
-const UINT kProbe = WM_USER + 17;
+const UINT Probe = WM_USER + 17;
 
 TEST(VyWindowCreate, RegistersTheObjectAndGivesTheDefaultFont)
 {
@@ -93,7 +94,7 @@ TEST(VyWindowCreate, DestroyingTheObjectRemovesItsEntry)
     EXPECT_EQ(VyWindow::FindObject(handle), nullptr);
     // The window outlives its object and gets the default procedure.
     EXPECT_TRUE(::IsWindow(handle));
-    EXPECT_EQ(::SendMessageA(handle, kProbe, 0, 0), 0);
+    EXPECT_EQ(::SendMessageA(handle, Probe, 0, 0), 0);
     ::DestroyWindow(handle);
 }
 
@@ -121,14 +122,14 @@ TEST(VyWindowDispatch, HandledAnswerIsTheProcedureResult)
     WPARAM gotW = 0;
     LPARAM gotL = 0;
     panel.RegisterSingleHandler(
-        kProbe,
+        Probe,
         [&](WPARAM w, LPARAM l) {
             gotW = w;
             gotL = l;
             return WMResult::Handled(42);
         },
         false);
-    EXPECT_EQ(panel.SendMessage(kProbe, 7, -9), 42);
+    EXPECT_EQ(panel.SendMessage(Probe, 7, -9), 42);
     EXPECT_EQ(gotW, 7u);
     EXPECT_EQ(gotL, -9);
     ::DestroyWindow(panel.GetHandle());
@@ -154,14 +155,14 @@ TEST(VyWindowDispatch, PassToParentWalksAncestorsWithTheSameArguments)
     child.CreateWith(VyWindow::CreateParameter(&parent, 2));
     std::vector<std::string> order;
     child.RegisterSingleHandler(
-        kProbe,
+        Probe,
         [&](WPARAM, LPARAM) {
             order.push_back("child");
             return WMResult::PassToParent();
         },
         false);
     parent.RegisterSingleHandler(
-        kProbe,
+        Probe,
         [&](WPARAM, LPARAM) {
             order.push_back("parent");
             return WMResult::PassToParent();
@@ -170,7 +171,7 @@ TEST(VyWindowDispatch, PassToParentWalksAncestorsWithTheSameArguments)
     WPARAM gotW = 0;
     LPARAM gotL = 0;
     grandparent.RegisterSingleHandler(
-        kProbe,
+        Probe,
         [&](WPARAM w, LPARAM l) {
             order.push_back("grandparent");
             gotW = w;
@@ -178,7 +179,7 @@ TEST(VyWindowDispatch, PassToParentWalksAncestorsWithTheSameArguments)
             return WMResult::Handled(5);
         },
         false);
-    EXPECT_EQ(child.SendMessage(kProbe, 3, 4), 5);
+    EXPECT_EQ(child.SendMessage(Probe, 3, 4), 5);
     EXPECT_EQ(order, (std::vector<std::string>{"child", "parent", "grandparent"}));
     EXPECT_EQ(gotW, 3u);
     EXPECT_EQ(gotL, 4);
@@ -203,10 +204,10 @@ TEST(VyWindowDispatch, FinalDefaultProcedureUsesTheReceivingWindow)
 struct ChainCase {
     const char* name;
     bool chain;
-    int32_t olderKind;
-    int32_t newerKind;
+    Kind olderKind;
+    Kind newerKind;
     std::vector<std::string> expectedCalls;
-    int32_t expectedKind;
+    Kind expectedKind;
     LRESULT expectedValue;
 };
 
@@ -224,20 +225,20 @@ TEST_P(VyWindowChain, RunsHandlersInTheirOrder)
     TopPanel panel;
     std::vector<std::string> calls;
     panel.RegisterSingleHandler(
-        kProbe,
+        Probe,
         [&](WPARAM, LPARAM) {
             calls.push_back("older");
             return WMResult{c.olderKind, 1};
         },
         false);
     panel.RegisterSingleHandler(
-        kProbe,
+        Probe,
         [&](WPARAM, LPARAM) {
             calls.push_back("newer");
             return WMResult{c.newerKind, 2};
         },
         c.chain);
-    WMResult result = panel.Dispatch(kProbe, 0, 0);
+    WMResult result = panel.Dispatch(Probe, 0, 0);
     EXPECT_EQ(calls, c.expectedCalls);
     EXPECT_EQ(result.kind, c.expectedKind);
     EXPECT_EQ(result.value, c.expectedValue);
@@ -245,11 +246,13 @@ TEST_P(VyWindowChain, RunsHandlersInTheirOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VyWindowChain,
-    ::testing::Values(ChainCase{"ReplacedWithoutChain", false, 0, 1, {"newer"}, 1, 0},
-                      ChainCase{"NewerAnswersFirst", true, 0, 0, {"newer"}, 0, 2},
-                      ChainCase{"NewerDeclinesOlderAnswers", true, 0, 1, {"newer", "older"}, 0, 1},
-                      ChainCase{"BothDecline", true, 1, 1, {"newer", "older"}, 1, 0},
-                      ChainCase{"NewerPassesToParent", true, 0, 2, {"newer"}, 2, 2}),
+    ::testing::Values(
+        ChainCase{"ReplacedWithoutChain", false, Kind::Handled, Kind::NotHandled, {"newer"}, Kind::NotHandled, 0},
+        ChainCase{"NewerAnswersFirst", true, Kind::Handled, Kind::Handled, {"newer"}, Kind::Handled, 2},
+        ChainCase{
+            "NewerDeclinesOlderAnswers", true, Kind::Handled, Kind::NotHandled, {"newer", "older"}, Kind::Handled, 1},
+        ChainCase{"BothDecline", true, Kind::NotHandled, Kind::NotHandled, {"newer", "older"}, Kind::NotHandled, 0},
+        ChainCase{"NewerPassesToParent", true, Kind::Handled, Kind::PassToParent, {"newer"}, Kind::PassToParent, 2}),
     [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 TEST(VyWindowChainStack, MostRecentFirstAndEmptyOlderDeclines)
@@ -259,24 +262,24 @@ TEST(VyWindowChainStack, MostRecentFirstAndEmptyOlderDeclines)
     // Chained onto nothing: a plain insertion.
     for (int i = 1; i <= 3; ++i) {
         panel.RegisterSingleHandler(
-            kProbe,
+            Probe,
             [&calls, i](WPARAM, LPARAM) {
                 calls.push_back(i);
                 return WMResult::NotHandled();
             },
             true);
     }
-    EXPECT_EQ(panel.Dispatch(kProbe, 0, 0).kind, WMResult::kNotHandled);
+    EXPECT_EQ(panel.Dispatch(Probe, 0, 0).kind, WMResult::Kind::NotHandled);
     EXPECT_EQ(calls, (std::vector<int>{3, 2, 1}));
 
     TopPanel other;
-    other.RegisterSingleHandler(kProbe, VyWindow::Handler(), false);
-    other.RegisterSingleHandler(kProbe, [](WPARAM, LPARAM) { return WMResult::NotHandled(); }, true);
-    WMResult result = other.Dispatch(kProbe, 0, 0);
-    EXPECT_EQ(result.kind, WMResult::kNotHandled);
+    other.RegisterSingleHandler(Probe, VyWindow::Handler(), false);
+    other.RegisterSingleHandler(Probe, [](WPARAM, LPARAM) { return WMResult::NotHandled(); }, true);
+    WMResult result = other.Dispatch(Probe, 0, 0);
+    EXPECT_EQ(result.kind, WMResult::Kind::NotHandled);
     EXPECT_EQ(result.value, 0);
-    other.UnregisterSingleHandler(kProbe);
-    EXPECT_FALSE(other.GetSingleHandler(kProbe));
+    other.UnregisterSingleHandler(Probe);
+    EXPECT_FALSE(other.GetSingleHandler(Probe));
 }
 
 TEST(VyWindowDispatch, HandlerMayReplaceItselfWhileRunning)
@@ -284,14 +287,14 @@ TEST(VyWindowDispatch, HandlerMayReplaceItselfWhileRunning)
     TopPanel panel;
     panel.CreateTopLevel();
     panel.RegisterSingleHandler(
-        kProbe,
+        Probe,
         [&panel](WPARAM, LPARAM) {
-            panel.RegisterSingleHandler(kProbe, [](WPARAM, LPARAM) { return WMResult::Handled(2); }, false);
+            panel.RegisterSingleHandler(Probe, [](WPARAM, LPARAM) { return WMResult::Handled(2); }, false);
             return WMResult::Handled(1);
         },
         false);
-    EXPECT_EQ(panel.SendMessage(kProbe, 0, 0), 1);
-    EXPECT_EQ(panel.SendMessage(kProbe, 0, 0), 2);
+    EXPECT_EQ(panel.SendMessage(Probe, 0, 0), 1);
+    EXPECT_EQ(panel.SendMessage(Probe, 0, 0), 2);
     ::DestroyWindow(panel.GetHandle());
 }
 
@@ -305,9 +308,9 @@ TEST(VyWindowSubclass, UnansweredMessagesReachThePreviousProcedure)
     edit.CreateWith(VyWindow::CreateParameter(&parent, 5));
     edit.Subclass();
     EXPECT_EQ(VyWindow::FindObject(edit.GetHandle()), &edit);
-    edit.RegisterSingleHandler(kProbe, [](WPARAM, LPARAM) { return WMResult::Handled(9); }, false);
+    edit.RegisterSingleHandler(Probe, [](WPARAM, LPARAM) { return WMResult::Handled(9); }, false);
     edit.RegisterSingleHandler(WM_SETTEXT, [](WPARAM, LPARAM) { return WMResult::NotHandled(); }, false);
-    EXPECT_EQ(edit.SendMessage(kProbe, 0, 0), 9);
+    EXPECT_EQ(edit.SendMessage(Probe, 0, 0), 9);
     edit.SetText("typed");
     EXPECT_EQ(edit.GetText(), "typed");
     // No handler at all: the edit's own procedure answers.
