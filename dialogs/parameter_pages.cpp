@@ -3,7 +3,6 @@
 
 #include "core/wave.h"
 #include "vyl/vy_file_dialog.h"
-#include "vyl/vy_utility.h"
 
 #include <limits>
 
@@ -23,11 +22,6 @@ const uint32_t LargestFieldValue = static_cast<uint32_t>(std::numeric_limits<int
 const double LongestFrontSilenceSecond = static_cast<double>((0xFFFFFFFFll - 36) / 4) / Core::Wave::SamplesPerSecond;
 const uint32_t OpenDialogBufferSize = 0x8200;
 
-bool ReadUnsigned(const VyEdit& edit, uint32_t& value, uint32_t largest)
-{
-    return VyUtility::StringToUnsignedInteger(edit.GetText(), value, 10) && value <= largest;
-}
-
 } // namespace
 
 // ---- Parser ----
@@ -39,53 +33,49 @@ ParameterPropertySheet::ParserPage::ParserPage(ParameterPropertySheet& sheet) : 
 std::vector<Page::Placement> ParameterPropertySheet::ParserPage::GetPlacements()
 {
     return {
-        {&readAsUtf8Check_, 0, 4, 12, 400, 16, Text::ParserReadAsUTF8Check},
-        {&ignoreBgaCheck_, 0, 4, 40, 400, 16, Text::ParserIgnoreBGAChannelCheck},
-        {&notNestingIfCheck_, 0, 4, 60, 400, 16, Text::ParserNotNestingIfStatementCheck},
-    };
-}
-
-std::vector<Page::CheckField> ParameterPropertySheet::ParserPage::GetCheckFields()
-{
-    return {
-        {&readAsUtf8Check_, &Core::ConvertParameter::read_as_utf8},
-        {&ignoreBgaCheck_, &Core::ConvertParameter::ignore_bga_channel},
-        {&notNestingIfCheck_, &Core::ConvertParameter::not_nesting_if_statement},
+        {&readAsUtf8Check_, 0, 4, 12, 400, 16, Text::ParserReadAsUTF8Check, CheckField{&Parameter::read_as_utf8}},
+        {&ignoreBgaCheck_, 0, 4, 40, 400, 16, Text::ParserIgnoreBGAChannelCheck,
+         CheckField{&Parameter::ignore_bga_channel}},
+        {&notNestingIfCheck_, 0, 4, 60, 400, 16, Text::ParserNotNestingIfStatementCheck,
+         CheckField{&Parameter::not_nesting_if_statement}},
     };
 }
 
 // ---- Mixin ----
 
-ParameterPropertySheet::MixinPage::MixinPage(ParameterPropertySheet& sheet) : ParameterPage(sheet, Text::Mixin)
+ParameterPropertySheet::MixinPage::MixinPage(ParameterPropertySheet& sheet)
+    : ParameterPage(sheet, Text::Mixin, Text::MixinMBKillActiveCaption)
 {
 }
 
 std::vector<Page::Placement> ParameterPropertySheet::MixinPage::GetPlacements()
 {
     return {
-        {&cancelAtResoundingCheck_, 0, 4, 12, 450, 16, Text::MixinCancelAtResoundingCheck},
+        {&cancelAtResoundingCheck_, 0, 4, 12, 450, 16, Text::MixinCancelAtResoundingCheck,
+         CheckField{&Parameter::cancel_at_resounding}},
         {&startLabel_, 0, 224, 44, 100, 16, Text::MixinStartLabel},
         {&endLabel_, 0, 328, 44, 100, 16, Text::MixinEndLabel},
         {&convertLabel_, 0, 88, 74, 150, 16, Text::MixinConvertStartEndBarNumberLabel},
-        {&convertStartEdit_, 0, 240, 70, 40, 20, std::nullopt},
-        {&convertEndEdit_, 0, 340, 70, 40, 20, std::nullopt},
-        {&doTrimingCheck_, DoTrimingCheckId, 8, 114, 220, 16, Text::MixinDoTrimingCheck},
-        {&trimingStartEdit_, 0, 240, 110, 40, 20, std::nullopt},
-        {&trimingEndEdit_, 0, 340, 110, 40, 20, std::nullopt},
-        {&removeFrontSilenceCheck_, 0, 4, 160, 240, 16, Text::MixinRemoveFrontSilenceCheck},
-        {&insertFrontSilenceCheck_, InsertFrontSilenceCheckId, 4, 180, 240, 16, Text::MixinInsertFrontSilenceCheck},
+        {&convertStartEdit_, 0, 240, 70, 40, 20, std::nullopt,
+         WholeField{&Parameter::convert_start_bar_number, LastBarNumber, Text::MixinMBKillActiveMessageStart}},
+        {&convertEndEdit_, 0, 340, 70, 40, 20, std::nullopt,
+         WholeField{&Parameter::convert_end_bar_number, LastBarNumber, Text::MixinMBKillActiveMessageEnd,
+                    Text::MixinMBKillActiveMessageOrder}},
+        {&doTrimingCheck_, DoTrimingCheckId, 8, 114, 220, 16, Text::MixinDoTrimingCheck,
+         CheckField{&Parameter::do_triming}},
+        {&trimingStartEdit_, 0, 240, 110, 40, 20, std::nullopt,
+         WholeField{&Parameter::triming_start_bar_number, LastBarNumber, Text::MixinMBKillActiveMessageTrimStart}},
+        {&trimingEndEdit_, 0, 340, 110, 40, 20, std::nullopt,
+         WholeField{&Parameter::triming_end_bar_number, LastBarNumber, Text::MixinMBKillActiveMessageTrimEnd,
+                    Text::MixinMBKillActiveMessageTrimOrder}},
+        {&removeFrontSilenceCheck_, 0, 4, 160, 240, 16, Text::MixinRemoveFrontSilenceCheck,
+         CheckField{&Parameter::remove_front_silence}},
+        {&insertFrontSilenceCheck_, InsertFrontSilenceCheckId, 4, 180, 240, 16, Text::MixinInsertFrontSilenceCheck,
+         CheckField{&Parameter::insert_front_silence}},
         {&frontSilenceLabel_, 0, 4, 204, 120, 16, Text::MixinInsertFrontSilenceSecondLabel},
-        {&frontSilenceEdit_, 0, 130, 200, 60, 20, std::nullopt},
-    };
-}
-
-std::vector<Page::CheckField> ParameterPropertySheet::MixinPage::GetCheckFields()
-{
-    return {
-        {&cancelAtResoundingCheck_, &Core::ConvertParameter::cancel_at_resounding},
-        {&doTrimingCheck_, &Core::ConvertParameter::do_triming},
-        {&removeFrontSilenceCheck_, &Core::ConvertParameter::remove_front_silence},
-        {&insertFrontSilenceCheck_, &Core::ConvertParameter::insert_front_silence},
+        {&frontSilenceEdit_, 0, 130, 200, 60, 20, std::nullopt,
+         RealField{&Parameter::insert_front_silence_second, 0, LongestFrontSilenceSecond,
+                   Text::MixinMBKillActiveMessageFrontSilence}},
     };
 }
 
@@ -95,68 +85,10 @@ void ParameterPropertySheet::MixinPage::ControlsCreated()
     AddEnableRule(InsertFrontSilenceCheckId, insertFrontSilenceCheck_, {&frontSilenceLabel_, &frontSilenceEdit_});
 }
 
-void ParameterPropertySheet::MixinPage::ShowValues()
-{
-    auto asUnsigned = [](int32_t value) { return VyUtility::ToString(static_cast<uint32_t>(value)); };
-    convertStartEdit_.SetText(asUnsigned(parameter_.convert_start_bar_number));
-    convertEndEdit_.SetText(asUnsigned(parameter_.convert_end_bar_number));
-    trimingStartEdit_.SetText(asUnsigned(parameter_.triming_start_bar_number));
-    trimingEndEdit_.SetText(asUnsigned(parameter_.triming_end_bar_number));
-    frontSilenceEdit_.SetText(ToText(parameter_.insert_front_silence_second));
-}
-
-std::optional<StringTable::ID> ParameterPropertySheet::MixinPage::ReadNumbers(Numbers& numbers) const
-{
-    // Disabled edits are read too: their values stay in the set.
-    if (!ReadUnsigned(convertStartEdit_, numbers.convertStart, LastBarNumber)) {
-        return Text::MixinMBKillActiveMessageStart;
-    }
-    if (!ReadUnsigned(convertEndEdit_, numbers.convertEnd, LastBarNumber)) {
-        return Text::MixinMBKillActiveMessageEnd;
-    }
-    if (numbers.convertEnd < numbers.convertStart) {
-        return Text::MixinMBKillActiveMessageOrder;
-    }
-    if (!ReadUnsigned(trimingStartEdit_, numbers.trimingStart, LastBarNumber)) {
-        return Text::MixinMBKillActiveMessageTrimStart;
-    }
-    if (!ReadUnsigned(trimingEndEdit_, numbers.trimingEnd, LastBarNumber)) {
-        return Text::MixinMBKillActiveMessageTrimEnd;
-    }
-    if (numbers.trimingEnd < numbers.trimingStart) {
-        return Text::MixinMBKillActiveMessageTrimOrder;
-    }
-    // Written as !(in range) so that NaN fails too.
-    if (!VyUtility::StringToDouble(frontSilenceEdit_.GetText(), numbers.frontSilenceSecond) ||
-        !(numbers.frontSilenceSecond >= 0 && numbers.frontSilenceSecond <= LongestFrontSilenceSecond)) {
-        return Text::MixinMBKillActiveMessageFrontSilence;
-    }
-    return std::nullopt;
-}
-
-bool ParameterPropertySheet::MixinPage::CheckValues()
-{
-    Numbers numbers{};
-    if (std::optional<StringTable::ID> failure = ReadNumbers(numbers)) {
-        ShowError(Text::MixinMBKillActiveCaption, *failure);
-        return false;
-    }
-    numbers_ = numbers;
-    return true;
-}
-
-void ParameterPropertySheet::MixinPage::TakeValues()
-{
-    parameter_.convert_start_bar_number = static_cast<int32_t>(numbers_.convertStart);
-    parameter_.convert_end_bar_number = static_cast<int32_t>(numbers_.convertEnd);
-    parameter_.triming_start_bar_number = static_cast<int32_t>(numbers_.trimingStart);
-    parameter_.triming_end_bar_number = static_cast<int32_t>(numbers_.trimingEnd);
-    parameter_.insert_front_silence_second = numbers_.frontSilenceSecond;
-}
-
 // ---- Audio ----
 
-ParameterPropertySheet::AudioPage::AudioPage(ParameterPropertySheet& sheet) : ParameterPage(sheet, Text::Audio)
+ParameterPropertySheet::AudioPage::AudioPage(ParameterPropertySheet& sheet)
+    : ParameterPage(sheet, Text::Audio, Text::AudioMBKillActiveCaption)
 {
 }
 
@@ -165,15 +97,17 @@ std::vector<Page::Placement> ParameterPropertySheet::AudioPage::GetPlacements()
     // The group box comes after its buttons and starts a group itself, so that the four buttons
     // form a group of their own.
     return {
-        {&noneRadio_, NoneRadioId, 16, 30, 200, 16, Text::AudioNormalizeKindNoneRadio, true},
+        {&noneRadio_, NoneRadioId, 16, 30, 200, 16, Text::AudioNormalizeKindNoneRadio, {}, true},
         {&peakRadio_, PeakRadioId, 16, 54, 200, 16, Text::AudioNormalizeKindPeakRadio},
         {&averageRadio_, AverageRadioId, 16, 78, 200, 16, Text::AudioNormalizeKindAverageRadio},
         {&overRadio_, OverRadioId, 16, 102, 200, 16, Text::AudioNormalizeKindOverRadio},
-        {&kindGroup_, 0, 8, 10, 300, 140, Text::AudioNormalizeKindGroup, true},
+        {&kindGroup_, 0, 8, 10, 300, 140, Text::AudioNormalizeKindGroup, {}, true},
         {&overPpmLabel_, 0, 50, 126, 150, 16, Text::AudioNormalizeOverPPMLabel},
-        {&overPpmEdit_, 0, 208, 122, 60, 20, std::nullopt},
+        {&overPpmEdit_, 0, 208, 122, 60, 20, std::nullopt,
+         WholeField{&Parameter::normalize_over_ppm, LargestFieldValue, Text::AudioMBKillActiveMessageOverPPM}},
         {&volumeLabel_, 0, 8, 164, 100, 16, Text::AudioVolumeLabel},
-        {&volumeEdit_, 0, 100, 160, 60, 20, std::nullopt},
+        {&volumeEdit_, 0, 100, 160, 60, 20, std::nullopt,
+         WholeField{&Parameter::volume, LargestFieldValue, Text::AudioMBKillActiveMessageVolume, std::nullopt, true}},
     };
 }
 
@@ -196,8 +130,6 @@ void ParameterPropertySheet::AudioPage::ShowValues()
     averageRadio_.SetCheck(kind == Kind::Average);
     // Default converts as Over does.
     overRadio_.SetCheck(kind != Kind::None && kind != Kind::Peak && kind != Kind::Average);
-    overPpmEdit_.SetText(VyUtility::ToString(static_cast<uint32_t>(parameter_.normalize_over_ppm)));
-    volumeEdit_.SetText(std::to_string(parameter_.volume));
     kindChosen_ = false;
     UpdateOverEnabled();
 }
@@ -222,30 +154,11 @@ int32_t ParameterPropertySheet::AudioPage::GetCheckedKind() const
     return static_cast<int32_t>(Kind::Default);
 }
 
-bool ParameterPropertySheet::AudioPage::CheckValues()
-{
-    uint32_t overPpm = 0;
-    uint32_t volume = 0;
-    if (!ReadUnsigned(overPpmEdit_, overPpm, LargestFieldValue)) {
-        ShowError(Text::AudioMBKillActiveCaption, Text::AudioMBKillActiveMessageOverPPM);
-        return false;
-    }
-    if (!ReadUnsigned(volumeEdit_, volume, LargestFieldValue)) {
-        ShowError(Text::AudioMBKillActiveCaption, Text::AudioMBKillActiveMessageVolume);
-        return false;
-    }
-    overPpm_ = overPpm;
-    volume_ = volume;
-    return true;
-}
-
 void ParameterPropertySheet::AudioPage::TakeValues()
 {
     if (kindChosen_) {
         parameter_.normalize_kind = static_cast<Core::NormalizeKind>(GetCheckedKind());
     }
-    parameter_.normalize_over_ppm = static_cast<int32_t>(overPpm_);
-    parameter_.volume = static_cast<int32_t>(volume_);
 }
 
 // ---- AfterProcess ----
@@ -258,34 +171,20 @@ ParameterPropertySheet::AfterProcessPage::AfterProcessPage(ParameterPropertyShee
 std::vector<Page::Placement> ParameterPropertySheet::AfterProcessPage::GetPlacements()
 {
     return {
-        {&executeCheck_, ExecuteAfterProcessCheckId, 4, 12, 384, 16, Text::AfterProcessExecuteAfterProcessCheck},
+        {&executeCheck_, ExecuteAfterProcessCheckId, 4, 12, 384, 16, Text::AfterProcessExecuteAfterProcessCheck,
+         CheckField{&Parameter::execute_after_process}},
         {&fileLabel_, 0, 12, 36, 384, 16, Text::AfterProcessExecuteFileLabel},
-        {&fileEdit_, 0, 12, 56, 300, 20, std::nullopt},
+        {&fileEdit_, 0, 12, 56, 300, 20, std::nullopt, TextField{&Parameter::after_process_execute_file}},
         {&fileRefButton_, ExecuteFileRefButtonId, 316, 56, 52, 20, Text::AfterProcessExecuteFileRefButton},
         {&argumentsLabel_, 0, 12, 84, 320, 20, Text::AfterProcessExecuteArgumentsLabel},
-        {&argumentsEdit_, 0, 12, 104, 360, 20, std::nullopt},
+        {&argumentsEdit_, 0, 12, 104, 360, 20, std::nullopt, TextField{&Parameter::after_process_execute_arguments}},
         {&argumentsHelpLabel_, 0, 24, 132, 384, 16, Text::AfterProcessExecuteArgumentsHelp},
-        {&backgroundCheck_, 0, 12, 156, 384, 16, Text::AfterProcessStartOnBackgroundCheck},
-        {&waitCheck_, 0, 12, 176, 384, 16, Text::AfterProcessWaitForProcessExitCheck},
-        {&deleteOutputCheck_, 0, 12, 196, 384, 16, Text::AfterProcessDeleteOutputFileCheck},
-    };
-}
-
-std::vector<Page::CheckField> ParameterPropertySheet::AfterProcessPage::GetCheckFields()
-{
-    return {
-        {&executeCheck_, &Core::ConvertParameter::execute_after_process},
-        {&backgroundCheck_, &Core::ConvertParameter::after_process_start_on_background},
-        {&waitCheck_, &Core::ConvertParameter::after_process_wait_for_process_exit},
-        {&deleteOutputCheck_, &Core::ConvertParameter::after_process_delete_output_file},
-    };
-}
-
-std::vector<Page::TextField> ParameterPropertySheet::AfterProcessPage::GetTextFields()
-{
-    return {
-        {&fileEdit_, &Core::ConvertParameter::after_process_execute_file},
-        {&argumentsEdit_, &Core::ConvertParameter::after_process_execute_arguments},
+        {&backgroundCheck_, 0, 12, 156, 384, 16, Text::AfterProcessStartOnBackgroundCheck,
+         CheckField{&Parameter::after_process_start_on_background}},
+        {&waitCheck_, 0, 12, 176, 384, 16, Text::AfterProcessWaitForProcessExitCheck,
+         CheckField{&Parameter::after_process_wait_for_process_exit}},
+        {&deleteOutputCheck_, 0, 12, 196, 384, 16, Text::AfterProcessDeleteOutputFileCheck,
+         CheckField{&Parameter::after_process_delete_output_file}},
     };
 }
 

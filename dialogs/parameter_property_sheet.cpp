@@ -42,8 +42,9 @@ std::string PickFile(VyFileDialog& dialog, const VyWindow& owner)
 
 // ---- the page frame ----
 
-ParameterPropertySheet::ParameterPage::ParameterPage(ParameterPropertySheet& sheet, StringTable::ID title)
-    : Page(title.GetString()), parameter_(sheet.working_), sheet_(sheet)
+ParameterPropertySheet::ParameterPage::ParameterPage(ParameterPropertySheet& sheet, StringTable::ID title,
+                                                    std::optional<StringTable::ID> errorCaption)
+    : Page(title.GetString()), parameter_(sheet.working_), sheet_(sheet), errorCaption_(errorCaption)
 {
 }
 
@@ -75,11 +76,18 @@ bool ParameterPropertySheet::ParameterPage::Created()
 
 void ParameterPropertySheet::ParameterPage::UpdateControls()
 {
-    for (const CheckField& row : GetCheckFields()) {
-        row.box->SetCheck(parameter_.*row.field);
-    }
-    for (const TextField& row : GetTextFields()) {
-        row.edit->SetText(parameter_.*row.field);
+    for (const Placement& row : GetPlacements()) {
+        if (const auto* check = std::get_if<CheckField>(&row.field)) {
+            dynamic_cast<VyButtonWithCheck&>(*row.control).SetCheck(parameter_.*check->field);
+        } else if (const auto* text = std::get_if<TextField>(&row.field)) {
+            dynamic_cast<VyEdit&>(*row.control).SetText(parameter_.*text->field);
+        } else if (const auto* whole = std::get_if<WholeField>(&row.field)) {
+            const int32_t value = parameter_.*whole->field;
+            dynamic_cast<VyEdit&>(*row.control)
+                .SetText(whole->shownSigned ? std::to_string(value) : VyUtility::ToString(static_cast<uint32_t>(value)));
+        } else if (const auto* real = std::get_if<RealField>(&row.field)) {
+            dynamic_cast<VyEdit&>(*row.control).SetText(ToText(parameter_.*real->field));
+        }
     }
     ShowValues();
     for (int id : enableRuleIds_) {
@@ -87,16 +95,62 @@ void ParameterPropertySheet::ParameterPage::UpdateControls()
     }
 }
 
+std::optional<StringTable::ID> ParameterPropertySheet::ParameterPage::ReadNumbers(std::vector<double>& numbers)
+{
+    // Disabled edits are read too: their values stay in the set.
+    std::optional<uint32_t> previousWhole;
+    for (const Placement& row : GetPlacements()) {
+        if (const auto* whole = std::get_if<WholeField>(&row.field)) {
+            uint32_t value = 0;
+            if (!VyUtility::StringToUnsignedInteger(dynamic_cast<VyEdit&>(*row.control).GetText(), value, 10) ||
+                value > whole->largest) {
+                return whole->message;
+            }
+            if (whole->orderMessage && previousWhole && value < *previousWhole) {
+                return whole->orderMessage;
+            }
+            previousWhole = value;
+            numbers.push_back(value);
+        } else if (const auto* real = std::get_if<RealField>(&row.field)) {
+            double value = 0;
+            // Written as !(in range) so that NaN fails too.
+            if (!VyUtility::StringToDouble(dynamic_cast<VyEdit&>(*row.control).GetText(), value) ||
+                !(value >= real->lowest && value <= real->highest)) {
+                return real->message;
+            }
+            numbers.push_back(value);
+        }
+    }
+    return std::nullopt;
+}
+
+bool ParameterPropertySheet::ParameterPage::CheckValues()
+{
+    std::vector<double> numbers;
+    if (std::optional<StringTable::ID> failure = ReadNumbers(numbers)) {
+        ShowError(errorCaption_.value(), *failure);
+        return false;
+    }
+    numbers_ = std::move(numbers);
+    return true;
+}
+
 bool ParameterPropertySheet::ParameterPage::ApplyValues()
 {
     if (!CheckValues()) {
         return false;
     }
-    for (const CheckField& row : GetCheckFields()) {
-        parameter_.*row.field = row.box->GetCheck();
-    }
-    for (const TextField& row : GetTextFields()) {
-        parameter_.*row.field = row.edit->GetText();
+    auto number = numbers_.begin();
+    for (const Placement& row : GetPlacements()) {
+        if (const auto* check = std::get_if<CheckField>(&row.field)) {
+            parameter_.*check->field = dynamic_cast<VyButtonWithCheck&>(*row.control).GetCheck();
+        } else if (const auto* text = std::get_if<TextField>(&row.field)) {
+            parameter_.*text->field = dynamic_cast<VyEdit&>(*row.control).GetText();
+        } else if (const auto* whole = std::get_if<WholeField>(&row.field)) {
+            parameter_.*whole->field = static_cast<int32_t>(*number++);
+        } else if (const auto* real = std::get_if<RealField>(&row.field)) {
+            parameter_.*real->field = *number++;
+        }
     }
     TakeValues();
     return true;
@@ -159,32 +213,17 @@ std::vector<ParameterPropertySheet::ParameterPage::Placement> ParameterPropertyS
         {&loadButton_, LoadButtonId, 24, 20, 120, 32, Text::GeneralLoadButton},
         {&saveButton_, SaveButtonId, 174, 20, 120, 32, Text::GeneralSaveButton},
         {&nameLabel_, 0, 4, 76, 100, 16, Text::GeneralNameLabel},
-        {&nameEdit_, 0, 120, 72, 160, 20, std::nullopt},
-        {&useScriptCheck_, UseScriptCheckId, 4, 106, 200, 16, Text::GeneralUseScriptCheck},
+        {&nameEdit_, 0, 120, 72, 160, 20, std::nullopt, TextField{&Parameter::name}},
+        {&useScriptCheck_, UseScriptCheckId, 4, 106, 200, 16, Text::GeneralUseScriptCheck,
+         CheckField{&Parameter::use_script_file}},
         {&scriptLabel_, 0, 12, 130, 200, 16, Text::GeneralScriptLabel},
-        {&scriptEdit_, 0, 12, 150, 300, 20, std::nullopt},
+        {&scriptEdit_, 0, 12, 150, 300, 20, std::nullopt, TextField{&Parameter::script_file_path}},
         {&scriptRefButton_, ScriptRefButtonId, 316, 150, 52, 20, Text::GeneralScriptRefButton},
-        {&outputLogCheck_, OutputLogCheckId, 4, 192, 200, 16, Text::GeneralOutputLogCheck},
+        {&outputLogCheck_, OutputLogCheckId, 4, 192, 200, 16, Text::GeneralOutputLogCheck,
+         CheckField{&Parameter::output_log}},
         {&logLabel_, 0, 12, 216, 200, 16, Text::GeneralLogLabel},
-        {&logEdit_, 0, 12, 236, 300, 20, std::nullopt},
+        {&logEdit_, 0, 12, 236, 300, 20, std::nullopt, TextField{&Parameter::log_file_path}},
         {&logRefButton_, LogRefButtonId, 316, 236, 52, 20, Text::GeneralLogRefButton},
-    };
-}
-
-std::vector<ParameterPropertySheet::ParameterPage::CheckField> ParameterPropertySheet::GeneralPage::GetCheckFields()
-{
-    return {
-        {&useScriptCheck_, &Core::ConvertParameter::use_script_file},
-        {&outputLogCheck_, &Core::ConvertParameter::output_log},
-    };
-}
-
-std::vector<ParameterPropertySheet::ParameterPage::TextField> ParameterPropertySheet::GeneralPage::GetTextFields()
-{
-    return {
-        {&nameEdit_, &Core::ConvertParameter::name},
-        {&scriptEdit_, &Core::ConvertParameter::script_file_path},
-        {&logEdit_, &Core::ConvertParameter::log_file_path},
     };
 }
 
@@ -242,7 +281,7 @@ void ParameterPropertySheet::GeneralPage::OnPickLog()
 // ---- Output ----
 
 ParameterPropertySheet::OutputPage::OutputPage(ParameterPropertySheet& sheet)
-    : ParameterPage(sheet, Text::Output), font_(VyFont::Create(12, true, DEFAULT_PITCH | FF_MODERN))
+    : ParameterPage(sheet, Text::Output, Text::OutputMBOggBaseQualityCaption), font_(VyFont::Create(12, true, DEFAULT_PITCH | FF_MODERN))
 {
 }
 
@@ -251,33 +290,25 @@ ParameterPropertySheet::OutputPage::~OutputPage() = default;
 std::vector<ParameterPropertySheet::ParameterPage::Placement> ParameterPropertySheet::OutputPage::GetPlacements()
 {
     return {
-        {&outputAsOggCheck_, OutputAsOggCheckId, 4, 12, 300, 16, Text::OutputOutputAsOggCheck},
+        {&outputAsOggCheck_, OutputAsOggCheckId, 4, 12, 300, 16, Text::OutputOutputAsOggCheck,
+         CheckField{&Parameter::output_as_ogg}},
         {&qualityLabel_, 0, 12, 32, 220, 16, Text::OutputOggBaseQualityLabel},
-        {&qualityEdit_, 0, 240, 28, 50, 20, std::nullopt},
-        {&neverOverwriteCheck_, 0, 4, 60, 360, 16, Text::OutputNeverOverwriteCheck},
-        {&removeCharCheck_, 0, 4, 88, 360, 16, Text::OutputRemoveCharCheck},
+        {&qualityEdit_, 0, 240, 28, 50, 20, std::nullopt,
+         RealField{&Parameter::ogg_base_quality, LowestOggQuality, HighestOggQuality,
+                   Text::OutputMBOggBaseQualityMessage}},
+        {&neverOverwriteCheck_, 0, 4, 60, 360, 16, Text::OutputNeverOverwriteCheck,
+         CheckField{&Parameter::never_overwrite_output_file}},
+        {&removeCharCheck_, 0, 4, 88, 360, 16, Text::OutputRemoveCharCheck,
+         CheckField{&Parameter::remove_can_not_use_character_as_file_path}},
         {&templateLabel_, 0, 4, 130, 300, 16, Text::OutputOutputFileTemplateLabel},
         {&helpButton_, TemplateHelpButtonId, 200, 124, 230, 24, Text::OutputOutputFileHelpButton},
-        {&templateEdit_, TemplateEditId, 12, 156, 440, 20, std::nullopt},
+        {&templateEdit_, TemplateEditId, 12, 156, 440, 20, std::nullopt,
+         TextField{&Parameter::output_file_template}},
         {&exampleChartLabel_, 0, 12, 196, 200, 16, Text::OutputOutputFileExampleBms},
         {&exampleChartEdit_, 0, 152, 192, 300, 20, std::nullopt},
         {&exampleResultLabel_, 0, 12, 220, 300, 16, Text::OutputOutputFileExampleResult},
         {&exampleResultEdit_, 0, 12, 240, 440, 20, std::nullopt},
     };
-}
-
-std::vector<ParameterPropertySheet::ParameterPage::CheckField> ParameterPropertySheet::OutputPage::GetCheckFields()
-{
-    return {
-        {&outputAsOggCheck_, &Core::ConvertParameter::output_as_ogg},
-        {&neverOverwriteCheck_, &Core::ConvertParameter::never_overwrite_output_file},
-        {&removeCharCheck_, &Core::ConvertParameter::remove_can_not_use_character_as_file_path},
-    };
-}
-
-std::vector<ParameterPropertySheet::ParameterPage::TextField> ParameterPropertySheet::OutputPage::GetTextFields()
-{
-    return {{&templateEdit_, &Core::ConvertParameter::output_file_template}};
 }
 
 void ParameterPropertySheet::OutputPage::ControlsCreated()
@@ -301,7 +332,6 @@ void ParameterPropertySheet::OutputPage::ControlsCreated()
 void ParameterPropertySheet::OutputPage::ShowValues()
 {
     exampleChartEdit_.SetText(sheet_.GetChartPath().value_or(ExampleChartPath));
-    qualityEdit_.SetText(ToText(parameter_.ogg_base_quality));
 }
 
 void ParameterPropertySheet::OutputPage::UpdateExample()
@@ -315,24 +345,6 @@ void ParameterPropertySheet::OutputPage::UpdateExample()
         // A template half typed has no example yet.
     }
     exampleResultEdit_.SetText(example);
-}
-
-bool ParameterPropertySheet::OutputPage::CheckValues()
-{
-    double quality = 0;
-    // Written as !(in range) so that NaN fails too.
-    if (!VyUtility::StringToDouble(qualityEdit_.GetText(), quality) ||
-        !(quality >= LowestOggQuality && quality <= HighestOggQuality)) {
-        ShowError(Text::OutputMBOggBaseQualityCaption, Text::OutputMBOggBaseQualityMessage);
-        return false;
-    }
-    quality_ = quality;
-    return true;
-}
-
-void ParameterPropertySheet::OutputPage::TakeValues()
-{
-    parameter_.ogg_base_quality = quality_;
 }
 
 // ---- the sheet ----

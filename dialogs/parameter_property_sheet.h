@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace VELKARO {
@@ -63,43 +64,64 @@ public:
         bool created_ = false;
     };
 
-    // What the six pages share: controls placed from rows, fields bound to controls by rows,
-    // enable rules, the leave check and the apply handler.
+    // What the six pages share: controls placed from rows that also bind them to the fields of
+    // the working set, enable rules, the leave check and the apply handler.
     class ParameterPage : public VyPropertySheet::Page, public WithCreatedFlag {
     public:
-        ParameterPage(ParameterPropertySheet& sheet, StringTable::ID title);
+        // errorCaption heads the box of the leave check; pages without number fields need none.
+        ParameterPage(ParameterPropertySheet& sheet, StringTable::ID title,
+                      std::optional<StringTable::ID> errorCaption = std::nullopt);
         ~ParameterPage() override;
 
         bool Created() override;
         void UpdateControls() override;
 
-        // The leave check: false, after a message box that says what is wrong, keeps the page.
-        virtual bool CheckValues() { return true; }
+        // The leave check: the number fields are read in row order; the first that does not read
+        // shows its message and keeps the page.
+        bool CheckValues();
         // The check, then the controls into the working set; false writes nothing.
         bool ApplyValues();
         // Whether the last apply of the sheet's OK went through.
         bool IsApplied() const { return applied_; }
 
     protected:
+        using Parameter = Core::ConvertParameter;
+        // A check box's state.
+        struct CheckField {
+            bool Parameter::*field;
+        };
+        // An edit's text as it is.
+        struct TextField {
+            std::string Parameter::*field;
+        };
+        // A decimal whole number from 0 to largest. With orderMessage it may not be below the
+        // whole number of the row before it. Shown unsigned unless shownSigned.
+        struct WholeField {
+            int32_t Parameter::*field;
+            uint32_t largest;
+            StringTable::ID message;
+            std::optional<StringTable::ID> orderMessage = std::nullopt;
+            bool shownSigned = false;
+        };
+        // A number from lowest to highest.
+        struct RealField {
+            double Parameter::*field;
+            double lowest, highest;
+            StringTable::ID message;
+        };
+        using Field = std::variant<std::monostate, CheckField, TextField, WholeField, RealField>;
+
         struct Placement {
             VyWindow* control;
             int id;
             int x, y, width, height;
             std::optional<StringTable::ID> text;
+            // A check field needs a check box, the others an edit.
+            Field field = {};
             bool group = false;
-        };
-        struct CheckField {
-            VyButtonWithCheck* box;
-            bool Core::ConvertParameter::*field;
-        };
-        struct TextField {
-            VyEdit* edit;
-            std::string Core::ConvertParameter::*field;
         };
 
         virtual std::vector<Placement> GetPlacements() = 0;
-        virtual std::vector<CheckField> GetCheckFields() { return {}; }
-        virtual std::vector<TextField> GetTextFields() { return {}; }
         // Controls that need more than their rows: fonts, handlers, windows of their own.
         virtual void ControlsCreated() {}
         // The page's own values beyond its field rows.
@@ -120,7 +142,13 @@ public:
         std::vector<int> enableRuleIds_;
 
     private:
+        // The message of the first number field that does not read; the numbers in row order.
+        std::optional<StringTable::ID> ReadNumbers(std::vector<double>& numbers);
+
+        std::optional<StringTable::ID> errorCaption_;
         std::vector<VyWindow*> controls_;
+        // The numbers the last leave check read, in row order.
+        std::vector<double> numbers_;
         bool applied_ = false;
     };
 
@@ -130,8 +158,6 @@ public:
 
     private:
         std::vector<Placement> GetPlacements() override;
-        std::vector<CheckField> GetCheckFields() override;
-        std::vector<TextField> GetTextFields() override;
         void ControlsCreated() override;
         void OnLoad();
         void OnSave();
@@ -157,15 +183,10 @@ public:
         explicit OutputPage(ParameterPropertySheet& sheet);
         ~OutputPage() override;
 
-        bool CheckValues() override;
-
     private:
         std::vector<Placement> GetPlacements() override;
-        std::vector<CheckField> GetCheckFields() override;
-        std::vector<TextField> GetTextFields() override;
         void ControlsCreated() override;
         void ShowValues() override;
-        void TakeValues() override;
         void UpdateExample();
 
         Core::TemplatePathTranslateHelpDialog helpDialog_;
@@ -182,8 +203,6 @@ public:
         ReadOnlyEdit exampleChartEdit_;
         VyLabel exampleResultLabel_;
         ReadOnlyEdit exampleResultEdit_;
-        // Read by the leave check.
-        double quality_ = 0;
     };
 
     class ParserPage : public ParameterPage {
@@ -192,7 +211,6 @@ public:
 
     private:
         std::vector<Placement> GetPlacements() override;
-        std::vector<CheckField> GetCheckFields() override;
 
         CheckBox readAsUtf8Check_, ignoreBgaCheck_, notNestingIfCheck_;
     };
@@ -201,21 +219,9 @@ public:
     public:
         explicit MixinPage(ParameterPropertySheet& sheet);
 
-        bool CheckValues() override;
-
     private:
-        struct Numbers {
-            uint32_t convertStart, convertEnd, trimingStart, trimingEnd;
-            double frontSilenceSecond;
-        };
-
         std::vector<Placement> GetPlacements() override;
-        std::vector<CheckField> GetCheckFields() override;
         void ControlsCreated() override;
-        void ShowValues() override;
-        void TakeValues() override;
-        // The message of the first edit that does not read, or none with the numbers read.
-        std::optional<StringTable::ID> ReadNumbers(Numbers& numbers) const;
 
         CheckBox cancelAtResoundingCheck_;
         VyLabel startLabel_, endLabel_, convertLabel_;
@@ -226,15 +232,11 @@ public:
         CheckBox insertFrontSilenceCheck_;
         VyLabel frontSilenceLabel_;
         VyEdit frontSilenceEdit_;
-        // Read by the leave check.
-        Numbers numbers_{};
     };
 
     class AudioPage : public ParameterPage {
     public:
         explicit AudioPage(ParameterPropertySheet& sheet);
-
-        bool CheckValues() override;
 
     private:
         std::vector<Placement> GetPlacements() override;
@@ -252,9 +254,6 @@ public:
         DigitsEdit volumeEdit_;
         // Only a kind the user clicked replaces the set's kind; Default has no button of its own.
         bool kindChosen_ = false;
-        // Read by the leave check.
-        uint32_t overPpm_ = 0;
-        uint32_t volume_ = 0;
     };
 
     class AfterProcessPage : public ParameterPage {
@@ -263,8 +262,6 @@ public:
 
     private:
         std::vector<Placement> GetPlacements() override;
-        std::vector<CheckField> GetCheckFields() override;
-        std::vector<TextField> GetTextFields() override;
         void ControlsCreated() override;
         void OnPickProgram();
 
