@@ -43,7 +43,7 @@ std::string PickFile(VyFileDialog& dialog, const VyWindow& owner)
 // ---- the page frame ----
 
 ParameterPropertySheet::ParameterPage::ParameterPage(ParameterPropertySheet& sheet, StringTable::ID title,
-                                                    std::optional<StringTable::ID> errorCaption)
+                                                     std::optional<StringTable::ID> errorCaption)
     : Page(title.GetString()), parameter_(sheet.working_), sheet_(sheet), errorCaption_(errorCaption)
 {
 }
@@ -84,7 +84,8 @@ void ParameterPropertySheet::ParameterPage::UpdateControls()
         } else if (const auto* whole = std::get_if<WholeField>(&row.field)) {
             const int32_t value = parameter_.*whole->field;
             dynamic_cast<VyEdit&>(*row.control)
-                .SetText(whole->shownSigned ? std::to_string(value) : VyUtility::ToString(static_cast<uint32_t>(value)));
+                .SetText(whole->shownSigned ? std::to_string(value)
+                                            : VyUtility::ToString(static_cast<uint32_t>(value)));
         } else if (const auto* real = std::get_if<RealField>(&row.field)) {
             dynamic_cast<VyEdit&>(*row.control).SetText(ToText(parameter_.*real->field));
         }
@@ -281,7 +282,8 @@ void ParameterPropertySheet::GeneralPage::OnPickLog()
 // ---- Output ----
 
 ParameterPropertySheet::OutputPage::OutputPage(ParameterPropertySheet& sheet)
-    : ParameterPage(sheet, Text::Output, Text::OutputMBOggBaseQualityCaption), font_(VyFont::Create(12, true, DEFAULT_PITCH | FF_MODERN))
+    : ParameterPage(sheet, Text::Output, Text::OutputMBOggBaseQualityCaption),
+      font_(VyFont::Create(12, true, DEFAULT_PITCH | FF_MODERN))
 {
 }
 
@@ -302,8 +304,7 @@ std::vector<ParameterPropertySheet::ParameterPage::Placement> ParameterPropertyS
          CheckField{&Parameter::remove_can_not_use_character_as_file_path}},
         {&templateLabel_, 0, 4, 130, 300, 16, Text::OutputOutputFileTemplateLabel},
         {&helpButton_, TemplateHelpButtonId, 200, 124, 230, 24, Text::OutputOutputFileHelpButton},
-        {&templateEdit_, TemplateEditId, 12, 156, 440, 20, std::nullopt,
-         TextField{&Parameter::output_file_template}},
+        {&templateEdit_, TemplateEditId, 12, 156, 440, 20, std::nullopt, TextField{&Parameter::output_file_template}},
         {&exampleChartLabel_, 0, 12, 196, 200, 16, Text::OutputOutputFileExampleBms},
         {&exampleChartEdit_, 0, 152, 192, 300, 20, std::nullopt},
         {&exampleResultLabel_, 0, 12, 220, 300, 16, Text::OutputOutputFileExampleResult},
