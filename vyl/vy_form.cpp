@@ -35,6 +35,18 @@ struct AcceleratorHolder {
 // Belongs to the GUI thread, like the loop that reads it.
 std::unique_ptr<AcceleratorHolder> accelerators;
 
+// Delete edits the text of an edit control (an editable combo box's included) that has it; a
+// table's command for the key would take it from the user typing there.
+bool IsDeleteInTextField(const MSG& message)
+{
+    if (message.message != WM_KEYDOWN || message.wParam != VK_DELETE) {
+        return false;
+    }
+    char name[8] = {};
+    ::GetClassNameA(message.hwnd, name, sizeof(name));
+    return ::lstrcmpiA(name, "Edit") == 0;
+}
+
 } // namespace
 
 // ---- accelerator keys ----
@@ -230,7 +242,7 @@ int VyForm::Loop()
 
 int VyForm::TranslateAndDispatch(MSG& message)
 {
-    if (accelerators) {
+    if (accelerators && !IsDeleteInTextField(message)) {
         HWND target = accelerators->target->GetHandle();
         HACCEL table = accelerators->table.Get();
         int translated = Call([&] { return ::TranslateAcceleratorA(target, table, &message); });

@@ -212,6 +212,25 @@ TEST_F(MainWindow, TheDeleteKeyRemovesTheSelectedEntryAndSelectsTheNextOne)
     EXPECT_TRUE(frame->GetEntries().empty());
 }
 
+// Typed into the tool bar's combo box, Delete edits the text and leaves the entries alone.
+TEST_F(MainWindow, TheDeleteKeyInTheComboBoxEditsItsText)
+{
+    Open();
+    AddThree();
+    frame->GetList().GetItem(0).SetSelected(true);
+    HWND edit = ::FindWindowExA(frame->GetToolBar().GetColumnGroupCombo().GetHandle(), nullptr, "Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    ::SetWindowTextA(edit, "xyz");
+    ::SetFocus(edit);
+    ::SendMessageA(edit, EM_SETSEL, 0, 0);
+    ::PostMessageA(edit, WM_KEYDOWN, VK_DELETE, 1);
+    VyForm::PumpMessages();
+    char text[16] = {};
+    ::GetWindowTextA(edit, text, sizeof(text));
+    EXPECT_EQ(std::string(text), "yz");
+    EXPECT_EQ(frame->GetEntries().size(), 3u);
+}
+
 BOOL CALLBACK TakePopupMenu(HWND window, LPARAM found)
 {
     char name[32] = {};

@@ -421,6 +421,32 @@ TEST_F(SearcherFrameTest, HidingTakesTheSelectedRowsAwayAndFocusesTheNextOne)
     EXPECT_EQ(5, frame->GetList().GetItemCount());
 }
 
+// Delete typed into a combo box edits its text; only elsewhere does it hide the selected rows.
+TEST_F(SearcherFrameTest, TheDeleteKeyEditsTheComboBoxesTextAndHidesRowsOnlyFromTheList)
+{
+    Open(false);
+    ASSERT_EQ(2, frame->GetList().GetItemCount());
+    frame->GetList().GetItem(0).SetSelected(true);
+    VELKARO::Searcher::MainToolBar& bar = frame->GetToolBar();
+    for (VyComboBox* combo :
+         {static_cast<VyComboBox*>(&bar.GetDisplayFilterCombo()), static_cast<VyComboBox*>(&bar.GetColumnGroupCombo()),
+          static_cast<VyComboBox*>(&bar.GetSearchMethodCombo())}) {
+        HWND edit = ::FindWindowExA(combo->GetHandle(), nullptr, "Edit", nullptr);
+        ASSERT_NE(nullptr, edit);
+        ::SetWindowTextA(edit, "xyz");
+        ::SetFocus(edit);
+        ::SendMessageA(edit, EM_SETSEL, 0, 0);
+        ::PostMessageA(edit, WM_KEYDOWN, VK_DELETE, 1);
+        VyForm::PumpMessages();
+        EXPECT_EQ("yz", DialogDriver::GetText(edit));
+        EXPECT_EQ(2, frame->GetList().GetItemCount());
+    }
+    frame->GetList().SetFocus();
+    frame->GetList().PostMessage(WM_KEYDOWN, VK_DELETE, 1);
+    VyForm::PumpMessages();
+    EXPECT_EQ(1, frame->GetList().GetItemCount());
+}
+
 TEST_F(SearcherFrameTest, AReloadGivesAUsableWindowAndAFailedOneLeavesNothingOfTheOldScripts)
 {
     Open(false);

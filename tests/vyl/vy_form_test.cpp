@@ -196,6 +196,38 @@ TEST_F(VyFormAccelerators, KeyReachesTheTargetWhereverItWasSent)
     EXPECT_EQ(keysAtOther, 1);
 }
 
+TEST_F(VyFormAccelerators, DeleteInAnEditEditsTheTextAndOtherKeysStayCommands)
+{
+    VyForm::AcceleratorMap map;
+    map.Register(Key(VK_DELETE), 700);
+    map.Register(Key(VK_F5), 701);
+    VyForm::SetAccelerators(form, map);
+    VyEdit edit;
+    edit.CreateWith(VyWindow::CreateParameter(&other));
+    struct Case {
+        HWND window;
+        WORD key;
+        const char* commands;
+        const char* text;
+    };
+    const Case cases[] = {
+        {edit.GetHandle(), VK_DELETE, "", "bc"},
+        {edit.GetHandle(), VK_F5, "701/1 ", "abc"},
+        {other.GetHandle(), VK_DELETE, "700/1 ", "abc"},
+    };
+    for (const Case& c : cases) {
+        commands.clear();
+        edit.SetText("abc");
+        edit.SendMessage(EM_SETSEL, 0, 0);
+        ::PostMessageA(c.window, WM_KEYDOWN, c.key, 1);
+        MSG message{};
+        ASSERT_TRUE(::PeekMessageA(&message, c.window, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+        VyForm::TranslateAndDispatch(message);
+        EXPECT_EQ(commands, c.commands) << c.key;
+        EXPECT_EQ(edit.GetText(), c.text) << c.key;
+    }
+}
+
 TEST_F(VyFormAccelerators, SecondTableReplacesTheFirstAndAFailedOneChangesNothing)
 {
     VyForm::AcceleratorMap first;
