@@ -4,8 +4,11 @@
 #include "common/string_table.h"
 #include "searcher/searcher_entry.h"
 #include "searcher/searcher_icon_list.h"
+#include "vyl/vy_device_context.h"
 #include "vyl/vy_path.h"
 #include "vyl/vy_string.h"
+
+#include <algorithm>
 
 namespace VELKARO {
 namespace Searcher {
@@ -33,6 +36,17 @@ std::string AnsiFromUtf8(const char* utf8)
 void UseDialogFont(const VyWindow& window)
 {
     window.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+}
+
+// How wide the text is in the window's own font.
+int TextWidth(const VyWindow& window, const std::string& text)
+{
+    const VyReleasableDeviceContext context = window.GetDeviceContext();
+    const HGDIOBJ previous = context.SelectObject(reinterpret_cast<HGDIOBJ>(window.SendMessage(WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32A(context.GetHandle(), text.c_str(), static_cast<int>(text.size()), &size);
+    context.SelectObject(previous);
+    return size.cx;
 }
 
 } // namespace
@@ -114,17 +128,19 @@ bool MainToolBar::CreatedInternal()
     return true;
 }
 
-// A label or a combo box stands over a separator as wide as it.
+// A label or a combo box stands over a separator as wide as it. A label is never narrower than
+// its text: a static control cuts what does not fit.
 void MainToolBar::AddLabel(Label& label, int id, int width, const std::string& text)
 {
+    label.CreateWith(CreateParameter(this, id));
+    UseDialogFont(label);
+    label.SetText(text);
+    width = std::max(width, TextWidth(label, text));
     AddSeparator(id);
     GetButton(id).SetImage(width + 4);
     RECT place{};
     GetButton(id).GetRectangle(&place);
-    label.CreateWith(CreateParameter(this, id));
     label.SetPositionSize(place.left + 4, 0, width, 22);
-    UseDialogFont(label);
-    label.SetText(text);
     label.Show();
 }
 

@@ -447,6 +447,26 @@ TEST_F(SearcherFrameTest, TheDeleteKeyEditsTheComboBoxesTextAndHidesRowsOnlyFrom
     EXPECT_EQ(1, frame->GetList().GetItemCount());
 }
 
+TEST_F(SearcherFrameTest, TheToolBarsLabelsAreWideEnoughForTheirTexts)
+{
+    Open(false);
+    for (int id : {5000, 5001, 5002}) {
+        HWND label = ::GetDlgItem(frame->GetToolBar().GetHandle(), id);
+        ASSERT_NE(nullptr, label) << id;
+        const std::string text = DialogDriver::GetText(label);
+        ASSERT_FALSE(text.empty()) << id;
+        HDC context = ::GetDC(label);
+        HGDIOBJ previous = ::SelectObject(context, reinterpret_cast<HGDIOBJ>(::SendMessageA(label, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        ::GetTextExtentPoint32A(context, text.c_str(), static_cast<int>(text.size()), &extent);
+        ::SelectObject(context, previous);
+        ::ReleaseDC(label, context);
+        RECT client{};
+        ::GetClientRect(label, &client);
+        EXPECT_GE(client.right - client.left, extent.cx) << text;
+    }
+}
+
 TEST_F(SearcherFrameTest, AReloadGivesAUsableWindowAndAFailedOneLeavesNothingOfTheOldScripts)
 {
     Open(false);
