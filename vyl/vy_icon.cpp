@@ -5,6 +5,7 @@
 
 #include <shellapi.h>
 #include <climits>
+#include <cstdint>
 
 VyIcon::VyIcon(HICON icon, bool owned)
     : WindowsHandleHolder([icon] { ::DestroyIcon(icon); }, icon, owned)
@@ -68,6 +69,8 @@ int VyIcon::GetIconCount(const std::string& file)
     return static_cast<int>(reinterpret_cast<INT_PTR>(count));
 }
 
+// Menus copy their item bitmaps without blending under some systems: the icon is drawn onto the
+// menu colour and every pixel made opaque, so that it looks the same where they blend.
 VyBmpImage VyIcon::MakeBitmap() const
 {
     int width = ::GetSystemMetrics(SM_CXSMICON);
@@ -75,9 +78,18 @@ VyBmpImage VyIcon::MakeBitmap() const
     VyBmpImage bitmap = VyBmpImage::CreateDibSection(width, height, "vy_icon", 91);
     VyDeviceContext context = VyDeviceContext::CreateCompatible();
     HGDIOBJ previous = context.SelectObject(bitmap.GetHandle());
+    const RECT whole{0, 0, width, height};
+    ::FillRect(context.GetHandle(), &whole, ::GetSysColorBrush(COLOR_MENU));
     if (!::DrawIconEx(context.GetHandle(), 0, 0, GetHandle(), width, height, 0, nullptr, DI_NORMAL)) {
         VyUtility::RaiseLastError("::DrawIconEx", "vy_icon", 99);
     }
     context.SelectObject(previous);
+    ::GdiFlush();
+    DIBSECTION section{};
+    ::GetObjectA(bitmap.GetHandle(), sizeof(section), &section);
+    auto* pixels = static_cast<uint32_t*>(section.dsBm.bmBits);
+    for (size_t n = 0; n < static_cast<size_t>(width) * static_cast<size_t>(height); ++n) {
+        pixels[n] |= 0xFF000000u;
+    }
     return bitmap;
 }

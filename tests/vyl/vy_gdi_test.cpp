@@ -129,6 +129,34 @@ TEST(VyIcon, SystemIconIsNotOwnedAndMakesASmallBitmap)
     }
 }
 
+// The menu shows the bitmap as it is: what the icon leaves transparent has the menu's colour.
+TEST(VyIcon, TheBitmapIsOpaqueWithTheMenuColourWhereTheIconIsTransparent)
+{
+    // Left half opaque black, right half transparent.
+    BYTE andMask[32 * 4];
+    BYTE xorMask[32 * 4] = {};
+    for (int row = 0; row < 32; ++row) {
+        const BYTE bytes[4] = {0x00, 0x00, 0xFF, 0xFF};
+        std::memcpy(andMask + row * 4, bytes, 4);
+    }
+    VyIcon icon(::CreateIcon(nullptr, 32, 32, 1, 1, andMask, xorMask), true);
+    VyBmpImage bitmap = icon.MakeBitmap();
+    const int width = bitmap.GetWidth();
+    const int height = bitmap.GetHeight();
+    DIBSECTION section{};
+    ASSERT_NE(::GetObjectA(bitmap.GetHandle(), sizeof(section), &section), 0);
+    const auto* pixels = static_cast<const uint32_t*>(section.dsBm.bmBits);
+    const COLORREF menu = ::GetSysColor(COLOR_MENU);
+    const uint32_t menuPixel = (GetRValue(menu) << 16) | (GetGValue(menu) << 8) | GetBValue(menu);
+    struct Point {
+        int x;
+        uint32_t pixel;
+    };
+    for (const Point& point : {Point{width / 8, 0xFF000000u}, Point{width - 1 - width / 8, 0xFF000000u | menuPixel}}) {
+        EXPECT_EQ(pixels[(height / 2) * width + point.x], point.pixel) << point.x;
+    }
+}
+
 TEST(VyImageList, OwnedListTakesIconsAndNotOwnedSurvives)
 {
     VyImageList list = VyImageList::Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
