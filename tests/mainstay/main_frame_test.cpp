@@ -1,6 +1,7 @@
 // The converter's main window as a user meets it: entries, script columns, sorting, row drags,
 // deleting, reloading the scripts and what closing the window keeps for the next start.
 #include "mainstay/main_frame_test_support.h"
+#include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 
 #include "core/convert_parameter.h"
@@ -218,16 +219,11 @@ TEST_F(MainWindow, TheDeleteKeyInTheComboBoxEditsItsText)
     Open();
     AddThree();
     frame->GetList().GetItem(0).SetSelected(true);
-    HWND edit = ::FindWindowExA(frame->GetToolBar().GetColumnGroupCombo().GetHandle(), nullptr, "Edit", nullptr);
+    HWND edit = VyTest::EditOf(frame->GetToolBar().GetColumnGroupCombo().GetHandle());
     ASSERT_NE(edit, nullptr);
-    ::SetWindowTextA(edit, "xyz");
-    ::SetFocus(edit);
-    ::SendMessageA(edit, EM_SETSEL, 0, 0);
-    ::PostMessageA(edit, WM_KEYDOWN, VK_DELETE, 1);
+    VyTest::PostKeyAtTextStart(edit, "xyz", VK_DELETE);
     VyForm::PumpMessages();
-    char text[16] = {};
-    ::GetWindowTextA(edit, text, sizeof(text));
-    EXPECT_EQ(std::string(text), "yz");
+    EXPECT_EQ(VyTest::TextOf(edit), "yz");
     EXPECT_EQ(frame->GetEntries().size(), 3u);
 }
 

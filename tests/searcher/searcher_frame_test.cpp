@@ -1,5 +1,6 @@
 #include "searcher_test_support.h"
 #include "tests/support/vy_dialog_driver.h"
+#include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
@@ -431,14 +432,11 @@ TEST_F(SearcherFrameTest, TheDeleteKeyEditsTheComboBoxesTextAndHidesRowsOnlyFrom
     for (VyComboBox* combo :
          {static_cast<VyComboBox*>(&bar.GetDisplayFilterCombo()), static_cast<VyComboBox*>(&bar.GetColumnGroupCombo()),
           static_cast<VyComboBox*>(&bar.GetSearchMethodCombo())}) {
-        HWND edit = ::FindWindowExA(combo->GetHandle(), nullptr, "Edit", nullptr);
+        HWND edit = VyTest::EditOf(combo->GetHandle());
         ASSERT_NE(nullptr, edit);
-        ::SetWindowTextA(edit, "xyz");
-        ::SetFocus(edit);
-        ::SendMessageA(edit, EM_SETSEL, 0, 0);
-        ::PostMessageA(edit, WM_KEYDOWN, VK_DELETE, 1);
+        VyTest::PostKeyAtTextStart(edit, "xyz", VK_DELETE);
         VyForm::PumpMessages();
-        EXPECT_EQ("yz", DialogDriver::GetText(edit));
+        EXPECT_EQ("yz", VyTest::TextOf(edit));
         EXPECT_EQ(2, frame->GetList().GetItemCount());
     }
     frame->GetList().SetFocus();

@@ -1,4 +1,5 @@
-// Reading windows back in tests: bounded waits and the text and class of a window.
+// Reading windows back in tests: bounded waits, the text and class of a window, and a key typed
+// into an edit.
 #pragma once
 
 #include <windows.h>
@@ -32,6 +33,22 @@ inline std::string ClassOf(HWND window)
     char name[64] = {};
     ::GetClassNameA(window, name, sizeof(name));
     return name;
+}
+
+// The edit control of an editable combo box.
+inline HWND EditOf(HWND combo)
+{
+    return ::FindWindowExA(combo, nullptr, "Edit", nullptr);
+}
+
+// The edit gets the text and the focus with the caret at the start; the key is posted as the
+// keyboard would, for the caller's message loop to deliver.
+inline void PostKeyAtTextStart(HWND edit, const char* text, WORD key)
+{
+    ::SetWindowTextA(edit, text);
+    ::SetFocus(edit);
+    ::SendMessageA(edit, EM_SETSEL, 0, 0);
+    ::PostMessageA(edit, WM_KEYDOWN, key, 1);
 }
 
 } // namespace VyTest
