@@ -36,10 +36,7 @@ inline std::string ClassOf(HWND window)
 }
 
 // The edit control of an editable combo box.
-inline HWND EditOf(HWND combo)
-{
-    return ::FindWindowExA(combo, nullptr, "Edit", nullptr);
-}
+inline HWND EditOf(HWND combo) { return ::FindWindowExA(combo, nullptr, "Edit", nullptr); }
 
 // The edit gets the text and the focus with the caret at the start; the key is posted as the
 // keyboard would, for the caller's message loop to deliver.
