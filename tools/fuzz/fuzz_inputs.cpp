@@ -9,6 +9,7 @@
 #include "base/parser.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
+#include "tests/support/audio_files.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_thread.h"
 
@@ -25,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,54 +70,20 @@ std::vector<Bytes> BmsonSeeds()
     };
 }
 
-void Append(Bytes& bytes, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i) {
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-}
-
+// A sine at 80 % of the depth's full scale, in every channel alike.
 Bytes WavFile(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames)
 {
-    const uint32_t block = channels * (bits / 8);
-    Bytes data;
+    std::vector<int32_t> samples;
     for (uint32_t i = 0; i < frames * channels; ++i) {
-        const double value = std::sin(i * 0.07) * 0.8 * std::pow(2.0, bits - 1);
-        Append(data, static_cast<uint32_t>(static_cast<int32_t>(value) + (bits == 8 ? 128 : 0)), bits / 8);
+        samples.push_back(static_cast<int32_t>(std::sin(i * 0.07) * 0.8 * std::pow(2.0, bits - 1)));
     }
-    Bytes bytes = "RIFF";
-    Append(bytes, 36 + static_cast<uint32_t>(data.size()), 4);
-    bytes += "WAVEfmt ";
-    Append(bytes, 16, 4);
-    Append(bytes, 1, 2);
-    Append(bytes, channels, 2);
-    Append(bytes, rate, 4);
-    Append(bytes, rate * block, 4);
-    Append(bytes, block, 2);
-    Append(bytes, bits, 2);
-    bytes += "data";
-    Append(bytes, static_cast<uint32_t>(data.size()), 4);
-    return bytes + data;
+    return VyTest::MakeWav(samples, channels, rate, bits);
 }
 
 std::vector<Bytes> WavSeeds()
 {
     return {WavFile(1, 44100, 16, 200), WavFile(2, 22050, 8, 100), WavFile(2, 48000, 24, 150),
             WavFile(1, 11025, 16, 50)};
-}
-
-Bytes ReadFile(const std::string& path)
-{
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return Bytes();
-    }
-    Bytes bytes(::GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    ::CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
 }
 
 std::vector<Bytes> OggSeeds(const std::string& folder)
@@ -129,7 +97,7 @@ std::vector<Bytes> OggSeeds(const std::string& folder)
         }
         const std::string path = folder + "\\seed.ogg";
         wave.WriteToFileAsOgg(path, 0.1f);
-        seeds.push_back(ReadFile(path));
+        seeds.push_back(VyTest::ReadBytes(path));
     }
     return seeds;
 }
@@ -266,13 +234,12 @@ struct Target {
 
 bool WriteFile(const std::string& path, const Bytes& bytes)
 {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    try {
+        VyTest::WriteBytes(path, bytes);
+        return true;
+    } catch (const std::runtime_error&) {
         return false;
     }
-    DWORD written = 0;
-    const BOOL ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    return ::CloseHandle(file) && ok && written == bytes.size();
 }
 
 uint64_t PeakWorkingSet()
@@ -418,11 +385,7 @@ int main(int argc, char** argv)
                     "[--memory-mb M] [--out FOLDER]\n");
         return 2;
     }
-    char temp[MAX_PATH + 1] = {};
-    ::GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + "velkaro-fuzz-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                               std::to_string(::GetTickCount64());
-    ::CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string folder = VyTest::MakeTempDirectory("fuzz");
     ::CreateDirectoryA(options.out.c_str(), nullptr);
 
     std::vector<Target> targets;
