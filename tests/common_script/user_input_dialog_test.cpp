@@ -1,13 +1,12 @@
 #include "vy_gtest.h"
 #include "tests/support/vy_dialog_driver.h"
+#include "tests/support/vy_drop_files.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
 #include "common_script/user_input_dialog.h"
 
-#include <shlobj.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,25 +28,6 @@ void Type(HWND dialog, const std::string& text)
     for (char c : text) {
         ::PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
     }
-}
-
-// A shell drop of the files, as Explorer hands it over.
-HDROP MakeDrop(const std::vector<std::string>& files)
-{
-    size_t size = sizeof(DROPFILES) + 1;
-    for (const std::string& file : files) {
-        size += file.size() + 1;
-    }
-    HGLOBAL memory = ::GlobalAlloc(GHND, size);
-    auto* header = static_cast<DROPFILES*>(::GlobalLock(memory));
-    header->pFiles = sizeof(DROPFILES);
-    char* names = reinterpret_cast<char*>(header + 1);
-    for (const std::string& file : files) {
-        std::memcpy(names, file.c_str(), file.size() + 1);
-        names += file.size() + 1;
-    }
-    ::GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
 }
 
 class UserInputDialogTest : public ::testing::Test {
@@ -144,7 +124,7 @@ TEST_F(UserInputDialogTest, DroppedFilesPutTheFirstPathIntoTheField)
     int result = ShowDriven(dialog, [](HWND box) {
         Type(box, "replaced");
         ::PostMessageA(box, WM_DROPFILES,
-                       reinterpret_cast<WPARAM>(MakeDrop({"C:\\charts\\first.bms", "C:\\charts\\second.bms"})), 0);
+                       reinterpret_cast<WPARAM>(VyTest::MakeDropFiles({"C:\\charts\\first.bms", "C:\\charts\\second.bms"})), 0);
         DialogDriver::PressButton(box, OkId);
     });
     EXPECT_EQ(result, IDOK);

@@ -4,35 +4,19 @@
 
 #include "dialogs/entry.h"
 #include "mainstay/entry_list_drop_target.h"
+#include "tests/support/vy_drop_files.h"
 
 #include <ole2.h>
 #include <shlobj.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
 using MainFrameTest::BoxAnswerer;
 using VELKARO::Mainstay::MainFrame;
 
-// A CF_HDROP list of ANSI paths, as the shell builds one.
-HGLOBAL MakeFileList(const std::vector<std::string>& paths)
-{
-    std::string names;
-    for (const std::string& path : paths) {
-        names += path;
-        names += '\0';
-    }
-    names += '\0';
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
-    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = FALSE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
-    ::GlobalUnlock(memory);
-    return memory;
-}
+using VyTest::MakeDropFiles;
 
 class EntryDrops : public MainFrameTest::MainWindowTest {
 protected:
@@ -45,7 +29,7 @@ TEST_F(EntryDrops, AFileManagerDropAddsOneEntryPerFileInItsOrder)
     const std::string a = WriteChart("drop-a.bms", "Dropped A", "Artist A");
     const std::string b = WriteChart("drop-b.bms", "Dropped B", "Artist B");
     const std::string folderPath = folder;
-    frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeFileList({a, b, folderPath})), 0);
+    frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDropFiles({a, b, folderPath})), 0);
     VyForm::PumpMessages();
     ASSERT_EQ(frame->GetEntries().size(), 3u);
     EXPECT_EQ(frame->GetEntries()[0]->GetPath(), a);
@@ -56,7 +40,7 @@ TEST_F(EntryDrops, AFileManagerDropAddsOneEntryPerFileInItsOrder)
 
 TEST_F(EntryDrops, TheDropTargetReadsTheFileListOfADragWithoutEndingIt)
 {
-    HGLOBAL list = MakeFileList({"C:\\one.bms", "C:\\two words.bme"});
+    HGLOBAL list = MakeDropFiles({"C:\\one.bms", "C:\\two words.bme"});
     EXPECT_EQ(VELKARO::Mainstay::EntryListDropTarget::ReadFileList(static_cast<HDROP>(list)),
               (std::vector<std::string>{"C:\\one.bms", "C:\\two words.bme"}));
     // Still the caller's: freeing it is not a double free.
@@ -86,7 +70,7 @@ public:
             return DV_E_FORMATETC;
         }
         medium->tymed = TYMED_HGLOBAL;
-        medium->hGlobal = MakeFileList(paths_);
+        medium->hGlobal = MakeDropFiles(paths_);
         medium->pUnkForRelease = nullptr;
         return S_OK;
     }

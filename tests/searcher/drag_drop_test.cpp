@@ -1,6 +1,7 @@
 #include "vy_gtest.h"
 #include "vyl/vy_control_test_support.h"
 #include "vyl/vy_screenshot.h"
+#include "tests/support/vy_drop_files.h"
 #include "tests/support/vy_unique_name.h"
 #include "searcher_drag_support.h"
 
@@ -67,19 +68,6 @@ std::vector<char> BytesOf(HGLOBAL block)
     return copy;
 }
 
-std::vector<std::string> PathsOf(HGLOBAL block)
-{
-    std::vector<std::string> paths;
-    auto drop = static_cast<HDROP>(block);
-    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        char path[MAX_PATH] = {};
-        ::DragQueryFileA(drop, i, path, MAX_PATH);
-        paths.push_back(path);
-    }
-    return paths;
-}
-
 class OleTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr))); }
@@ -102,7 +90,7 @@ TEST_F(ListDataObjectTest, FileListIsTheHeaderThePathsAndTwoZeroBytes)
     const std::vector<char> expected{20, 0, 0, 0, 0, 0,   0,   0,   0, 0, 0, 0, 0, 0,
                                      0,  0, 0, 0, 0, 0, 'A', 0, 'B', 'C', 0, 0, 0, 0};
     EXPECT_EQ(BytesOf(medium.hGlobal), expected);
-    EXPECT_EQ(PathsOf(medium.hGlobal), (std::vector<std::string>{"A", "BC"}));
+    EXPECT_EQ(VyTest::PathsOfDropFiles(medium.hGlobal), (std::vector<std::string>{"A", "BC"}));
     ::ReleaseStgMedium(&medium);
 
     // Each answer is a copy of its own; a new list replaces the old.
@@ -112,7 +100,7 @@ TEST_F(ListDataObjectTest, FileListIsTheHeaderThePathsAndTwoZeroBytes)
     ASSERT_EQ(data->GetData(&format, &first), S_OK);
     ASSERT_EQ(data->GetData(&format, &second), S_OK);
     EXPECT_NE(first.hGlobal, second.hGlobal);
-    EXPECT_EQ(PathsOf(second.hGlobal), (std::vector<std::string>{"C:\\charts\\a.bms"}));
+    EXPECT_EQ(VyTest::PathsOfDropFiles(second.hGlobal), (std::vector<std::string>{"C:\\charts\\a.bms"}));
     ::ReleaseStgMedium(&first);
     ::ReleaseStgMedium(&second);
 }
@@ -272,7 +260,7 @@ TEST_F(ListDataObjectTest, SetDataKeepsACopyOfFilesAndStoresNothingForTheListIte
     ::GlobalFree(given.hGlobal);
     STGMEDIUM medium{};
     ASSERT_EQ(data->GetData(&files, &medium), S_OK);
-    EXPECT_EQ(PathsOf(medium.hGlobal), std::vector<std::string>{"X"});
+    EXPECT_EQ(VyTest::PathsOfDropFiles(medium.hGlobal), std::vector<std::string>{"X"});
     ::ReleaseStgMedium(&medium);
 
     FORMATETC item = VELKARO::Searcher::MakePrivateFormatEtc(data->GetPrivateFormat());
@@ -285,7 +273,7 @@ TEST_F(ListDataObjectTest, SetDataKeepsACopyOfFilesAndStoresNothingForTheListIte
     EXPECT_EQ(data->SetData(&files, &stream, FALSE), DV_E_TYMED);
     // The files are still the last ones set.
     ASSERT_EQ(data->GetData(&files, &medium), S_OK);
-    EXPECT_EQ(PathsOf(medium.hGlobal), std::vector<std::string>{"X"});
+    EXPECT_EQ(VyTest::PathsOfDropFiles(medium.hGlobal), std::vector<std::string>{"X"});
     ::ReleaseStgMedium(&medium);
 }
 

@@ -4,9 +4,10 @@
 // GetData for the list-item format, then "formats " with the number of enumerated formats.
 // Usage: searcher_drop_probe RESULT EVENTS X Y WIDTH HEIGHT; the events EVENTS-ready and
 // EVENTS-done are set once the target is registered and once the probe is finishing.
+#include "tests/support/vy_drop_files.h"
+
 #include <windows.h>
 #include <ole2.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,12 +56,8 @@ public:
         FORMATETC files{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
         STGMEDIUM medium{};
         if (SUCCEEDED(data->GetData(&files, &medium))) {
-            auto drop = static_cast<HDROP>(medium.hGlobal);
-            const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-            for (UINT i = 0; i < count; ++i) {
-                char path[MAX_PATH] = {};
-                DragQueryFileA(drop, i, path, MAX_PATH);
-                report += std::string("file ") + path + "\n";
+            for (const std::string& path : VyTest::PathsOfDropFiles(medium.hGlobal)) {
+                report += "file " + path + "\n";
             }
             ReleaseStgMedium(&medium);
         }
