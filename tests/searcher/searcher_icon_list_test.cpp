@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/icon_list_checks.h"
 
 #include "searcher/searcher_icon_list.h"
 #include "vyl/vy_exception.h"
@@ -6,8 +7,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <algorithm>
-#include <stdexcept>
 #include <vector>
 
 using VELKARO::Searcher::IconList;
@@ -19,16 +18,7 @@ TEST(SearcherIconList, IconsFollowTheSystemImagesInResourceOrder)
     const int before = VySystemImageList().GetImageCount();
     IconList::InitializeIcons();
     ASSERT_TRUE(IconList::IsInitialized());
-    for (int n = 0; n < IconList::IconCount; ++n) {
-        EXPECT_EQ(IconList::GetImageIndex(n), before + n);
-        EXPECT_EQ(IconList::GetIcon(n).GetHandle(), ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1000 + n)));
-        EXPECT_EQ(IconList::GetBitmap(n).GetWidth(), ::GetSystemMetrics(SM_CXSMICON));
-        EXPECT_EQ(IconList::GetBitmap(n).GetHeight(), ::GetSystemMetrics(SM_CYSMICON));
-    }
-    EXPECT_EQ(IconList::GetImageList().GetImageCount(), before + IconList::IconCount);
-    EXPECT_THROW(IconList::GetIcon(IconList::IconCount), std::out_of_range);
-    EXPECT_THROW(IconList::GetImageIndex(-1), std::out_of_range);
-    EXPECT_THROW(IconList::GetImageIndex(IconList::IconCount), std::out_of_range);
+    VyTest::ExpectIconsInResourceOrder<IconList>(before);
 
     // A second run replaces the list: the new images come after the ones of the first run.
     IconList::InitializeIcons();
@@ -58,45 +48,16 @@ TEST(SearcherIconList, TheShellsOtherImageListsStayInStepWithTheSmallOne)
         << info.iIcon;
 }
 
-// Draws into a white bitmap and reads the pixels back.
-std::vector<COLORREF> PixelsOfImage(HIMAGELIST list, int index, int width, int height)
-{
-    HDC screen = ::GetDC(nullptr);
-    HDC context = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ previous = ::SelectObject(context, bitmap);
-    RECT all{0, 0, width, height};
-    ::FillRect(context, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    ImageList_Draw(list, index, context, 0, 0, ILD_NORMAL);
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            pixels.push_back(::GetPixel(context, x, y));
-        }
-    }
-    ::SelectObject(context, previous);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(context);
-    return pixels;
-}
-
 TEST(SearcherIconList, EveryIconIsAPictureOfItsOwn)
 {
     if (!IconList::IsInitialized()) {
         IconList::InitializeIcons();
     }
-    HIMAGELIST list = IconList::GetImageList().GetHandle();
-    int width = 0, height = 0;
-    ASSERT_TRUE(ImageList_GetIconSize(list, &width, &height));
-    std::vector<std::vector<COLORREF>> seen;
+    std::vector<int> all;
     for (int n = 0; n < IconList::IconCount; ++n) {
-        std::vector<COLORREF> pixels = PixelsOfImage(list, IconList::GetImageIndex(n), width, height);
-        const auto coloured = std::count_if(pixels.begin(), pixels.end(), [](COLORREF p) { return p != RGB(255, 255, 255); });
-        EXPECT_GT(coloured, width * height / 5) << n;
-        EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), pixels)) << n;
-        seen.push_back(pixels);
+        all.push_back(n);
     }
+    VyTest::ExpectPicturesOfTheirOwn<IconList>(all);
     // The program's own icon has a large image for the window's caption and task switcher.
     ICONINFO info{};
     HICON large = static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1000), IMAGE_ICON, 32, 32, 0));
