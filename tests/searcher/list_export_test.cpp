@@ -1,17 +1,17 @@
 #include "vy_gtest.h"
 #include "vyl/vy_control_test_support.h"
+#include "tests/support/vy_dialog_driver.h"
 #include "tests/support/vy_unique_name.h"
+#include "tests/support/vy_window_probe.h"
 
 #include "searcher/list_export.h"
 #include "vyl/vy_clipboard.h"
 #include "vyl/vy_file.h"
 #include "vyl/vy_list_view.h"
-#include "vyl/vy_thread.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,84 +21,16 @@ namespace {
 
 using ReportList = VyWindowWithStyle<VyListView, LVS_REPORT>;
 
-// Answers the modal windows of one thread in the order they come up: each visible dialog is
-// handed to the answer with its number, and the next one is awaited once it has gone.
-class DialogSequence {
+using VyTest::TextOf;
+using VyWindowTest::DialogDriver;
+
+// Answers the one dialog the call shows, closing any other that comes up after it.
+class Answer : public DialogDriver {
 public:
-    using Answer = std::function<void(HWND dialog, int number)>;
-
-    DialogSequence(int expected, Answer answer)
-        : thread_(::GetCurrentThreadId()), worker_([this, expected, answer = std::move(answer)] {
-              for (int n = 0; n < expected; ++n) {
-                  HWND dialog = WaitForDialog(10000);
-                  if (!dialog) {
-                      return;
-                  }
-                  ::Sleep(200);
-                  answer(dialog, n);
-                  ++answered_;
-                  for (int i = 0; i < 300 && ::IsWindow(dialog) && ::IsWindowVisible(dialog); ++i) {
-                      ::Sleep(10);
-                  }
-              }
-              // Whatever is still up was not expected: closed, so that the test fails instead
-              // of hanging.
-              for (HWND left = WaitForDialog(500); left; left = WaitForDialog(500)) {
-                  ::PostMessageA(left, WM_COMMAND, IDCANCEL, 0);
-                  ::PostMessageA(left, WM_CLOSE, 0, 0);
-                  ::Sleep(200);
-              }
-          })
+    explicit Answer(Action action) : DialogDriver(::GetCurrentThreadId(), std::move(action), Afterwards::CloseAnyOther)
     {
-        worker_.Start();
     }
-    ~DialogSequence() { worker_.Wait(); }
-    int Answered()
-    {
-        worker_.Wait();
-        return answered_;
-    }
-
-private:
-    HWND WaitForDialog(DWORD milliseconds)
-    {
-        for (DWORD waited = 0; waited < milliseconds; waited += 20) {
-            HWND dialog = nullptr;
-            ::EnumThreadWindows(thread_, &TakeVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
-            if (dialog) {
-                return dialog;
-            }
-            ::Sleep(20);
-        }
-        return nullptr;
-    }
-    static BOOL CALLBACK TakeVisibleDialog(HWND window, LPARAM result)
-    {
-        char name[32] = {};
-        ::GetClassNameA(window, name, sizeof(name));
-        if (std::string(name) == "#32770" && ::IsWindowVisible(window)) {
-            *reinterpret_cast<HWND*>(result) = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-
-    DWORD thread_;
-    int answered_ = 0;
-    VyFunctionThread worker_;
 };
-
-std::string TextOf(HWND window)
-{
-    char text[2048] = {};
-    ::GetWindowTextA(window, text, sizeof(text));
-    return text;
-}
-
-void Press(HWND dialog, int id)
-{
-    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
-}
 
 // Through the product's file layer: the path is a Windows one.
 std::string ReadFile(const std::string& path)
@@ -170,12 +102,12 @@ TEST_F(ListExportTest, CancellingTheSaveDialogWritesNothing)
 {
     Fill({"File"}, {{"a.bms"}});
     std::string title;
-    DialogSequence answers(1, [&](HWND dialog, int) {
+    Answer answer([&](HWND dialog) {
         title = TextOf(dialog);
-        Press(dialog, IDCANCEL);
+        DialogDriver::PressButton(dialog, IDCANCEL);
     });
     VELKARO::Searcher::ExportCsvToFile(*form, list);
-    EXPECT_EQ(1, answers.Answered());
+    EXPECT_TRUE(answer.Found());
     EXPECT_FALSE(title.empty());
 }
 
@@ -200,13 +132,13 @@ TEST_F(ListExportTest, FailedOpenAndWriteAreReportedWithTheName)
     };
     for (const Case& c : cases) {
         std::string caption, text;
-        DialogSequence answers(1, [&](HWND dialog, int) {
+        Answer answer([&](HWND dialog) {
             caption = TextOf(dialog);
             text = TextOf(::GetDlgItem(dialog, 0xFFFF));
-            Press(dialog, IDOK);
+            DialogDriver::PressButton(dialog, IDOK);
         });
         VELKARO::Searcher::WriteCsvFile(*form, list, c.path);
-        EXPECT_EQ(1, answers.Answered()) << c.name;
+        EXPECT_TRUE(answer.Found()) << c.name;
         EXPECT_EQ(c.caption, caption) << c.name;
         EXPECT_EQ(0u, text.rfind(c.textStart, 0)) << c.name << ": " << text;
         ASSERT_GE(text.size(), c.path.size()) << c.name;

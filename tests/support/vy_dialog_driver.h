@@ -2,6 +2,7 @@
 // thread that shows it and then acts on it, while the dialog's own loop runs.
 #pragma once
 
+#include "tests/support/vy_window_probe.h"
 #include "vyl/vy_dialog.h"
 #include "vyl/vy_thread.h"
 
@@ -17,19 +18,28 @@ class DialogDriver {
 public:
     using Action = std::function<void(HWND dialog)>;
 
+    // What the driver does once it has acted: nothing more, or close every dialog that still
+    // comes up, so that a box the test did not expect fails it instead of hanging it.
+    enum class Afterwards { Done, CloseAnyOther };
+
     // Starts watching the thread's windows for a visible dialog (class "#32770").
-    DialogDriver(DWORD thread, Action action)
-        : worker_([this, thread, action = std::move(action)] {
-              for (int i = 0; i < 1000; ++i) {
-                  HWND dialog = nullptr;
-                  ::EnumThreadWindows(thread, &TakeVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
-                  if (dialog) {
-                      ::Sleep(200); // let the dialog finish its start-up and paint
-                      found_ = true;
-                      action(dialog);
-                      return;
-                  }
-                  ::Sleep(20);
+    DialogDriver(DWORD thread, Action action, Afterwards afterwards = Afterwards::Done)
+        : worker_([this, thread, action = std::move(action), afterwards] {
+              HWND dialog = WaitForDialog(thread, 20000);
+              if (!dialog) {
+                  return;
+              }
+              ::Sleep(200); // let the dialog finish its start-up and paint
+              found_ = true;
+              action(dialog);
+              if (afterwards == Afterwards::Done) {
+                  return;
+              }
+              VyTest::WaitUntil([dialog] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, 3000);
+              for (HWND left = WaitForDialog(thread, 500); left; left = WaitForDialog(thread, 500)) {
+                  ::PostMessageA(left, WM_COMMAND, IDCANCEL, 0);
+                  ::PostMessageA(left, WM_CLOSE, 0, 0);
+                  ::Sleep(200);
               }
           })
     {
@@ -66,19 +76,24 @@ public:
     {
         return [id](HWND dialog) { PressButton(dialog, id); };
     }
-    static std::string GetText(HWND window)
-    {
-        char text[1024] = {};
-        ::GetWindowTextA(window, text, sizeof(text));
-        return text;
-    }
+    static std::string GetText(HWND window) { return VyTest::TextOf(window); }
 
 private:
+    // The thread's first visible dialog, or null when none has come up within the bound.
+    static HWND WaitForDialog(DWORD thread, DWORD milliseconds)
+    {
+        HWND dialog = nullptr;
+        VyTest::WaitUntil(
+            [&] {
+                ::EnumThreadWindows(thread, &TakeVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
+                return dialog != nullptr;
+            },
+            milliseconds);
+        return dialog;
+    }
     static BOOL CALLBACK TakeVisibleDialog(HWND window, LPARAM result)
     {
-        char name[32] = {};
-        ::GetClassNameA(window, name, sizeof(name));
-        if (std::string(name) == "#32770" && ::IsWindowVisible(window)) {
+        if (VyTest::ClassOf(window) == "#32770" && ::IsWindowVisible(window)) {
             *reinterpret_cast<HWND*>(result) = window;
             return FALSE;
         }
