@@ -4,6 +4,7 @@
 // Every wait is bounded.
 #pragma once
 
+#include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 
 #include "common/string_table.h"
@@ -19,79 +20,28 @@
 
 namespace VyWindowTest {
 
-
-struct ChildSearch {
-    HWND parent;
-    const char* className;
-    POINT at;
-    HWND found;
-};
-
-inline BOOL CALLBACK TakeChildAt(HWND child, LPARAM data)
-{
-    auto* search = reinterpret_cast<ChildSearch*>(data);
-    char name[64] = {};
-    ::GetClassNameA(child, name, sizeof(name));
-    RECT place{};
-    ::GetWindowRect(child, &place);
-    ::MapWindowPoints(nullptr, search->parent, reinterpret_cast<POINT*>(&place), 2);
-    if (::GetParent(child) == search->parent && lstrcmpiA(name, search->className) == 0 &&
-        place.left == search->at.x && place.top == search->at.y) {
-        search->found = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The control of that class whose top-left corner lies at (x, y) of the page's client area.
 inline HWND FindAt(HWND page, const char* className, int x, int y)
 {
-    ChildSearch search{page, className, {x, y}, nullptr};
-    ::EnumChildWindows(page, &TakeChildAt, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return VyTest::FindChildWindow(page, [&](HWND child) {
+        return ::GetParent(child) == page && VyTest::HasClass(child, className) && VyTest::LiesAt(child, page, x, y);
+    });
 }
 
-inline std::string TextOf(HWND window)
-{
-    char text[2048] = {};
-    ::GetWindowTextA(window, text, sizeof(text));
-    return text;
-}
-
-struct DialogSearch {
-    std::function<bool(HWND)> match;
-    HWND found;
-};
-
-inline BOOL CALLBACK TakeMatchingDialog(HWND window, LPARAM data)
-{
-    auto* search = reinterpret_cast<DialogSearch*>(data);
-    char name[32] = {};
-    ::GetClassNameA(window, name, sizeof(name));
-    if (std::string(name) == "#32770" && ::IsWindowVisible(window) && search->match(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
+using VyTest::TextOf;
 
 inline HWND FindDialog(DWORD thread, const std::function<bool(HWND)>& match)
 {
-    DialogSearch search{match, nullptr};
-    ::EnumThreadWindows(thread, &TakeMatchingDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return VyTest::FindThreadWindow(thread, [&](HWND window) { return VyTest::IsVisibleDialog(window) && match(window); });
 }
 
 inline HWND WaitForDialog(DWORD thread, const std::function<bool(HWND)>& match, DWORD milliseconds = 10000)
 {
-    for (DWORD waited = 0; waited < milliseconds; waited += 20) {
-        if (HWND found = FindDialog(thread, match)) {
-            ::Sleep(100); // let it finish its start-up and paint
-            return found;
-        }
-        ::Sleep(20);
+    HWND found = VyTest::WaitForThreadDialog(thread, match, milliseconds);
+    if (found) {
+        ::Sleep(100); // let it finish its start-up and paint
     }
-    return nullptr;
+    return found;
 }
 
 inline bool IsMessageBox(HWND dialog)

@@ -31,38 +31,14 @@ const int OkId = RandomStatementDialog::OKButtonId;
 
 // ---- what the user sees: windows of this process on the screen ----
 
-struct WindowQuery {
-    std::string caption;
-    HWND found;
-};
-
-BOOL CALLBACK TakeDialogWithCaption(HWND window, LPARAM parameter)
-{
-    auto* query = reinterpret_cast<WindowQuery*>(parameter);
-    char name[32] = {};
-    char caption[256] = {};
-    ::GetClassNameA(window, name, sizeof(name));
-    ::GetWindowTextA(window, caption, sizeof(caption));
-    if (std::string(name) == "#32770" && ::IsWindowVisible(window) && query->caption == caption) {
-        query->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The visible dialog of the thread with this caption; null when none came up in time.
 HWND WaitForDialog(DWORD thread, const std::string& caption, DWORD milliseconds = 10000)
 {
-    for (DWORD waited = 0; waited < milliseconds; waited += 20) {
-        WindowQuery query{caption, nullptr};
-        ::EnumThreadWindows(thread, &TakeDialogWithCaption, reinterpret_cast<LPARAM>(&query));
-        if (query.found) {
-            ::Sleep(150); // let it finish its start-up and paint
-            return query.found;
-        }
-        ::Sleep(20);
+    HWND found = VyTest::WaitForThreadDialog(thread, [&](HWND window) { return TextOf(window) == caption; }, milliseconds);
+    if (found) {
+        ::Sleep(150); // let it finish its start-up and paint
     }
-    return nullptr;
+    return found;
 }
 
 struct Row {

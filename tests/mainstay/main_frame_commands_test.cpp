@@ -171,7 +171,7 @@ TEST_F(MainWindowCommands, BmsonToBmsReportsEveryFailureOfReadingTheFile)
     Open();
     for (const Case& c : cases) {
         const std::string path = folder + "\\song.bmson";
-        MainFrameTest::WriteFile(path, c.content);
+        VyTest::WriteBytes(path, c.content);
         std::optional<VyWindowTest::Box> question;
         std::optional<VyWindowTest::Box> failure;
         RunWith(Command::BmsonToBms, [&](SheetUser& user) {
@@ -213,7 +213,7 @@ TEST_F(MainWindowCommands, AScriptToolRunsWithTheOutputWindowShown)
 {
     const std::string tools = scripts + "\\script_tools";
     ::CreateDirectoryA(tools.c_str(), nullptr);
-    MainFrameTest::WriteFile(tools + "\\hello.nut", "print(\"hello from the tool\\n\");\n");
+    VyTest::WriteBytes(tools + "\\hello.nut", "print(\"hello from the tool\\n\");\n");
     Open();
     bool picked = false;
     RunWith(Command::ScriptTools, [&](SheetUser& user) { picked = user.PickFile(tools + "\\hello.nut"); });
@@ -264,7 +264,7 @@ TEST_F(MainWindowCommands, TheSettingsSheetWritesOnlyAConfirmedChoiceAndReportsA
             box = user.TakeBox(1500);
         });
         EXPECT_EQ(box.has_value(), c.reported) << c.name;
-        const std::string saved = MainFrameTest::ReadFile(ini);
+        const std::string saved = VyTest::ReadBytesIfAny(ini);
         if (c.written.empty()) {
             EXPECT_EQ(saved.find("Language="), std::string::npos) << c.name << ": " << saved;
         } else {
@@ -311,7 +311,7 @@ TEST_F(MainWindowCommands, ConvertingTheSelectedEntryWritesItsWave)
     returned = true;
     driver.Wait();
     EXPECT_TRUE(shown);
-    EXPECT_GT(MainFrameTest::ReadFile(wave).size(), 44u);
+    EXPECT_GT(VyTest::ReadBytesIfAny(wave).size(), 44u);
     EXPECT_EQ(frame->GetEntries().size(), 1u);
 }
 
@@ -340,7 +340,7 @@ TEST_F(MainWindowCommands, ConvertAllConvertsEveryEntryAndTheMainWindowComesBack
         ::SendMessageA(results, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ(std::string(text), "Success") << row;
     }
-    EXPECT_GT(MainFrameTest::ReadFile(folder + "\\demo.wav").size(), 44u);
+    EXPECT_GT(VyTest::ReadBytesIfAny(folder + "\\demo.wav").size(), 44u);
     EXPECT_TRUE(boxes.Texts().empty());
     ::SendMessageA(batch, WM_CLOSE, 0, 0);
     VyForm::PumpMessages();

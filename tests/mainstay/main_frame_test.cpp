@@ -227,17 +227,6 @@ TEST_F(MainWindow, TheDeleteKeyInTheComboBoxEditsItsText)
     EXPECT_EQ(frame->GetEntries().size(), 3u);
 }
 
-BOOL CALLBACK TakePopupMenu(HWND window, LPARAM found)
-{
-    char name[32] = {};
-    ::GetClassNameA(window, name, sizeof(name));
-    if (std::string(name) == "#32768" && ::IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // A right click below the last row keeps the selected row: the pop-up opens for it.
 TEST_F(MainWindow, ARightClickOpensThePopupForTheSelectedRow)
 {
@@ -251,8 +240,7 @@ TEST_F(MainWindow, ARightClickOpensThePopupForTheSelectedRow)
     const DWORD thread = ::GetCurrentThreadId();
     VyFunctionThread driver([&] {
         for (int i = 0; i < 250 && !opened; ++i) {
-            HWND popup = nullptr;
-            ::EnumThreadWindows(thread, &TakePopupMenu, reinterpret_cast<LPARAM>(&popup));
+            HWND popup = VyTest::FindThreadWindow(thread, &VyTest::IsVisiblePopupMenu);
             if (popup) {
                 opened = true;
                 ::Sleep(200);
@@ -262,8 +250,7 @@ TEST_F(MainWindow, ARightClickOpensThePopupForTheSelectedRow)
         }
         // The menu's own loop reads the thread's queue: Escape closes it.
         for (int i = 0; i < 50; ++i) {
-            HWND popup = nullptr;
-            ::EnumThreadWindows(thread, &TakePopupMenu, reinterpret_cast<LPARAM>(&popup));
+            HWND popup = VyTest::FindThreadWindow(thread, &VyTest::IsVisiblePopupMenu);
             if (!popup) {
                 break;
             }
@@ -354,7 +341,7 @@ TEST_F(MainWindow, AReloadThatFailsHalfWayLeavesNothingOfTheOldMachine)
 
 TEST_F(MainWindow, ScriptsWithoutColumnGroupsOpenWithAnEmptyColumnMenu)
 {
-    MainFrameTest::WriteFile(scripts + "\\velkaro.class.nut", "Main.first_column = null;\n");
+    VyTest::WriteBytes(scripts + "\\velkaro.class.nut", "Main.first_column = null;\n");
     BoxAnswerer boxes(::GetCurrentThreadId());
     Open();
     frame->AddEntry(WriteChart("x.bms", "Ex", "Why"));
@@ -432,7 +419,7 @@ TEST_F(MainWindow, ClosingKeepsPlacementSwitchAndCommonSetForTheNextStart)
     VyForm::PumpMessages();
     EXPECT_FALSE(::IsWindow(window.GetHandle()));
     Destroy();
-    const std::string saved = MainFrameTest::ReadFile(ini);
+    const std::string saved = VyTest::ReadBytesIfAny(ini);
     for (const char* key : {"Placement=", "AutoDisplayCells=0", "OutputAsOgg=1"}) {
         EXPECT_NE(saved.find(key), std::string::npos) << key << "\n" << saved;
     }
@@ -447,7 +434,7 @@ TEST_F(MainWindow, ClosingKeepsPlacementSwitchAndCommonSetForTheNextStart)
 
 TEST_F(MainWindow, TheTestMenuIsThereOnlyInTestMode)
 {
-    MainFrameTest::WriteFile(ini, "[VELKARO]\r\nTestMode=1\r\n");
+    VyTest::WriteBytes(ini, "[VELKARO]\r\nTestMode=1\r\n");
     MainFrame& window = Open();
     ASSERT_EQ(window.GetMainMenu().GetPopupCount(), 7);
     const VyMenu test = VyMenu(window.GetMainMenu().GetBar().GetSubMenu(6));

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "vy_gtest.h"
+#include "tests/support/test_files.h"
 #include "tests/support/vy_unique_name.h"
+#include "tests/support/vy_window_probe.h"
 #include "vyl/vy_window_test_support.h"
 
 #include "common/settings.h"
@@ -38,15 +40,13 @@ public:
     explicit BoxAnswerer(DWORD thread, int button = IDOK, DialogAction other = nullptr)
         : worker_([this, thread, button, other] {
               while (!stop_) {
-                  HWND dialog = nullptr;
-                  ::EnumThreadWindows(thread, &TakeOther, reinterpret_cast<LPARAM>(&dialog));
+                  HWND dialog = VyTest::FindThreadWindow(thread, &IsOtherDialog);
                   if (other && dialog && dialog != lastOther_) {
                       lastOther_ = dialog;
                       ::Sleep(300);
                       other(dialog);
                   }
-                  HWND box = nullptr;
-                  ::EnumThreadWindows(thread, &TakeBox, reinterpret_cast<LPARAM>(&box));
+                  HWND box = VyTest::FindThreadWindow(thread, &IsBox);
                   if (box && box != lastBox_) {
                       lastBox_ = box;
                       ::Sleep(100);
@@ -78,27 +78,8 @@ public:
 
 private:
     // Message boxes have the static text 0xFFFF.
-    static BOOL CALLBACK TakeBox(HWND window, LPARAM result)
-    {
-        char name[32] = {};
-        ::GetClassNameA(window, name, sizeof(name));
-        if (std::string(name) == "#32770" && ::IsWindowVisible(window) && ::GetDlgItem(window, 0xFFFF)) {
-            *reinterpret_cast<HWND*>(result) = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-
-    static BOOL CALLBACK TakeOther(HWND window, LPARAM result)
-    {
-        char name[32] = {};
-        ::GetClassNameA(window, name, sizeof(name));
-        if (std::string(name) == "#32770" && ::IsWindowVisible(window) && !::GetDlgItem(window, 0xFFFF)) {
-            *reinterpret_cast<HWND*>(result) = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
+    static bool IsBox(HWND window) { return VyTest::IsVisibleDialog(window) && ::GetDlgItem(window, 0xFFFF); }
+    static bool IsOtherDialog(HWND window) { return VyTest::IsVisibleDialog(window) && !::GetDlgItem(window, 0xFFFF); }
 
     std::atomic<bool> stop_{false};
     HWND lastBox_ = nullptr;
@@ -111,28 +92,6 @@ private:
 inline std::string ProgramFile(const std::string& name)
 {
     return VyPath::GetExecutingDirectory() + "\\" + name;
-}
-
-inline void WriteFile(const std::string& path, const std::string& text)
-{
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    ::CloseHandle(file);
-}
-
-inline std::string ReadFile(const std::string& path)
-{
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::string();
-    }
-    std::string text(::GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-    ::CloseHandle(file);
-    return text;
 }
 
 // A fresh folder with the sample scripts and an ini file; the window reads both from there.
@@ -170,14 +129,14 @@ protected:
     void WriteUserScript(const std::string& text)
     {
         const std::string name = VyPath::GetFileName(VyPath::GetExecutingFilePathWithExtension("nut"), "");
-        WriteFile(scripts + "\\" + name, text);
+        VyTest::WriteBytes(scripts + "\\" + name, text);
     }
 
     std::string WriteChart(const std::string& name, const std::string& title, const std::string& artist,
                            int level = 1)
     {
         const std::string path = folder + "\\" + name;
-        WriteFile(path, "#TITLE " + title + "\r\n#ARTIST " + artist + "\r\n#PLAYLEVEL " + std::to_string(level) +
+        VyTest::WriteBytes(path, "#TITLE " + title + "\r\n#ARTIST " + artist + "\r\n#PLAYLEVEL " + std::to_string(level) +
                             "\r\n#00111:01\r\n");
         return path;
     }

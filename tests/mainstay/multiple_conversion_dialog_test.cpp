@@ -29,27 +29,9 @@ namespace {
 using VyTest::WaitUntil;
 using VyTest::TextOf;
 
-struct Found {
-    std::string caption;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectByCaption(HWND window, LPARAM parameter)
-{
-    auto* found = reinterpret_cast<Found*>(parameter);
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(window, &process);
-    if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window) && TextOf(window) == found->caption) {
-        found->windows.push_back(window);
-    }
-    return TRUE;
-}
-
 HWND VisibleWindowWithCaption(const std::string& caption)
 {
-    Found found{caption, {}};
-    ::EnumWindows(&CollectByCaption, reinterpret_cast<LPARAM>(&found));
-    return found.windows.empty() ? nullptr : found.windows.front();
+    return VyTest::FindVisibleWindowOf(::GetCurrentProcessId(), [&](HWND window) { return TextOf(window) == caption; });
 }
 
 class MultipleConvertDialogTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "vy_gtest.h"
 #include "tests/support/vy_unique_name.h"
 #include "tests/support/vy_dialog_driver.h"
+#include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
@@ -46,43 +47,16 @@ std::vector<std::string> ListRows(HWND list)
     return rows;
 }
 
-struct ChildSearch {
-    HWND parent;
-    const char* className;
-    bool anywhere;
-    POINT at;
-    HWND found;
-};
-
-BOOL CALLBACK TakeChild(HWND child, LPARAM data)
-{
-    auto* search = reinterpret_cast<ChildSearch*>(data);
-    char name[64] = {};
-    ::GetClassNameA(child, name, sizeof(name));
-    RECT place{};
-    ::GetWindowRect(child, &place);
-    ::MapWindowPoints(nullptr, search->parent, reinterpret_cast<POINT*>(&place), 2);
-    if (lstrcmpiA(name, search->className) == 0 &&
-        (search->anywhere || (place.left == search->at.x && place.top == search->at.y))) {
-        search->found = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 HWND FindChildOfClass(HWND parent, const char* className)
 {
-    ChildSearch search{parent, className, true, {}, nullptr};
-    ::EnumChildWindows(parent, &TakeChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return VyTest::FindChildWindow(parent, [&](HWND child) { return VyTest::HasClass(child, className); });
 }
 
 // The child of that class whose top-left corner lies at (x, y) of the parent's client area.
 HWND FindChildAt(HWND parent, const char* className, int x, int y)
 {
-    ChildSearch search{parent, className, false, {x, y}, nullptr};
-    ::EnumChildWindows(parent, &TakeChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return VyTest::FindChildWindow(
+        parent, [&](HWND child) { return VyTest::HasClass(child, className) && VyTest::LiesAt(child, parent, x, y); });
 }
 
 int FindRow(const std::vector<std::string>& rows, const std::string& text)

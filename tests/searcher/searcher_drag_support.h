@@ -2,6 +2,8 @@
 // the test's thread runs the windows); suites that use them are named *RealInput*.
 #pragma once
 
+#include "tests/support/vy_window_probe.h"
+
 #include "tests/support/vy_unique_name.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_file.h"
@@ -45,17 +47,6 @@ inline void Glide(POINT from, POINT to, int steps = 8)
     }
 }
 
-inline bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds)
-{
-    for (DWORD waited = 0; !condition(); waited += 10) {
-        if (waited > milliseconds) {
-            return false;
-        }
-        ::Sleep(10);
-    }
-    return true;
-}
-
 // For the driver thread: presses the left button at the start, moves past the drag threshold,
 // and once the drag has started runs the rest of the gesture; the button is always released.
 inline void PressDragAndRelease(POINT start, const std::function<bool()>& started,
@@ -66,7 +57,7 @@ inline void PressDragAndRelease(POINT start, const std::function<bool()>& starte
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     ::Sleep(100);
     Glide(start, POINT{start.x + 12, start.y + 6}, 4);
-    if (WaitFor(started, 5000)) {
+    if (VyTest::WaitUntil(started, 5000)) {
         ::Sleep(200);
         gesture();
     }

@@ -1,6 +1,7 @@
 #include "searcher_test_support.h"
 #include "searcher/searcher_entry.h"
 #include "tests/support/vy_dialog_driver.h"
+#include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
@@ -52,18 +53,6 @@ std::string Chart(const std::string& title, int bars = 1)
         }
     }
     return text;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds = BoundMilliseconds)
-{
-    DWORD start = ::GetTickCount();
-    while (!condition()) {
-        if (::GetTickCount() - start > milliseconds) {
-            return false;
-        }
-        ::Sleep(5);
-    }
-    return true;
 }
 
 class EntryPoolTest : public ::testing::Test {
@@ -183,9 +172,11 @@ TEST_F(EntryPoolTest, TheParseThreadParsesTheFilesAddedWhileItRuns)
         queued.push_back(pool.AddFileEntry(ChartItem("q" + std::to_string(i) + ".bms")));
     }
     pool.AddDirectoryEntry(ItemOf(tree.PathOf("sub")));
-    EXPECT_TRUE(WaitUntil([&] {
-        return std::all_of(queued.begin(), queued.end(), [](const auto& e) { return e->GetBmsData() != nullptr; });
-    }));
+    EXPECT_TRUE(VyTest::WaitUntil(
+        [&] {
+            return std::all_of(queued.begin(), queued.end(), [](const auto& e) { return e->GetBmsData() != nullptr; });
+        },
+        BoundMilliseconds));
     for (size_t i = 0; i < queued.size(); ++i) {
         EXPECT_EQ(queued[i]->GetBmsData()->headers.at("TITLE"), "q" + std::to_string(i) + ".bms");
     }
@@ -204,7 +195,7 @@ TEST_F(EntryPoolTest, AStopWithoutAThreadIsDrainedByTheNextStart)
     pool.StopParseThread();
     pool.StartParseThread();
     auto entry = pool.AddFileEntry(ChartItem("late.bms"));
-    EXPECT_TRUE(WaitUntil([&] { return entry->GetBmsData() != nullptr; }));
+    EXPECT_TRUE(VyTest::WaitUntil([&] { return entry->GetBmsData() != nullptr; }, BoundMilliseconds));
     pool.StopParseThread();
 }
 
@@ -220,7 +211,7 @@ TEST_F(EntryPoolTest, ASecondParseThreadIsRefusedWhileTheFirstRunsButNotAfterItE
     pool.StopParseThread();
     pool.StartParseThread();
     auto entry = pool.AddFileEntry(ChartItem("again.bms"));
-    EXPECT_TRUE(WaitUntil([&] { return entry->GetBmsData() != nullptr; }));
+    EXPECT_TRUE(VyTest::WaitUntil([&] { return entry->GetBmsData() != nullptr; }, BoundMilliseconds));
     pool.StopParseThread();
 }
 

@@ -1,5 +1,6 @@
 #include "searcher_drag_support.h"
 #include "searcher_test_support.h"
+#include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
@@ -221,17 +222,20 @@ public:
     // The main window, once it is shown.
     HWND WaitForWindow()
     {
-        for (DWORD waited = 0; process_.hProcess && waited < 30000; waited += 50) {
-            Search search{process_.dwProcessId, nullptr};
-            ::EnumWindows(&TakeMainWindow, reinterpret_cast<LPARAM>(&search));
-            if (search.found) {
-                ::Sleep(300);
-                window_ = search.found;
-                return window_;
-            }
-            ::Sleep(50);
+        if (!process_.hProcess) {
+            return nullptr;
         }
-        return nullptr;
+        window_ = VyTest::WaitForWindow(
+            [this] {
+                return VyTest::FindVisibleWindowOf(process_.dwProcessId, [](HWND window) {
+                    return VyTest::TextOf(window).rfind("VELKARO ", 0) == 0;
+                });
+            },
+            30000);
+        if (window_) {
+            ::Sleep(300);
+        }
+        return window_;
     }
     int Rows() const
     {
@@ -240,24 +244,6 @@ public:
     }
 
 private:
-    struct Search {
-        DWORD process;
-        HWND found;
-    };
-    static BOOL CALLBACK TakeMainWindow(HWND window, LPARAM parameter)
-    {
-        auto* search = reinterpret_cast<Search*>(parameter);
-        DWORD process = 0;
-        ::GetWindowThreadProcessId(window, &process);
-        char text[256] = {};
-        ::GetWindowTextA(window, text, sizeof(text));
-        if (process == search->process && ::IsWindowVisible(window) && std::string(text).rfind("VELKARO ", 0) == 0) {
-            search->found = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-
     std::string folder_;
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
@@ -281,7 +267,7 @@ TEST_F(SearcherFrameDragRealInputTest, DraggingIntoTheRunningConverterAddsTheCha
         SearcherTest::Glide(RowPoint(a), POINT{(area.left + area.right) / 2, (area.top + area.bottom) / 2}, 12);
         ::Sleep(300);
     });
-    ASSERT_TRUE(SearcherTest::WaitFor([&] { return converter.Rows() == 2; }, 10000)) << converter.Rows();
+    ASSERT_TRUE(VyTest::WaitUntil([&] { return converter.Rows() == 2; }, 10000)) << converter.Rows();
     VyScreenshot::SaveWindow(window, VY_TEST_BINARY_DIR "/searcher_drag_into_converter.png");
 }
 

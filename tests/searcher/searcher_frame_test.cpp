@@ -688,17 +688,6 @@ TEST_F(SearcherFrameTest, TheExportCommandCopiesTheListAsShown)
     EXPECT_EQ("\"File\"\t\"Title\"\t\"Artist\"\t\"Level\"\r\n\"deeper.bms\"\t\"Demo Alpha\"\t\"else\"\t\"3\"\r\n", copied);
 }
 
-BOOL CALLBACK TakeVisibleMenu(HWND window, LPARAM found)
-{
-    char name[16] = {};
-    ::GetClassNameA(window, name, sizeof(name));
-    if (std::string(name) == "#32768" && ::IsWindowVisible(window)) {
-        *reinterpret_cast<bool*>(found) = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Whether the action opened a pop-up menu, which a driver then closes again.
 bool OpensAMenu(const std::function<void()>& action)
 {
@@ -707,9 +696,7 @@ bool OpensAMenu(const std::function<void()>& action)
     const DWORD thread = ::GetCurrentThreadId();
     VyFunctionThread driver([&] {
         for (int i = 0; i < 500 && !shown && !done; ++i) {
-            bool found = false;
-            ::EnumThreadWindows(thread, &TakeVisibleMenu, reinterpret_cast<LPARAM>(&found));
-            if (found) {
+            if (VyTest::FindThreadWindow(thread, &VyTest::IsVisiblePopupMenu)) {
                 shown = true;
                 ::EndMenu();
             }

@@ -82,22 +82,7 @@ private:
     // The thread's first visible dialog, or null when none has come up within the bound.
     static HWND WaitForDialog(DWORD thread, DWORD milliseconds)
     {
-        HWND dialog = nullptr;
-        VyTest::WaitUntil(
-            [&] {
-                ::EnumThreadWindows(thread, &TakeVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
-                return dialog != nullptr;
-            },
-            milliseconds);
-        return dialog;
-    }
-    static BOOL CALLBACK TakeVisibleDialog(HWND window, LPARAM result)
-    {
-        if (VyTest::ClassOf(window) == "#32770" && ::IsWindowVisible(window)) {
-            *reinterpret_cast<HWND*>(result) = window;
-            return FALSE;
-        }
-        return TRUE;
+        return VyTest::WaitForThreadDialog(thread, [](HWND) { return true; }, milliseconds);
     }
 
     std::atomic<bool> found_{false};

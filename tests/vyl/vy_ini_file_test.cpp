@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/test_files.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_ini_file.h"
 
@@ -27,27 +28,8 @@ protected:
     void TearDown() override { ::DeleteFileA(path_.c_str()); }
 
     // Writes the file's bytes directly, as another program or an older version would leave them.
-    void WriteRaw(const std::string& text)
-    {
-        HANDLE file = ::CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        ::CloseHandle(file);
-    }
-
-    std::string ReadRaw() const
-    {
-        HANDLE file = ::CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            return "";
-        }
-        std::string text(::GetFileSize(file, nullptr), '\0');
-        DWORD read = 0;
-        ::ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
-        ::CloseHandle(file);
-        return text;
-    }
+    void WriteRaw(const std::string& text) { VyTest::WriteBytes(path_, text); }
+    std::string ReadRaw() const { return VyTest::ReadBytesIfAny(path_); }
 
     std::string path_;
 };

@@ -1,0 +1,78 @@
+// Files of the tests, benchmarks and tools: folders of their own, and bytes written and read
+// back by Windows paths (std::ifstream cannot open those).
+#pragma once
+
+#include "tests/support/vy_unique_name.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace VyTest {
+
+// A new, empty folder under the system's temporary folder, unique to this run and name: a file
+// left by an earlier run (Wine hands process IDs out again) can never make a test pass.
+inline std::string MakeTempDirectory(const std::string& name)
+{
+    char buffer[MAX_PATH + 1] = {};
+    ::GetTempPathA(MAX_PATH, buffer);
+    std::string safe = name;
+    for (char& c : safe) {
+        if (c == '/' || c == '\\' || c == ':') {
+            c = '-';
+        }
+    }
+    std::string path = std::string(buffer) + "velkaro-" + safe + "-" + ProcessUniqueSuffix();
+    ::CreateDirectoryA(path.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                ::DeleteFileA((path + "\\" + found.cFileName).c_str());
+            }
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    return path;
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot create " + path);
+    }
+    DWORD written = 0;
+    BOOL ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(file);
+    if (!ok || written != bytes.size()) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    std::string bytes(::GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    ::CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+inline bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The bytes of a file, or nothing when there is no file to read.
+inline std::string ReadBytesIfAny(const std::string& path)
+{
+    return FileExists(path) ? ReadBytes(path) : std::string();
+}
+
+} // namespace VyTest
