@@ -1,7 +1,9 @@
 // The converter program itself: started as a process of its own from a folder that holds it with
 // its language libraries and scripts, driven through its windows, judged by its exit code.
 #include "vy_gtest.h"
+#include "tests/support/test_files.h"
 #include "tests/support/vy_unique_name.h"
+#include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 
 #include "common/string_table.h"
@@ -12,7 +14,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,58 +28,10 @@ std::string Windows(const std::string& unixPath)
 
 const std::string Demo = Windows(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo");
 
-std::string ReadWhole(const std::string& path)
-{
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::string();
-    }
-    std::string text(::GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-    ::CloseHandle(file);
-    return text;
-}
-
-void WriteWhole(const std::string& path, const std::string& text)
-{
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    ::CloseHandle(file);
-}
-
-struct WindowSearch {
-    DWORD process;
-    std::function<bool(HWND)> match;
-    HWND found;
-};
-
-BOOL CALLBACK TakeWindowOf(HWND window, LPARAM data)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(window, &process);
-    if (process == search->process && ::IsWindowVisible(window) && search->match(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-std::string ClassOf(HWND window)
-{
-    char name[64] = {};
-    ::GetClassNameA(window, name, sizeof(name));
-    return name;
-}
-
-std::string TextOf(HWND window)
-{
-    char text[2048] = {};
-    ::GetWindowTextA(window, text, sizeof(text));
-    return text;
-}
+using VyTest::ReadBytesIfAny;
+using VyTest::WriteBytes;
+using VyTest::ClassOf;
+using VyTest::TextOf;
 
 class ConverterProgram : public ::testing::Test {
 protected:
@@ -120,18 +73,14 @@ protected:
                                      &startup, &process));
     }
 
-    HWND WaitForWindow(const std::function<bool(HWND)>& match, DWORD milliseconds = 30000)
+    HWND WaitForWindow(const VyTest::WindowMatch& match, DWORD milliseconds = 30000)
     {
-        for (DWORD waited = 0; waited < milliseconds; waited += 50) {
-            WindowSearch search{process.dwProcessId, match, nullptr};
-            ::EnumWindows(&TakeWindowOf, reinterpret_cast<LPARAM>(&search));
-            if (search.found) {
-                ::Sleep(300);
-                return search.found;
-            }
-            ::Sleep(50);
+        HWND found = VyTest::WaitForWindow([&] { return VyTest::FindVisibleWindowOf(process.dwProcessId, match); },
+                                           milliseconds);
+        if (found) {
+            ::Sleep(300);
         }
-        return nullptr;
+        return found;
     }
 
     HWND WaitForMainWindow()
@@ -142,6 +91,23 @@ protected:
     HWND WaitForBox()
     {
         return WaitForWindow([](HWND w) { return ClassOf(w) == "#32770" && ::GetDlgItem(w, 0xFFFF); });
+    }
+
+    // A message box of the program with this caption.
+    HWND WaitForBox(const std::string& caption)
+    {
+        return WaitForWindow([&](HWND w) { return ClassOf(w) == "#32770" && ::GetDlgItem(w, 0xFFFF) && TextOf(w) == caption; });
+    }
+
+    // The box that ends the program after an exception that nothing else caught.
+    void ExpectUnexpectedErrorBoxAndAnswerIt()
+    {
+        namespace Message = VELKARO::StringTable::Message;
+        HWND box = WaitForBox(Message::UnexpectedErrorCaption.GetString());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(BoxText(box), Message::UnexpectedError.GetString());
+        EXPECT_FALSE(::IsWindow(mainWindow)) << "the main window was destroyed before the box";
+        PressOk(box);
     }
 
     static std::string BoxText(HWND box) { return TextOf(::GetDlgItem(box, 0xFFFF)); }
@@ -167,6 +133,7 @@ protected:
     std::string folder;
     std::string ini;
     PROCESS_INFORMATION process{};
+    HWND mainWindow = nullptr;
 };
 
 TEST_F(ConverterProgram, CommandLineChartsBecomeEntriesAndClosingEndsWithZero)
@@ -181,7 +148,7 @@ TEST_F(ConverterProgram, CommandLineChartsBecomeEntriesAndClosingEndsWithZero)
     VyScreenshot::SaveWindow(window, std::string(VY_TEST_BINARY_DIR) + "/velkaro_program.png");
     ::PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForExit(), 0);
-    const std::string saved = ReadWhole(ini);
+    const std::string saved = ReadBytesIfAny(ini);
     EXPECT_NE(saved.find("Placement="), std::string::npos) << saved;
     EXPECT_NE(saved.find("[ConvertParameter]"), std::string::npos) << saved;
 }
@@ -212,7 +179,7 @@ TEST_F(ConverterProgram, ConvertAllConvertsBothChartsAndTheMainWindowComesBack)
     for (int i = 0; i < 600 && ::GetFileAttributesA(wave.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
         ::Sleep(50);
     }
-    EXPECT_GT(ReadWhole(wave).size(), 44u);
+    EXPECT_GT(ReadBytesIfAny(wave).size(), 44u);
     // The batch refuses to close until both conversions are over; then the main window returns.
     for (int i = 0; i < 300 && !::IsWindowVisible(window); ++i) {
         ::PostMessageA(batch, WM_CLOSE, 0, 0);
@@ -242,7 +209,7 @@ TEST_F(ConverterProgram, AnUnknownOptionIsReportedAndTheWindowStillOpens)
 
 TEST_F(ConverterProgram, TheConfiguredLanguageLibraryGivesTheWindowItsTexts)
 {
-    WriteWhole(ini, "[Settings]\r\nLanguage=japanese.dll\r\n");
+    WriteBytes(ini, "[Settings]\r\nLanguage=japanese.dll\r\n");
     VELKARO::StringTable::LoadLanguageDll("japanese.dll");
     namespace Text = VELKARO::StringTable::Main;
     const std::string status = Text::StatusBarSortMethodTitle.GetString() + Text::DefaultSortMethodName.GetString();
@@ -258,7 +225,64 @@ TEST_F(ConverterProgram, TheConfiguredLanguageLibraryGivesTheWindowItsTexts)
     EXPECT_EQ(std::string(text), status);
     ::PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForExit(), 0);
-    EXPECT_NE(ReadWhole(ini).find("Language=japanese.dll"), std::string::npos);
+    EXPECT_NE(ReadBytesIfAny(ini).find("Language=japanese.dll"), std::string::npos);
+}
+
+// What a command leaves uncaught ends the program through its main function: the window is
+// gone, nothing of the close is saved, and the exit code tells an in-house exception (logged in
+// the ini file) from any other.
+class ConverterProgramFailure : public ConverterProgram {
+protected:
+    void SetUp() override
+    {
+        ConverterProgram::SetUp();
+        WriteBytes(ini, "[Settings]\r\nLanguage=english.dll\r\n");
+        Start("");
+        mainWindow = WaitForMainWindow();
+        ASSERT_TRUE(mainWindow);
+    }
+    void Command(int id) { ::PostMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+};
+
+TEST_F(ConverterProgramFailure, AnInHouseExceptionFromACommandIsLoggedAndEndsWithTwo)
+{
+    // The settings sheet lists the language folder, which went away while the program ran (its
+    // library stays loaded).
+    ASSERT_TRUE(::MoveFileA((folder + "\\lang").c_str(), (folder + "\\lang-gone").c_str()));
+    Command(2013);
+    ExpectUnexpectedErrorBoxAndAnswerIt();
+    EXPECT_EQ(WaitForExit(), 2);
+    const std::string saved = ReadBytesIfAny(ini);
+    EXPECT_NE(saved.find("[ErrorLog]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Time="), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Dump=class VyFileAccessException : " + folder + "\\lang"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Placement="), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("[ConvertParameter]"), std::string::npos) << saved;
+}
+
+TEST_F(ConverterProgramFailure, AnyOtherExceptionFromACommandEndsWithOneAndNoLog)
+{
+    // The bmson conversion copies the banner beside the new chart; a missing one is the
+    // platform's file-system error, which is no in-house exception.
+    const std::string bmson = folder + "\\song.bmson";
+    WriteBytes(bmson, R"({"version":"1.0.0","info":{"title":"t","artist":"a","genre":"g","chart_name":"c",)"
+                      R"("level":1,"init_bpm":120,"banner_image":"missing.bmp"},"sound_channels":[]})");
+    Command(2017);
+    HWND dialog = WaitForWindow([](HWND w) { return ::GetDlgItem(w, 0x47c) || ::GetDlgItem(w, 0x480); });
+    ASSERT_TRUE(dialog);
+    HWND name = ::GetDlgItem(dialog, 0x47c) ? ::GetDlgItem(dialog, 0x47c) : ::GetDlgItem(dialog, 0x480);
+    ::SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(bmson.c_str()));
+    ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    HWND question = WaitForBox(VELKARO::StringTable::Main::MBBmsonToBmsConfirmCaption.GetString());
+    ASSERT_TRUE(question);
+    PressOk(question);
+    ExpectUnexpectedErrorBoxAndAnswerIt();
+    EXPECT_EQ(WaitForExit(), 1);
+    const std::string saved = ReadBytesIfAny(ini);
+    EXPECT_EQ(saved.find("ErrorLog"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Placement="), std::string::npos) << saved;
+    // The chart was written before the copy failed.
+    EXPECT_FALSE(ReadBytesIfAny(folder + "\\song_bms\\song.bms").empty());
 }
 
 // The language box comes from built-in texts; no main window, nothing written to the ini file.
@@ -267,7 +291,7 @@ protected:
     void RunWithMissingLibrary(const std::string& text, const std::string& caption)
     {
         const std::string settings = "[Settings]\r\nLanguage=missing.dll\r\n";
-        WriteWhole(ini, settings);
+        WriteBytes(ini, settings);
         Start("");
         HWND box = WaitForBox();
         ASSERT_TRUE(box);
@@ -276,7 +300,7 @@ protected:
         EXPECT_FALSE(WaitForWindow([](HWND w) { return TextOf(w).rfind("VELKARO ", 0) == 0; }, 100));
         PressOk(box);
         EXPECT_EQ(WaitForExit(), 3);
-        EXPECT_EQ(ReadWhole(ini), settings);
+        EXPECT_EQ(ReadBytesIfAny(ini), settings);
     }
 };
 

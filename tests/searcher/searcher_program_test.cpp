@@ -5,6 +5,7 @@
 #include "searcher_test_support.h"
 #include "vyl/vy_screenshot.h"
 
+#include "common/string_table.h"
 #include "vyl/vy_ini_file.h"
 
 #include <windows.h>
@@ -25,52 +26,14 @@ constexpr DWORD Bound = 60000;
 
 using SearcherTest::WindowsPath;
 
-bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = Bound)
+bool WaitFor(const std::function<bool()>& condition)
 {
-    const DWORD start = ::GetTickCount();
-    while (!condition()) {
-        if (::GetTickCount() - start > milliseconds) {
-            return false;
-        }
-        ::Sleep(50);
-    }
-    return true;
-}
-
-struct Search {
-    DWORD process;
-    std::string className;
-    HWND found;
-};
-
-BOOL CALLBACK TakeWindowOfProcess(HWND window, LPARAM parameter)
-{
-    auto* search = reinterpret_cast<Search*>(parameter);
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(window, &process);
-    if (process == search->process && ::IsWindowVisible(window) &&
-        (search->className.empty() || ClassOf(window) == search->className)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK TakeChildOfClass(HWND window, LPARAM parameter)
-{
-    auto* search = reinterpret_cast<Search*>(parameter);
-    if (ClassOf(window) == search->className) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
+    return VyTest::WaitUntil(condition, Bound);
 }
 
 HWND ChildOfClass(HWND parent, const std::string& className)
 {
-    Search search{0, className, nullptr};
-    ::EnumChildWindows(parent, &TakeChildOfClass, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return VyTest::FindChildWindow(parent, [&](HWND window) { return ClassOf(window) == className; });
 }
 
 // One run of the program.
@@ -105,14 +68,13 @@ public:
     // The first visible top-level window of the program with that class (any class when empty).
     HWND WaitForWindow(const std::string& className = std::string())
     {
-        HWND found = nullptr;
-        WaitFor([&] {
-            Search search{information_.dwProcessId, className, nullptr};
-            ::EnumWindows(&TakeWindowOfProcess, reinterpret_cast<LPARAM>(&search));
-            found = search.found;
-            return found != nullptr;
-        });
-        return found;
+        return WaitForWindowWhere([&](HWND window) { return className.empty() || ClassOf(window) == className; });
+    }
+    // The first visible top-level window of the program that the match accepts.
+    HWND WaitForWindowWhere(const VyTest::WindowMatch& match)
+    {
+        return VyTest::WaitForWindow([&] { return VyTest::FindVisibleWindowOf(information_.dwProcessId, match); },
+                                     Bound);
     }
 
     // The exit code, or -1 when the program did not end in time.
@@ -309,6 +271,39 @@ TEST_F(SearcherProgramTest, AMissingLanguageLibraryIsReportedWithItsNameAndEndsW
               TextOf(::GetDlgItem(box, 0xFFFF)));
     ::PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(3, program.WaitForExit());
+}
+
+// An in-house exception that a command leaves uncaught ends the program: logged in the ini
+// file, the generic box, exit code 2, and nothing of the close saved.
+TEST_F(SearcherProgramTest, AnInHouseExceptionFromACommandIsLoggedAndEndsWithCodeTwo)
+{
+    WriteSettings("english.dll");
+    VELKARO::StringTable::LoadLanguageDll("english.dll");
+    namespace Message = VELKARO::StringTable::Message;
+    Program program(ProgramPath());
+    ASSERT_TRUE(program.IsStarted());
+    HWND main = program.WaitForWindow("VYPANEL");
+    ASSERT_NE(main, nullptr);
+    // The settings sheet's language page lists the language folder, which went away while the
+    // program ran (its library stays loaded).
+    ASSERT_TRUE(::MoveFileA(app.PathOf("lang").c_str(), app.PathOf("lang-gone").c_str()));
+    ::PostMessageA(main, WM_COMMAND, 2005, 0);
+    HWND sheet = program.WaitForWindow("#32770");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0) != 0; }));
+    // The language page is built when it is first shown.
+    ::PostMessageA(sheet, PSM_SETCURSEL, 1, 0);
+    HWND box = program.WaitForWindowWhere([](HWND window) { return ::GetDlgItem(window, 0xFFFF) != nullptr; });
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Message::UnexpectedErrorCaption.GetString(), TextOf(box));
+    EXPECT_EQ(Message::UnexpectedError.GetString(), TextOf(::GetDlgItem(box, 0xFFFF)));
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(2, program.WaitForExit());
+    VyIniFile file(IniPath(), 0x10000);
+    EXPECT_FALSE(Section(file, "ErrorLog").GetString("Time", "").empty());
+    EXPECT_EQ(0u, Section(file, "ErrorLog").GetString("Dump", "").rfind("class VyFileAccessException : " + app.PathOf("lang"), 0))
+        << Section(file, "ErrorLog").GetString("Dump", "");
+    EXPECT_EQ("", Section(file, "VELKAROSeacher").GetString("Placement", ""));
 }
 
 } // namespace
