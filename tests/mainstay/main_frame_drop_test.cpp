@@ -4,6 +4,7 @@
 
 #include "dialogs/entry.h"
 #include "mainstay/entry_list_drop_target.h"
+#include "tests/support/vy_com_object.h"
 #include "tests/support/vy_drop_files.h"
 
 #include <ole2.h>
@@ -49,21 +50,9 @@ TEST_F(EntryDrops, TheDropTargetReadsTheFileListOfADragWithoutEndingIt)
 
 // ---- the second process: an OLE drag source driven by SendInput ----
 
-class FileListData : public IDataObject {
+class FileListData : public VyTest::StackComObject<IDataObject, IID_IDataObject> {
 public:
     explicit FileListData(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
         if (QueryGetData(format) != S_OK) {
@@ -102,22 +91,10 @@ public:
 
 private:
     std::vector<std::string> paths_;
-    ULONG references_ = 1;
 };
 
-class ButtonDropSource : public IDropSource {
+class ButtonDropSource : public VyTest::StackComObject<IDropSource, IID_IDropSource> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropSource)) {
-            *object = static_cast<IDropSource*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override
     {
         if (escape) {

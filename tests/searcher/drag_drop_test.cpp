@@ -1,6 +1,7 @@
 #include "vy_gtest.h"
 #include "vyl/vy_control_test_support.h"
 #include "vyl/vy_screenshot.h"
+#include "tests/support/vy_com_object.h"
 #include "tests/support/vy_drop_files.h"
 #include "tests/support/vy_unique_name.h"
 #include "searcher_drag_support.h"
@@ -306,15 +307,8 @@ TEST_F(OleTest, DropSourceDropsOnReleaseAndCancelsOnEscape)
 // ---- the list ----
 
 // A data object of another program: files, no list-item format.
-class ForeignData : public IDataObject {
+class ForeignData : public VyTest::StackComObject<IDataObject, IID_IDataObject> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
-    {
-        *object = IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject) ? this : nullptr;
-        return *object ? S_OK : E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
     HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override

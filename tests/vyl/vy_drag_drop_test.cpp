@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_com_object.h"
 #include "vy_window_test_support.h"
 
 #include "vyl/vy_drag_drop.h"
@@ -18,19 +19,8 @@ const DWORD GiveUpMilliseconds = 1500;
 
 // A drag that never drops by itself: it goes on until it is cancelled after a bound wait, so
 // only the bridge can end it early.
-class PatientSource : public IDropSource {
+class PatientSource : public VyTest::StackComObject<IDropSource, IID_IDropSource> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
-    {
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
-            *object = static_cast<IDropSource*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override
     {
         if (::GetTickCount() - start_ > GiveUpMilliseconds) {
@@ -49,19 +39,8 @@ private:
 };
 
 // Offers nothing; the drag loop only needs an object to carry.
-class EmptyData : public IDataObject {
+class EmptyData : public VyTest::StackComObject<IDataObject, IID_IDataObject> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
-    {
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
     HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return DV_E_FORMATETC; }
@@ -73,20 +52,8 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 };
 
-class CountedTarget : public IDropTarget {
+class CountedTarget : public VyTest::StackComObject<IDropTarget, IID_IDropTarget> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
-    {
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
-            *object = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&count_)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(::InterlockedDecrement(&count_)); }
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
     {
         *effect = DROPEFFECT_NONE;
@@ -103,11 +70,6 @@ public:
         *effect = DROPEFFECT_NONE;
         return S_OK;
     }
-
-    LONG Count() const { return count_; }
-
-private:
-    LONG count_ = 1;
 };
 
 class VyDragDropTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 // Usage: searcher_drop_probe RESULT EVENTS X Y WIDTH HEIGHT; the events EVENTS-ready and
 // EVENTS-done are set once the target is registered and once the probe is finishing.
 #include "tests/support/vy_drop_files.h"
+#include "tests/support/vy_com_object.h"
 
 #include <windows.h>
 #include <ole2.h>
@@ -25,20 +26,8 @@ void SignalEvent(const std::string& name)
     }
 }
 
-class ProbeTarget : public IDropTarget {
+class ProbeTarget : public VyTest::StackComObject<IDropTarget, IID_IDropTarget> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
-    {
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
-            *object = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&count_); }
-    ULONG STDMETHODCALLTYPE Release() override { return InterlockedDecrement(&count_); }
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
     {
         *effect = DROPEFFECT_COPY;
@@ -96,9 +85,6 @@ public:
         PostQuitMessage(0);
         return S_OK;
     }
-
-private:
-    LONG count_ = 1;
 };
 
 } // namespace

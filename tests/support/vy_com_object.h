@@ -1,0 +1,33 @@
+// The IUnknown part of the COM objects that tests keep on the stack and hand to OLE: they answer
+// for IUnknown and their one interface and count references, but never delete themselves.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+
+namespace VyTest {
+
+template <typename Interface, const IID& InterfaceId>
+class StackComObject : public Interface {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, InterfaceId)) {
+            *object = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&count_)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(::InterlockedDecrement(&count_)); }
+
+    // The references held: 1 for the test's own.
+    LONG Count() const { return count_; }
+
+private:
+    LONG count_ = 1;
+};
+
+} // namespace VyTest
