@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_clipboard_text.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
@@ -16,21 +17,7 @@ namespace Text = VELKARO::StringTable::TemplatePath;
 
 namespace {
 
-std::string ReadClipboardText()
-{
-    std::string text;
-    if (!::OpenClipboard(nullptr)) {
-        return "(clipboard busy)";
-    }
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        if (const char* chars = static_cast<const char*>(::GlobalLock(data))) {
-            text = chars;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
+using VyTest::ReadClipboardText;
 
 void PutClipboardText(const std::string& text)
 {

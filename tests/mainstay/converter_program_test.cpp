@@ -19,14 +19,7 @@
 
 namespace {
 
-std::string Windows(const std::string& unixPath)
-{
-    std::string path = "Z:" + unixPath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
-const std::string Demo = Windows(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo");
+const std::string Demo = VyTest::WindowsPath(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo");
 
 using VyTest::ReadBytesIfAny;
 using VyTest::WriteBytes;

@@ -47,8 +47,7 @@ protected:
     void CopyDemo()
     {
         // As a drive path: a file dialog of an earlier test may have moved the current drive.
-        std::string demo = "Z:" + std::string(VY_TEST_SOURCE_DIR) + "/samples/demo";
-        std::replace(demo.begin(), demo.end(), '/', '\\');
+        const std::string demo = VyTest::WindowsPath(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo");
         WIN32_FIND_DATAA found{};
         HANDLE search = ::FindFirstFileA((demo + "\\*").c_str(), &found);
         ASSERT_NE(search, INVALID_HANDLE_VALUE);

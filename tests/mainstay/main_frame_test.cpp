@@ -21,13 +21,6 @@ using VELKARO::Mainstay::MainFrame;
 namespace Command = VELKARO::Mainstay::Command;
 namespace MainText = VELKARO::StringTable::Main;
 
-std::string Windows(const std::string& unixPath)
-{
-    std::string path = "Z:" + unixPath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 class MainWindow : public MainFrameTest::MainWindowTest {
 protected:
     // Three charts whose titles sort C, A, B in the order they were added.
@@ -67,8 +60,8 @@ TEST_F(MainWindow, ShowsTheSampleScriptColumnsForTheDemoEntries)
     MainFrame& window = Open();
     window.SetPositionSize(0, 0, 900, 400);
     BoxAnswerer boxes(::GetCurrentThreadId());
-    const std::string demo = Windows(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/demo.bms");
-    const std::string bmson = Windows(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/demo.bmson");
+    const std::string demo = VyTest::WindowsPath(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/demo.bms");
+    const std::string bmson = VyTest::WindowsPath(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo/demo.bmson");
     window.AddEntry(demo);
     window.AddEntry(bmson);
     Command(Command::DisplayCells);

@@ -1,5 +1,6 @@
 #include "vy_gtest.h"
 #include "vyl/vy_control_test_support.h"
+#include "tests/support/vy_clipboard_text.h"
 #include "tests/support/vy_dialog_driver.h"
 #include "tests/support/vy_unique_name.h"
 #include "tests/support/vy_window_probe.h"
@@ -150,13 +151,7 @@ TEST_F(ListExportTest, TheClipboardGetsTheTabSeparatedText)
 {
     Fill({"File", "Title"}, {{"a.bms", "x\ty"}});
     VELKARO::Searcher::CopyTsvToClipboard(*form, list);
-    ASSERT_TRUE(::OpenClipboard(nullptr));
-    std::string copied;
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        copied = static_cast<const char*>(::GlobalLock(data));
-        ::GlobalUnlock(data);
-    }
-    ::CloseClipboard();
+    const std::string copied = VyTest::ReadClipboardText();
     EXPECT_EQ("\"File\"\t\"Title\"\r\n\"a.bms\"\t\"x\ty\"\r\n", copied);
 }
 

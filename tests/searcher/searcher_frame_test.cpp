@@ -1,4 +1,5 @@
 #include "searcher_test_support.h"
+#include "tests/support/vy_clipboard_text.h"
 #include "tests/support/vy_dialog_driver.h"
 #include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
@@ -678,13 +679,7 @@ TEST_F(SearcherFrameTest, TheExportCommandCopiesTheListAsShown)
     Open(false);
     frame->SelectFolderInTree(home.PathOf("sub"));
     Command(VELKARO::Searcher::Command::ExportTsv);
-    ASSERT_TRUE(::OpenClipboard(nullptr));
-    std::string copied;
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        copied = static_cast<const char*>(::GlobalLock(data));
-        ::GlobalUnlock(data);
-    }
-    ::CloseClipboard();
+    const std::string copied = VyTest::ReadClipboardText();
     EXPECT_EQ("\"File\"\t\"Title\"\t\"Artist\"\t\"Level\"\r\n\"deeper.bms\"\t\"Demo Alpha\"\t\"else\"\t\"3\"\r\n", copied);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vy_gtest.h"
+#include "tests/support/test_files.h"
 #include "tests/support/vy_unique_name.h"
 
 #include <windows.h>
@@ -11,15 +12,7 @@
 
 namespace SearcherTest {
 
-// The host's path as the Z: drive shows it.
-inline std::string WindowsPath(const std::string& unixPath)
-{
-    std::string path = "Z:" + unixPath;
-    for (char& c : path) {
-        c = c == '/' ? '\\' : c;
-    }
-    return path;
-}
+using VyTest::WindowsPath;
 
 // The build folder on the Z: drive, with its separator at the end. Trees that the folder tree
 // expands to lie here rather than in the user's temporary folder, where every other test leaves

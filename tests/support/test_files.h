@@ -69,6 +69,16 @@ inline std::string ReadBytes(const std::string& path)
 
 inline bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A path of the host as Wine's Z: drive shows it.
+inline std::string WindowsPath(const std::string& unixPath)
+{
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
+}
+
 // The bytes of a file, or nothing when there is no file to read.
 inline std::string ReadBytesIfAny(const std::string& path)
 {

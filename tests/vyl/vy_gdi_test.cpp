@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_clipboard_text.h"
 #include "vy_screenshot.h"
 #include "vy_window_test_support.h"
 
@@ -248,20 +249,7 @@ TEST(VyDeviceContext, WindowContextIsReleasedWithItsWindow)
     ::DestroyWindow(panel.GetHandle());
 }
 
-std::string ReadClipboardText()
-{
-    std::string text = "<unreadable>";
-    for (int attempt = 0; attempt < 100 && !::OpenClipboard(nullptr); ++attempt) {
-        ::Sleep(20);
-    }
-    HANDLE data = ::GetClipboardData(CF_TEXT);
-    if (data) {
-        text = static_cast<const char*>(::GlobalLock(data));
-        ::GlobalUnlock(data);
-    }
-    ::CloseClipboard();
-    return text;
-}
+using VyTest::ReadClipboardText;
 
 // Other test programs share the clipboard: try again while one of them holds it.
 bool SetStringRetrying(const std::string& text)
