@@ -37,20 +37,8 @@ void Bar::MultiplyResolution(uint32_t factor)
     if (factor == 1) {
         return;
     }
-    // A huge chart may run out of memory half-way; the channels done so far are divided
-    // back (which never allocates), so the bar keeps one resolution for all its channels.
-    std::vector<Channel*> done;
-    done.reserve(bgm_channels_.size() + channels_.size());
-    try {
-        for (Channel& channel : *this) {
-            channel.MultiplyResolution(factor);
-            done.push_back(&channel);
-        }
-    } catch (...) {
-        for (Channel* channel : done) {
-            channel->DivideResolution(factor);
-        }
-        throw;
+    for (Channel& channel : *this) {
+        channel.MultiplyResolution(factor);
     }
     resolution_ *= factor;
 }
@@ -87,6 +75,21 @@ uint32_t Bar::GetObjectCount(const std::function<bool(Word)>& predicate) const
         }
     }
     return count;
+}
+
+std::vector<Bar::PlacedObject> Bar::GetObjectsInTimeOrder() const
+{
+    std::vector<PlacedObject> objects;
+    for (const Channel& channel : *this) {
+        channel.ForEachObject([&](uint32_t position, Word object) {
+            if (position < resolution_) {
+                objects.push_back({position, &channel, object});
+            }
+        });
+    }
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const PlacedObject& left, const PlacedObject& right) { return left.position < right.position; });
+    return objects;
 }
 
 } // namespace BL

@@ -19,6 +19,12 @@ public:
     using BgmChannels = std::vector<ChannelPointer>;
     using ChannelMap = std::unordered_map<Word, ChannelPointer>;
 
+    struct PlacedObject {
+        uint32_t position;
+        const Channel* channel;
+        Word object;
+    };
+
     // Walks the background-music channels first, then the channel map.
     class ChannelIterator {
     public:
@@ -57,6 +63,9 @@ public:
     bool HasObject() const;
     bool IsEmpty() const { return !HasObject(); }
     uint32_t GetObjectCount(const std::function<bool(Word)>& predicate) const;
+    // The objects within the bar's positions by position, and at one position in channel
+    // order; a walk over them costs what the objects cost, not what the positions do.
+    std::vector<PlacedObject> GetObjectsInTimeOrder() const;
 
     ChannelIterator begin() const { return ChannelIterator(*this, false); }
     ChannelIterator end() const { return ChannelIterator(*this, true); }

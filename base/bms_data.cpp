@@ -127,17 +127,13 @@ double BmsData::CalculatePlayTime() const
         const Bar& bar = bars[number];
         const uint32_t resolution = bar.GetResolution();
         const double ratio = bar.GetLengthRatio();
+        const auto objects = bar.GetObjectsInTimeOrder();
+        auto next = objects.begin();
         for (uint32_t position = 0; position < resolution; ++position) {
             int stopLength = 0;
-            for (const Channel& channel : bar) {
-                // Charts built in code may hold a channel shorter than its bar; it has nothing here.
-                if (position >= channel.GetResolution()) {
-                    continue;
-                }
-                const Word object = channel.GetObjects()[position];
-                if (object == NullWord) {
-                    continue;
-                }
+            for (; next != objects.end() && next->position == position; ++next) {
+                const Channel& channel = *next->channel;
+                const Word object = next->object;
                 if (channel.IsBpmChangeChannel()) {
                     const auto value = ReadUnsigned(object.ToString(), 16);
                     if (!value) {

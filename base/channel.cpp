@@ -70,9 +70,27 @@ bool Channel::IsExtendedBpmChangeChannel(Word number) { return number.GetValue()
 
 bool Channel::IsStopSequenceChannel(Word number) { return number.GetValue() == 9; }
 
+void Channel::ObjectList::push_back(Word word)
+{
+    const uint32_t position = channel_->resolution_++;
+    if (word != NullWord) {
+        channel_->objects_.emplace_hint(channel_->objects_.end(), position, word);
+    }
+}
+
+Channel::ObjectList& Channel::ObjectList::operator=(std::initializer_list<Word> words)
+{
+    channel_->objects_.clear();
+    channel_->resolution_ = 0;
+    for (Word word : words) {
+        push_back(word);
+    }
+    return *this;
+}
+
 void Channel::CheckIndex(uint32_t index) const
 {
-    if (index >= objects_.size()) {
+    if (index >= resolution_) {
         throw BufferOutOfRangeAccessException(index);
     }
 }
@@ -86,39 +104,52 @@ Word& Channel::At(uint32_t index)
 const Word& Channel::At(uint32_t index) const
 {
     CheckIndex(index);
-    return objects_[index];
+    const auto found = objects_.find(index);
+    return found == objects_.end() ? NullWord : found->second;
 }
 
-void Channel::ClearAt(uint32_t index) { At(index) = NullWord; }
+void Channel::ClearAt(uint32_t index)
+{
+    CheckIndex(index);
+    objects_.erase(index);
+}
 
-void Channel::Clear() { std::fill(objects_.begin(), objects_.end(), NullWord); }
+void Channel::Clear() { objects_.clear(); }
 
 void Channel::Merge(const Channel& other) { Merge(0, other); }
 
 void Channel::Merge(uint32_t offset, const Channel& other)
 {
-    const uint64_t needed = static_cast<uint64_t>(offset) + other.objects_.size();
-    if (objects_.size() < needed) {
+    const uint64_t needed = static_cast<uint64_t>(offset) + other.resolution_;
+    if (resolution_ < needed) {
         throw BufferOutOfRangeAccessException(static_cast<uint32_t>(needed));
     }
-    for (std::size_t i = 0; i < other.objects_.size(); ++i) {
-        if (other.objects_[i] != NullWord) {
-            objects_[offset + i] = other.objects_[i];
-        }
-    }
+    other.ForEachObject([&](uint32_t position, Word word) { objects_[offset + position] = word; });
 }
 
-bool Channel::Contains(Word word) const { return std::find(objects_.begin(), objects_.end(), word) != objects_.end(); }
+bool Channel::Contains(Word word) const
+{
+    if (word == NullWord) {
+        return GetObjectCount() < resolution_;
+    }
+    return std::any_of(objects_.begin(), objects_.end(), [&](const auto& stored) { return stored.second == word; });
+}
 
 bool Channel::HasObject() const
 {
-    return std::any_of(objects_.begin(), objects_.end(), [](Word word) { return word != NullWord; });
+    return std::any_of(objects_.begin(), objects_.end(), [](const auto& stored) { return stored.second != NullWord; });
 }
 
 uint32_t Channel::GetObjectCount() const
 {
-    return static_cast<uint32_t>(
-        std::count_if(objects_.begin(), objects_.end(), [](Word word) { return word != NullWord; }));
+    return static_cast<uint32_t>(std::count_if(objects_.begin(), objects_.end(),
+                                               [](const auto& stored) { return stored.second != NullWord; }));
+}
+
+void Channel::SetResolution(uint32_t resolution)
+{
+    objects_.erase(objects_.lower_bound(resolution), objects_.end());
+    resolution_ = resolution;
 }
 
 void Channel::MultiplyResolution(uint32_t factor)
@@ -129,32 +160,36 @@ void Channel::MultiplyResolution(uint32_t factor)
     if (factor == 1) {
         return;
     }
-    const std::size_t old = objects_.size();
-    objects_.resize(old * factor);
-    // From the end down, so no word is overwritten before it has moved.
-    for (std::size_t i = old; i-- > 1;) {
-        objects_[i * factor] = objects_[i];
-        objects_[i] = NullWord;
+    // The nodes keep their order under the new keys; moving them takes no memory.
+    Stored moved;
+    while (!objects_.empty()) {
+        auto node = objects_.extract(objects_.begin());
+        node.key() *= factor;
+        moved.insert(moved.end(), std::move(node));
     }
+    objects_.swap(moved);
+    resolution_ *= factor;
 }
 
 void Channel::Compress(uint32_t divisor)
 {
-    const std::size_t count = objects_.size() / divisor;
-    for (std::size_t i = 0; i < count; ++i) {
-        objects_[i] = objects_[i * divisor];
+    const uint32_t resolution = resolution_ / divisor;
+    Stored kept;
+    while (!objects_.empty()) {
+        auto node = objects_.extract(objects_.begin());
+        if (node.key() % divisor == 0 && node.key() / divisor < resolution) {
+            node.key() /= divisor;
+            kept.insert(kept.end(), std::move(node));
+        }
     }
-    objects_.resize(count);
+    objects_.swap(kept);
+    resolution_ = resolution;
 }
 
 void Channel::OptimizeResolution()
 {
-    uint32_t divisor = GetResolution();
-    for (uint32_t i = 0; i < objects_.size(); ++i) {
-        if (objects_[i] != NullWord) {
-            divisor = std::gcd(divisor, i);
-        }
-    }
+    uint32_t divisor = resolution_;
+    ForEachObject([&](uint32_t position, Word) { divisor = std::gcd(divisor, position); });
     if (divisor == 0) {
         throw InternalException(SourceName, 176);
     }
@@ -175,11 +210,8 @@ void Channel::DivideResolution(uint32_t divisor)
 
 std::string Channel::ToString() const
 {
-    std::string text;
-    text.reserve(objects_.size() * 2);
-    for (Word word : objects_) {
-        text.append(word.ToCharPointer(), 2);
-    }
+    std::string text(static_cast<std::size_t>(resolution_) * 2, '0');
+    ForEachObject([&](uint32_t position, Word word) { text.replace(static_cast<std::size_t>(position) * 2, 2, word.ToCharPointer(), 2); });
     return text;
 }
 

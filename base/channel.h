@@ -1,25 +1,69 @@
-// One channel of one bar: its number and one word per position of the bar.
+// One channel of one bar: its number and one word per position of the bar. Only the
+// positions that hold an object are stored, so a bar of very high resolution costs no more
+// than the objects written into it.
 #pragma once
 
 #include "base/word.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <vector>
 
 namespace VELKARO {
 namespace BL {
 
 class Channel {
+    using Stored = std::map<uint32_t, Word>;
+
 public:
-    using Objects = std::vector<Word>;
+    // The channel's positions as a list of words, one per position.
+    class ObjectList {
+    public:
+        explicit ObjectList(Channel& channel) : channel_(&channel) {}
+        std::size_t size() const { return channel_->resolution_; }
+        Word& operator[](std::size_t index) { return channel_->At(static_cast<uint32_t>(index)); }
+        const Word& operator[](std::size_t index) const
+        {
+            return static_cast<const Channel&>(*channel_).At(static_cast<uint32_t>(index));
+        }
+        void push_back(Word word);
+        // Storage is by object; the number of positions alone takes no room.
+        void reserve(std::size_t) {}
+        ObjectList& operator=(std::initializer_list<Word> words);
+
+    private:
+        Channel* channel_;
+    };
+
+    class ConstObjectList {
+    public:
+        explicit ConstObjectList(const Channel& channel) : channel_(&channel) {}
+        std::size_t size() const { return channel_->resolution_; }
+        const Word& operator[](std::size_t index) const { return channel_->At(static_cast<uint32_t>(index)); }
+
+    private:
+        const Channel* channel_;
+    };
 
     explicit Channel(Word number) : Channel(number, 1) {}
-    Channel(Word number, uint32_t resolution) : objects_(resolution), number_(number) {}
+    Channel(Word number, uint32_t resolution) : resolution_(resolution), number_(number) {}
 
     Word GetChannelNumber() const { return number_; }
-    uint32_t GetResolution() const { return static_cast<uint32_t>(objects_.size()); }
-    Objects& GetObjects() { return objects_; }
-    const Objects& GetObjects() const { return objects_; }
+    uint32_t GetResolution() const { return resolution_; }
+    ObjectList GetObjects() { return ObjectList(*this); }
+    ConstObjectList GetObjects() const { return ConstObjectList(*this); }
+
+    // Calls visit(position, word) for every position that holds an object, in time order.
+    template <typename Visit>
+    void ForEachObject(Visit&& visit) const
+    {
+        for (const auto& [position, word] : objects_) {
+            if (word != NullWord) {
+                visit(position, word);
+            }
+        }
+    }
 
     Word& At(uint32_t index);
     const Word& At(uint32_t index) const;
@@ -33,16 +77,12 @@ public:
     bool IsEmpty() const { return !HasObject(); }
     uint32_t GetObjectCount() const;
 
-    void SetResolution(uint32_t resolution) { objects_.resize(resolution); }
+    void SetResolution(uint32_t resolution);
+    // Moves the stored objects without allocating, so it never fails half-way.
     void MultiplyResolution(uint32_t factor);
     void OptimizeResolution();
     void DivideResolution(uint32_t divisor);
     std::string ToString() const;
-
-    Objects::iterator begin() { return objects_.begin(); }
-    Objects::iterator end() { return objects_.end(); }
-    Objects::const_iterator begin() const { return objects_.begin(); }
-    Objects::const_iterator end() const { return objects_.end(); }
 
     static bool IsSoundObjectChannel(Word number);
     static bool IsAudibleObjectChannel(Word number);
@@ -74,7 +114,9 @@ private:
     // Keeps the positions that are multiples of the divisor, in order, and shrinks.
     void Compress(uint32_t divisor);
 
-    Objects objects_;
+    // Position -> word; a position may hold the null word after a write through At.
+    Stored objects_;
+    uint32_t resolution_;
     Word number_;
 };
 

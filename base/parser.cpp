@@ -12,6 +12,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <utility>
 
 namespace VELKARO {
 namespace BL {
@@ -505,8 +506,9 @@ void Parser::PlaceChannel(Channel& statement)
     }
     const auto resolution = static_cast<uint32_t>(required);
 
-    // An allocation failure leaves Parse as it is: a chart cut short here must never be mixed,
-    // and the caller reports the failure as its own.
+    // Moving the bar's objects takes no memory. An allocation failure while the objects are
+    // placed leaves Parse as it is: a chart cut short must never be mixed, and the caller
+    // reports the failure as its own.
     bar.MultiplyResolution(resolution / current);
 
     if (callbacks.channel_expanding_callback) {
@@ -534,18 +536,14 @@ void Parser::PlaceChannel(Channel& statement)
         }
         return named;
     };
-    const auto& objects = statement.objects.GetObjects();
-    for (uint32_t j = 0; j < length; ++j) {
-        const Word object = objects[j];
-        if (object == NullWord) {
-            continue;
-        }
-        Word& placed = target->GetObjects()[static_cast<std::size_t>(j) * step];
-        if (placed != NullWord) {
-            ReportError(Make<ObjectCollisionException>(namedStatement(), placed, object),
+    statement.objects.ForEachObject([&](uint32_t j, Word object) {
+        const uint32_t position = j * step;
+        const Word existing = std::as_const(*target).At(position);
+        if (existing != NullWord) {
+            ReportError(Make<ObjectCollisionException>(namedStatement(), existing, object),
                         &Callbacks::object_collision_callback);
         }
-        placed = object;
+        target->At(position) = object;
 
         auto use = [&](const RegisterArray& table, DefinedObjects& defined) {
             if (table.IsNotDefined(object)) {
@@ -571,7 +569,7 @@ void Parser::PlaceChannel(Channel& statement)
         if (BL::Channel::IsStopSequenceChannel(number)) {
             use(chart.stop, work.defined_stop);
         }
-    }
+    });
 }
 
 } // namespace Parser

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace VELKARO {
@@ -569,7 +570,8 @@ std::shared_ptr<BmsData> BmsonConverter::ConvertForWaveConvert(const BmsonData& 
             }
             positions.Convert(note.y, [&](Bar& bar, uint32_t position) {
                 for (const auto& bgm : bar.GetBgmChannels()) {
-                    if (bgm->At(position) == BL::NullWord) {
+                    // Read without writing: a write through At stores the position.
+                    if (std::as_const(*bgm).At(position) == BL::NullWord) {
                         bgm->At(position) = word;
                         return;
                     }

@@ -125,15 +125,14 @@ void Converter::MixinWaves()
         }
         if (i >= firstBar) {
             const uint32_t resolution = bar.GetResolution();
+            const auto objects = bar.GetObjectsInTimeOrder();
+            auto next = objects.begin();
             for (uint32_t j = 0; j < resolution; ++j) {
                 const int32_t p = PlacementPosition(time);
                 double stop = 0.0;
-                for (const BL::Channel& channel : bar) {
-                    BL::Word w = channel.At(j);
-                    if (w == BL::NullWord) {
-                        continue;
-                    }
-                    MixinObject(plan, i, channel.GetChannelNumber(), w, p, stop, lastStart, openLongNotes);
+                for (; next != objects.end() && next->position == j; ++next) {
+                    MixinObject(plan, i, next->channel->GetChannelNumber(), next->object, p, stop, lastStart,
+                                openLongNotes);
                 }
                 time += PositionLength(current_bpm_, resolution, bar.GetLengthRatio());
                 if (stop != 0.0) {
