@@ -4,6 +4,7 @@
 
 #include "base/parse_exception.h"
 #include "base/parser.h"
+#include "common/utility.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_string.h"
 
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <map>
 #include <set>
+#include <tuple>
 #include <typeinfo>
 
 using namespace VELKARO::BL;
@@ -665,6 +667,114 @@ TEST(Parser, LinesKeepTheirObjectsAsWrittenWhenTheirBarGrows)
     EXPECT_EQ(bgm[1]->GetObjects()[360360], Word(1));
     EXPECT_EQ(bgm[1]->GetObjectCount(), 1u);
 }
+
+// Six lines that take bar 1 to 720720 positions (the least common multiple of their lengths).
+std::string RaisingLines()
+{
+    std::string text;
+    int channel = 11;
+    for (int length : {16, 9, 5, 7, 11, 13}) {
+        text += "#001" + std::to_string(channel++) + ":01" + std::string(2 * (length - 1), '0') + "\n";
+    }
+    return text;
+}
+
+struct HighResolutionCase {
+    const char* label;
+    // Lines after the raising ones: channel, objects as written, how many times.
+    std::vector<std::tuple<std::string, std::string, int>> lines;
+};
+
+void PrintTo(const HighResolutionCase& c, std::ostream* os) { *os << c.label; }
+
+class HighResolutionBar : public ::testing::TestWithParam<HighResolutionCase> {};
+
+// Every object of a bar as "channel:position=object", in the bar's walking order.
+std::vector<std::string> PlacedObjects(const Bar& bar)
+{
+    std::vector<std::string> placed;
+    for (const auto& object : bar.GetObjectsInTimeOrder()) {
+        placed.push_back(object.channel->GetChannelNumber().ToString() + ":" + std::to_string(object.position) + "=" +
+                         object.object.ToString());
+    }
+    return placed;
+}
+
+TEST_P(HighResolutionBar, HoldsOnlyTheObjectsWritten)
+{
+    // Before, every channel of the bar held all 720720 positions: a thousand background lines
+    // took about 2.9 GB.
+    constexpr uint32_t Resolution = 720720;
+    std::string text = "#WAV01 a\n#WAV02 b\n#00211:02\n" + RaisingLines();
+    std::multiset<std::string> expected;
+    int channel = 11;
+    for (int i = 0; i < 6; ++i) {
+        expected.insert(std::to_string(channel++) + ":0=01");
+    }
+    std::size_t backgroundLines = 0;
+    for (const auto& [number, objects, count] : GetParam().lines) {
+        const uint32_t step = Resolution / static_cast<uint32_t>(objects.size() / 2);
+        for (int i = 0; i < count; ++i) {
+            text += "#001" + number + ":" + objects + "\n";
+            backgroundLines += number == "01" ? 1 : 0;
+            for (std::size_t j = 0; j < objects.size(); j += 2) {
+                if (objects.compare(j, 2, "00") != 0) {
+                    expected.insert(number + ":" + std::to_string(j / 2 * step) + "=" + objects.substr(j, 2));
+                }
+            }
+        }
+    }
+    const std::string path = ChartTest::WriteChart(text);
+    const uint64_t before = VELKARO::Utility::GetWorkingSetSize();
+    ParserObject parser;
+    const auto chart = parser.Parse(path);
+    const uint64_t after = VELKARO::Utility::GetWorkingSetSize();
+    EXPECT_EQ(Errors(parser), std::vector<std::string>{});
+    ASSERT_EQ(chart->bars[1].GetResolution(), Resolution);
+    EXPECT_LT(after - std::min(before, after), 64u * 1000000) << "the parser holds memory for every position";
+    EXPECT_EQ(chart->bars[1].GetBgmChannels().size(), backgroundLines);
+
+    const auto placed = PlacedObjects(chart->bars[1]);
+    EXPECT_EQ(std::multiset<std::string>(placed.begin(), placed.end()), expected);
+    const auto walk = chart->bars[1].GetObjectsInTimeOrder();
+    // By position, and background music before the other channels at one position.
+    auto key = [](const Bar::PlacedObject& o) { return std::make_pair(o.position, o.channel->GetChannelNumber() != Word(1)); };
+    EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); }));
+}
+
+// Channel numbers of one family: 21 to 29 and 2A to 2Z for '2'.
+std::vector<std::string> Family(char first)
+{
+    std::vector<std::string> numbers;
+    for (const char* second = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"; *second != '\0'; ++second) {
+        numbers.push_back(std::string(1, first) + *second);
+    }
+    return numbers;
+}
+
+std::vector<std::tuple<std::string, std::string, int>> EveryChannelOf(std::initializer_list<char> families,
+                                                                     const std::string& objects)
+{
+    std::vector<std::tuple<std::string, std::string, int>> lines;
+    for (char family : families) {
+        for (const auto& number : Family(family)) {
+            lines.emplace_back(number, objects, 1);
+        }
+    }
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HighResolutionBar,
+    ::testing::Values(HighResolutionCase{"EmptyBackgroundLines", {{"01", "00", 1000}}},
+                      HighResolutionCase{"BackgroundObjects", {{"01", "0001", 500}, {"01", "020000000000000000", 500}}},
+                      HighResolutionCase{"ManyOtherChannels", EveryChannelOf({'2', '3', '4', '6', 'D', 'E'}, "00000102000000")},
+                      HighResolutionCase{"LinesOfOneChannelMeet",
+                                         {{"21", "01" + std::string(30, '0'), 1},
+                                          {"21", "000000000000000002", 1},
+                                          {"21", "000000000000000000000002", 1},
+                                          {"21", std::string(50, '0') + "02", 1}}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Parser, CallbacksInTheirOrder)
 {

@@ -3,12 +3,18 @@
 #include "vy_gtest.h"
 #include "chart_conversion.h"
 
+#include "base/bms_data.h"
 #include "common/convert_exception.h"
 #include "common/error_level.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
 
+#include <cctype>
 #include <functional>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <sstream>
 #include <ostream>
 
 using VELKARO::Core::ConvertParameter;
@@ -106,6 +112,106 @@ INSTANTIATE_TEST_SUITE_P(
                     p.triming_start_bar_number = 3;
                     p.triming_end_bar_number = 1;
                 }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The chart with every object line of a bar written at the bar's whole resolution, the least
+// common multiple of its lines' lengths: the form in which each line names every position.
+std::string WrittenAtBarResolution(const std::string& chart)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(chart);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    auto isObjectLine = [](const std::string& line) {
+        return line.size() > 7 && line[0] == '#' && std::isdigit(static_cast<unsigned char>(line[1])) &&
+               line[6] == ':' && line.compare(4, 2, "02") != 0;
+    };
+    std::map<std::string, uint64_t> resolutions;
+    for (const auto& line : lines) {
+        if (isObjectLine(line)) {
+            uint64_t& resolution = resolutions.emplace(line.substr(1, 3), 1).first->second;
+            resolution = std::lcm(resolution, static_cast<uint64_t>((line.size() - 7) / 2));
+        }
+    }
+    std::string written;
+    for (const auto& line : lines) {
+        if (!isObjectLine(line)) {
+            written += line + "\n";
+            continue;
+        }
+        const std::size_t length = (line.size() - 7) / 2;
+        const std::size_t step = resolutions[line.substr(1, 3)] / length;
+        std::string objects(length * step * 2, '0');
+        for (std::size_t j = 0; j < length; ++j) {
+            objects.replace(j * step * 2, 2, line, 7 + j * 2, 2);
+        }
+        written += line.substr(0, 7) + objects + "\n";
+    }
+    return written;
+}
+
+struct StretchCase {
+    const char* label;
+    std::string chart;
+};
+
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.label; }
+
+class LinesOfManyLengthsTest : public ::testing::TestWithParam<StretchCase> {};
+
+// Every object of the chart as "bar:channel:position/resolution=object", in walking order.
+std::vector<std::string> WalkedObjects(const VELKARO::BL::BmsData& chart)
+{
+    std::vector<std::string> objects;
+    for (unsigned number = 0; number < VELKARO::BL::BmsData::BarCount; ++number) {
+        const auto& bar = chart.bars[number];
+        for (const auto& placed : bar.GetObjectsInTimeOrder()) {
+            objects.push_back(std::to_string(number) + ":" + placed.channel->GetChannelNumber().ToString() + ":" +
+                              std::to_string(placed.position) + "/" + std::to_string(bar.GetResolution()) + "=" +
+                              placed.object.ToString());
+        }
+    }
+    return objects;
+}
+
+TEST_P(LinesOfManyLengthsTest, ConvertAsTheLinesWrittenAtTheBarsResolution)
+{
+    const std::string stretched = WrittenAtBarResolution(GetParam().chart);
+    ASSERT_NE(stretched, GetParam().chart);
+    std::vector<std::unique_ptr<ChartConversion>> conversions;
+    for (const std::string& chart : {GetParam().chart, stretched}) {
+        auto conversion = std::make_unique<ChartConversion>(TestName() + std::to_string(conversions.size()));
+        conversion->AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+        conversion->AddFile("b.wav", VyTest::MakeClickWav(3000, 2000));
+        ASSERT_TRUE(conversion->Run(chart)) << chart;
+        conversions.push_back(std::move(conversion));
+    }
+    const ChartConversion& written = *conversions[0];
+    const ChartConversion& expected = *conversions[1];
+    EXPECT_EQ(WalkedObjects(*written.converter->GetBmsData()), WalkedObjects(*expected.converter->GetBmsData()));
+    EXPECT_EQ(written.converter->GetBmsData()->CalculatePlayTime(), expected.converter->GetBmsData()->CalculatePlayTime());
+    EXPECT_EQ(written.errors, expected.errors);
+    EXPECT_FALSE(written.track.left.empty());
+    EXPECT_EQ(written.track.left, expected.track.left);
+    EXPECT_EQ(written.track.right, expected.track.right);
+}
+
+const std::string kTwoSounds = "#BPM 120\n#WAV01 a.wav\n#WAV02 b.wav\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    TimeLine, LinesOfManyLengthsTest,
+    ::testing::Values(
+        StretchCase{"BackgroundLines", kTwoSounds + "#00001:01\n#00001:0002\n#00001:000001\n#00011:0102\n#00101:0000000000010000\n"},
+        StretchCase{"TempoAndStop", kTwoSounds + "#BPM01 90\n#STOP01 96\n#00003:0078F0\n#00008:00000001\n#00009:0001\n"
+                                                 "#00011:0101010101\n#00112:010202\n#00109:000001\n"},
+        StretchCase{"LongNotesAndEndMarkers", kTwoSounds + "#LNOBJ 02\n#00051:0100\n#00051:000000000001\n"
+                                                           "#00011:010002\n#00012:0001000002\n"},
+        StretchCase{"CollisionsAcrossLengths", kTwoSounds + "#00011:0102\n#00011:00000200\n#00001:01\n#00001:0000000002\n"
+                                                            "#00111:01\n#00111:010101\n"},
+        StretchCase{"BarLengthsAndUndefinedObjects", kTwoSounds + "#00002:0.75\n#00011:0109\n#00012:000001\n"
+                                                                  "#00202:1.5\n#00201:0000020000000001\n#00211:02\n"},
+        StretchCase{"SoundPlayedAgainCancelled", kTwoSounds + "#00011:0202\n#00012:00000200\n#00101:02020202020202\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Mixin, TrimmingCutsAtTheWaveLength)

@@ -7,10 +7,12 @@
 #include "common/convert_exception.h"
 #include "common/error_level.h"
 #include "common/string_table.h"
+#include "common/utility.h"
 #include "core/wave.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -490,7 +492,7 @@ TEST(ChartReading, BmsonInCapitalsIsReadAsBmson)
     EXPECT_FALSE(Converter::IsBmsonPath("C:\\x\\song.bms"));
 }
 
-struct BarGrowthCase {
+struct ParseAllocationCase {
     const char* label;
     int immediatelyAbortErrorLevel;
     int delayAbortErrorLevel;
@@ -498,15 +500,14 @@ struct BarGrowthCase {
     std::string report;
 };
 
-void PrintTo(const BarGrowthCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const ParseAllocationCase& c, std::ostream* os) { *os << c.label; }
 
-class BarGrowthFailureTest : public ::testing::TestWithParam<BarGrowthCase> {};
+class ParseAllocationFailureTest : public ::testing::TestWithParam<ParseAllocationCase> {};
 
-TEST_P(BarGrowthFailureTest, AbortsTheConversionWithoutMixingAShortenedChart)
+TEST_P(ParseAllocationFailureTest, AbortsTheConversionWithoutMixingAShortenedChart)
 {
-    // Lines of 1000 and 999 objects in one bar grow it to 999000 positions, megabytes at once.
-    std::string chart = "#BPM 120\n#WAV01 a.wav\n#00011:01" + std::string(999 * 2, '0') + "\n#00012:01" +
-                        std::string(998 * 2, '0') + "\n#00111:01\n";
+    // A line of 600000 objects is read as one text of more than a megabyte.
+    std::string chart = "#BPM 120\n#WAV01 a.wav\n#00011:01" + std::string(599999 * 2, '0') + "\n#00111:01\n";
     VyTest::ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
     conversion.parameter.usable_memory_mega_byte_size = 0;
@@ -543,10 +544,10 @@ TEST_P(BarGrowthFailureTest, AbortsTheConversionWithoutMixingAShortenedChart)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ChartReading, BarGrowthFailureTest,
-    ::testing::Values(BarGrowthCase{"DefaultLevels", 1, 2, ""},
+    ChartReading, ParseAllocationFailureTest,
+    ::testing::Values(ParseAllocationCase{"DefaultLevels", 1, 2, ""},
                       // The report returns; the stage itself ends the conversion.
-                      BarGrowthCase{"ReportReturns", 0, 0, Fallback(42103)}),
+                      ParseAllocationCase{"ReportReturns", 0, 0, Fallback(42103)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ChartReading, MemoryGuardAbortsTheParse)
@@ -560,6 +561,74 @@ TEST(ChartReading, MemoryGuardAbortsTheParse)
     EXPECT_EQ(conversion.converter->GetReport(), Fallback(50511));
     EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
 }
+
+struct MemoryGuardCase {
+    const char* label;
+    std::function<std::string()> chart;
+    bool stopped;
+};
+
+void PrintTo(const MemoryGuardCase& c, std::ostream* os) { *os << c.label; }
+
+class MemoryGuardTest : public ::testing::TestWithParam<MemoryGuardCase> {};
+
+TEST_P(MemoryGuardTest, CountsWhatTheChartReallyHolds)
+{
+    VyTest::ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    const std::string chart = GetParam().chart();
+    // Room for 64 MB beyond what the process holds now.
+    conversion.parameter.usable_memory_mega_byte_size =
+        static_cast<int32_t>(VELKARO::Utility::GetWorkingSetSize() / 1000000 + 64);
+    const bool converted = conversion.Run(chart);
+    if (GetParam().stopped) {
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(conversion.errors, std::vector<std::string>{"ConvertBmsDescriptionException"});
+        EXPECT_EQ(conversion.converter->GetReport(), Fallback(50511));
+    } else {
+        EXPECT_TRUE(converted);
+        EXPECT_EQ(conversion.errors, std::vector<std::string>{});
+        EXPECT_EQ(conversion.converter->GetBmsData()->bars[1].GetResolution(), 720720u);
+    }
+}
+
+// Six lines that take bar 1 to 720720 positions, then background lines without objects.
+std::string EmptyLinesInAHighResolutionBar()
+{
+    std::string text = "#BPM 120\n#WAV01 a.wav\n";
+    int channel = 11;
+    for (int length : {16, 9, 5, 7, 11, 13}) {
+        text += "#001" + std::to_string(channel++) + ":01" + std::string(2 * (length - 1), '0') + "\n";
+    }
+    for (int i = 0; i < 1000; ++i) {
+        text += "#00101:00\n";
+    }
+    return text;
+}
+
+// Two million objects, two thousand in each bar: what they hold is real.
+std::string TwoMillionObjects()
+{
+    std::string text = "#BPM 120\n#WAV01 a.wav\n";
+    std::string objects;
+    for (int i = 0; i < 2000; ++i) {
+        objects += "01";
+    }
+    for (int bar = 0; bar < 1000; ++bar) {
+        char number[8];
+        std::snprintf(number, sizeof(number), "%03d", bar);
+        text += std::string("#") + number + "11:" + objects + "\n";
+    }
+    return text;
+}
+
+// Before, a thousand empty background lines held every position of their bar (2.9 GB) and
+// the guard stopped the chart; objects really held are still stopped.
+INSTANTIATE_TEST_SUITE_P(ChartReading, MemoryGuardTest,
+                         ::testing::Values(MemoryGuardCase{"EmptyLinesInAHighResolutionBar",
+                                                           EmptyLinesInAHighResolutionBar, false},
+                                           MemoryGuardCase{"ManyObjects", TwoMillionObjects, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
 
