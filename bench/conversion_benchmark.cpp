@@ -4,7 +4,8 @@
 // measures the floors of the same run (every key sound decoded once, the output encoded once,
 // one plain 64-bit add pass over the decoded key sounds and the track, the first touch of that
 // much fresh memory) and prints the stage times, the ratios and a hash of the output. Last, a
-// stress chart at the resolution limit that the memory guard must stop.
+// stress chart at the resolution limit with an object at every position, whose objects hold
+// more than the memory guard allows, so that the guard must stop it.
 //   bench_conversion [--smoke]   (--smoke: tiny sizes, for a quick run under ctest)
 #include "tests/support/audio_files.h"
 #include "stage_timer.h"
@@ -51,7 +52,7 @@ struct Sizes {
     int stressMemoryMegaBytes;
 };
 
-const Sizes Full = {1294, 105, 140.0, 180, 350, 600, 1000, 1024, 512};
+const Sizes Full = {1294, 105, 140.0, 180, 350, 600, 1000, 1024, 128};
 const Sizes Smoke = {12, 6, 140.0, 4, 20, 13, 40, 64, 1};
 
 std::string WordText(int value)
@@ -390,8 +391,12 @@ bool RunInOwnProcess(const std::string& format, const std::string& directory, co
 int RunStress(const std::string& directory, const Sizes& sizes)
 {
     std::string text = "#BPM 120\n#WAV01 k01.wav\n";
-    std::string first = "01" + std::string(static_cast<size_t>(sizes.stressLength - 1) * 2, '0');
-    std::string second = "01" + std::string(static_cast<size_t>(sizes.stressLength - 2) * 2, '0');
+    // A bar holds only the positions that have objects: empty positions would cost nothing.
+    std::string first;
+    for (int i = 0; i < sizes.stressLength; ++i) {
+        first += "01";
+    }
+    const std::string second = first.substr(2);
     char bar[16];
     for (int b = 0; b < sizes.stressBars; ++b) {
         std::snprintf(bar, sizeof(bar), "#%03d", b);
@@ -412,7 +417,7 @@ int RunStress(const std::string& directory, const Sizes& sizes)
     std::string prefix = format.substr(0, format.find('%'));
     const auto& report = converter.GetReport();
     bool guarded = !converted && report && report->compare(0, prefix.size(), prefix) == 0;
-    std::printf("stress: %d bars at resolution %d, memory guard %d MB: %s after %.3f s\n", sizes.stressBars,
+    std::printf("stress: %d bars at resolution %d full of objects, memory guard %d MB: %s after %.3f s\n", sizes.stressBars,
                 sizes.stressLength * (sizes.stressLength - 1), sizes.stressMemoryMegaBytes,
                 guarded ? "aborted with message 50511" : "NOT STOPPED BY THE GUARD", seconds);
     if (report) {
