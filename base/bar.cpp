@@ -87,8 +87,9 @@ std::vector<Bar::PlacedObject> Bar::GetObjectsInTimeOrder() const
             }
         });
     }
-    std::stable_sort(objects.begin(), objects.end(),
-                     [](const PlacedObject& left, const PlacedObject& right) { return left.position < right.position; });
+    std::stable_sort(objects.begin(), objects.end(), [](const PlacedObject& left, const PlacedObject& right) {
+        return left.position < right.position;
+    });
     return objects;
 }
 

@@ -142,8 +142,8 @@ bool Channel::HasObject() const
 
 uint32_t Channel::GetObjectCount() const
 {
-    return static_cast<uint32_t>(std::count_if(objects_.begin(), objects_.end(),
-                                               [](const auto& stored) { return stored.second != NullWord; }));
+    return static_cast<uint32_t>(
+        std::count_if(objects_.begin(), objects_.end(), [](const auto& stored) { return stored.second != NullWord; }));
 }
 
 void Channel::SetResolution(uint32_t resolution)
@@ -211,7 +211,9 @@ void Channel::DivideResolution(uint32_t divisor)
 std::string Channel::ToString() const
 {
     std::string text(static_cast<std::size_t>(resolution_) * 2, '0');
-    ForEachObject([&](uint32_t position, Word word) { text.replace(static_cast<std::size_t>(position) * 2, 2, word.ToCharPointer(), 2); });
+    ForEachObject([&](uint32_t position, Word word) {
+        text.replace(static_cast<std::size_t>(position) * 2, 2, word.ToCharPointer(), 2);
+    });
     return text;
 }
 

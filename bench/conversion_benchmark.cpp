@@ -417,8 +417,8 @@ int RunStress(const std::string& directory, const Sizes& sizes)
     std::string prefix = format.substr(0, format.find('%'));
     const auto& report = converter.GetReport();
     bool guarded = !converted && report && report->compare(0, prefix.size(), prefix) == 0;
-    std::printf("stress: %d bars at resolution %d full of objects, memory guard %d MB: %s after %.3f s\n", sizes.stressBars,
-                sizes.stressLength * (sizes.stressLength - 1), sizes.stressMemoryMegaBytes,
+    std::printf("stress: %d bars at resolution %d full of objects, memory guard %d MB: %s after %.3f s\n",
+                sizes.stressBars, sizes.stressLength * (sizes.stressLength - 1), sizes.stressMemoryMegaBytes,
                 guarded ? "aborted with message 50511" : "NOT STOPPED BY THE GUARD", seconds);
     if (report) {
         std::printf("  report: %s\n", report->c_str());

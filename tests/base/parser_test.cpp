@@ -738,8 +738,11 @@ TEST_P(HighResolutionBar, HoldsOnlyTheObjectsWritten)
     EXPECT_EQ(std::multiset<std::string>(placed.begin(), placed.end()), expected);
     const auto walk = chart->bars[1].GetObjectsInTimeOrder();
     // By position, and background music before the other channels at one position.
-    auto key = [](const Bar::PlacedObject& o) { return std::make_pair(o.position, o.channel->GetChannelNumber() != Word(1)); };
-    EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); }));
+    auto key = [](const Bar::PlacedObject& o) {
+        return std::make_pair(o.position, o.channel->GetChannelNumber() != Word(1));
+    };
+    EXPECT_TRUE(
+        std::is_sorted(walk.begin(), walk.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); }));
 }
 
 // Channel numbers of one family: 21 to 29 and 2A to 2Z for '2'.
@@ -753,7 +756,7 @@ std::vector<std::string> Family(char first)
 }
 
 std::vector<std::tuple<std::string, std::string, int>> EveryChannelOf(std::initializer_list<char> families,
-                                                                     const std::string& objects)
+                                                                      const std::string& objects)
 {
     std::vector<std::tuple<std::string, std::string, int>> lines;
     for (char family : families) {
@@ -768,7 +771,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HighResolutionBar,
     ::testing::Values(HighResolutionCase{"EmptyBackgroundLines", {{"01", "00", 1000}}},
                       HighResolutionCase{"BackgroundObjects", {{"01", "0001", 500}, {"01", "020000000000000000", 500}}},
-                      HighResolutionCase{"ManyOtherChannels", EveryChannelOf({'2', '3', '4', '6', 'D', 'E'}, "00000102000000")},
+                      HighResolutionCase{"ManyOtherChannels",
+                                         EveryChannelOf({'2', '3', '4', '6', 'D', 'E'}, "00000102000000")},
                       HighResolutionCase{"LinesOfOneChannelMeet",
                                          {{"21", "01" + std::string(30, '0'), 1},
                                           {"21", "000000000000000002", 1},

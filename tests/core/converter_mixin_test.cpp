@@ -190,28 +190,31 @@ TEST_P(LinesOfManyLengthsTest, ConvertAsTheLinesWrittenAtTheBarsResolution)
     const ChartConversion& written = *conversions[0];
     const ChartConversion& expected = *conversions[1];
     EXPECT_EQ(WalkedObjects(*written.converter->GetBmsData()), WalkedObjects(*expected.converter->GetBmsData()));
-    EXPECT_EQ(written.converter->GetBmsData()->CalculatePlayTime(), expected.converter->GetBmsData()->CalculatePlayTime());
+    EXPECT_EQ(written.converter->GetBmsData()->CalculatePlayTime(),
+              expected.converter->GetBmsData()->CalculatePlayTime());
     EXPECT_EQ(written.errors, expected.errors);
     EXPECT_FALSE(written.track.left.empty());
     EXPECT_EQ(written.track.left, expected.track.left);
     EXPECT_EQ(written.track.right, expected.track.right);
 }
 
-const std::string kTwoSounds = "#BPM 120\n#WAV01 a.wav\n#WAV02 b.wav\n";
+const std::string TwoSounds = "#BPM 120\n#WAV01 a.wav\n#WAV02 b.wav\n";
 
 INSTANTIATE_TEST_SUITE_P(
     TimeLine, LinesOfManyLengthsTest,
     ::testing::Values(
-        StretchCase{"BackgroundLines", kTwoSounds + "#00001:01\n#00001:0002\n#00001:000001\n#00011:0102\n#00101:0000000000010000\n"},
-        StretchCase{"TempoAndStop", kTwoSounds + "#BPM01 90\n#STOP01 96\n#00003:0078F0\n#00008:00000001\n#00009:0001\n"
-                                                 "#00011:0101010101\n#00112:010202\n#00109:000001\n"},
-        StretchCase{"LongNotesAndEndMarkers", kTwoSounds + "#LNOBJ 02\n#00051:0100\n#00051:000000000001\n"
-                                                           "#00011:010002\n#00012:0001000002\n"},
-        StretchCase{"CollisionsAcrossLengths", kTwoSounds + "#00011:0102\n#00011:00000200\n#00001:01\n#00001:0000000002\n"
-                                                            "#00111:01\n#00111:010101\n"},
-        StretchCase{"BarLengthsAndUndefinedObjects", kTwoSounds + "#00002:0.75\n#00011:0109\n#00012:000001\n"
-                                                                  "#00202:1.5\n#00201:0000020000000001\n#00211:02\n"},
-        StretchCase{"SoundPlayedAgainCancelled", kTwoSounds + "#00011:0202\n#00012:00000200\n#00101:02020202020202\n"}),
+        StretchCase{"BackgroundLines",
+                    TwoSounds + "#00001:01\n#00001:0002\n#00001:000001\n#00011:0102\n#00101:0000000000010000\n"},
+        StretchCase{"TempoAndStop", TwoSounds + "#BPM01 90\n#STOP01 96\n#00003:0078F0\n#00008:00000001\n#00009:0001\n"
+                                                "#00011:0101010101\n#00112:010202\n#00109:000001\n"},
+        StretchCase{"LongNotesAndEndMarkers", TwoSounds + "#LNOBJ 02\n#00051:0100\n#00051:000000000001\n"
+                                                          "#00011:010002\n#00012:0001000002\n"},
+        StretchCase{"CollisionsAcrossLengths", TwoSounds +
+                                                   "#00011:0102\n#00011:00000200\n#00001:01\n#00001:0000000002\n"
+                                                   "#00111:01\n#00111:010101\n"},
+        StretchCase{"BarLengthsAndUndefinedObjects", TwoSounds + "#00002:0.75\n#00011:0109\n#00012:000001\n"
+                                                                 "#00202:1.5\n#00201:0000020000000001\n#00211:02\n"},
+        StretchCase{"SoundPlayedAgainCancelled", TwoSounds + "#00011:0202\n#00012:00000200\n#00101:02020202020202\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Mixin, TrimmingCutsAtTheWaveLength)

@@ -543,12 +543,11 @@ TEST_P(ParseAllocationFailureTest, AbortsTheConversionWithoutMixingAShortenedCha
     EXPECT_FALSE(parsed) << "the cut-short chart went on to the later stages";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ChartReading, ParseAllocationFailureTest,
-    ::testing::Values(ParseAllocationCase{"DefaultLevels", 1, 2, ""},
-                      // The report returns; the stage itself ends the conversion.
-                      ParseAllocationCase{"ReportReturns", 0, 0, Fallback(42103)}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(ChartReading, ParseAllocationFailureTest,
+                         ::testing::Values(ParseAllocationCase{"DefaultLevels", 1, 2, ""},
+                                           // The report returns; the stage itself ends the conversion.
+                                           ParseAllocationCase{"ReportReturns", 0, 0, Fallback(42103)}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ChartReading, MemoryGuardAbortsTheParse)
 {
