@@ -576,9 +576,9 @@ TEST_P(MemoryGuardTest, CountsWhatTheChartReallyHolds)
     VyTest::ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
     const std::string chart = GetParam().chart();
-    // Room for 64 MB beyond what the process holds now.
+    // Room for 32 MB beyond what the process holds now; the two million objects hold about 100 MB.
     conversion.parameter.usable_memory_mega_byte_size =
-        static_cast<int32_t>(VELKARO::Utility::GetWorkingSetSize() / 1000000 + 64);
+        static_cast<int32_t>(VELKARO::Utility::GetWorkingSetSize() / 1000000 + 32);
     const bool converted = conversion.Run(chart);
     if (GetParam().stopped) {
         EXPECT_FALSE(converted);
