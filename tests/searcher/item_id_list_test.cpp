@@ -16,14 +16,8 @@
 namespace {
 
 using VELKARO::Searcher::ItemIDList;
-using VELKARO::Searcher::ShellScope;
 
-ItemIDList::SharedPtr ItemOf(const std::string& path)
-{
-    ShellScope shell;
-    LPITEMIDLIST list = ::ILCreateFromPathA(path.c_str());
-    return list ? std::make_shared<ItemIDList>(list) : nullptr;
-}
+using SearcherTest::ItemOf;
 
 std::string FileNameOf(const std::string& path)
 {

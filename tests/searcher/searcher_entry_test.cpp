@@ -31,12 +31,7 @@ using VELKARO::Searcher::ShellScope;
 
 constexpr DWORD BoundMilliseconds = 30000;
 
-ItemIDList::SharedPtr ItemOf(const std::string& path)
-{
-    ShellScope shell;
-    LPITEMIDLIST list = ::ILCreateFromPathA(path.c_str());
-    return list ? std::make_shared<ItemIDList>(list) : nullptr;
-}
+using SearcherTest::ItemOf;
 
 std::string Chart(const std::string& title, int bars = 1)
 {

@@ -19,16 +19,9 @@ using VELKARO::Searcher::DirectoryEntry;
 using VELKARO::Searcher::Entry;
 using VELKARO::Searcher::EntryPool;
 using VELKARO::Searcher::FileEntry;
-using VELKARO::Searcher::ItemIDList;
-using VELKARO::Searcher::ShellScope;
 using VELKARO::Searcher::SquirrelVM;
 
-ItemIDList::SharedPtr ItemOf(const std::string& path)
-{
-    ShellScope shell;
-    LPITEMIDLIST list = ::ILCreateFromPathA(path.c_str());
-    return list ? std::make_shared<ItemIDList>(list) : nullptr;
-}
+using SearcherTest::ItemOf;
 
 // The system's own texts are Japanese; the program holds them in the ANSI code page.
 std::string Ansi(const std::string& utf8)

@@ -6,8 +6,12 @@
 #include "tests/support/test_files.h"
 #include "tests/support/vy_unique_name.h"
 
-#include <windows.h>
+#include "searcher/item_id_list.h"
 
+#include <windows.h>
+#include <shlobj.h>
+
+#include <memory>
 #include <string>
 
 namespace SearcherTest {
@@ -92,5 +96,13 @@ private:
 
     std::string root_;
 };
+
+// The shell's item for a path, or null when the shell finds none.
+inline VELKARO::Searcher::ItemIDList::SharedPtr ItemOf(const std::string& path)
+{
+    VELKARO::Searcher::ShellScope shell;
+    LPITEMIDLIST list = ::ILCreateFromPathA(path.c_str());
+    return list ? std::make_shared<VELKARO::Searcher::ItemIDList>(list) : nullptr;
+}
 
 } // namespace SearcherTest
