@@ -1,4 +1,5 @@
 #include "searcher_drag_support.h"
+#include "searcher_frame_test_support.h"
 #include "searcher_test_support.h"
 #include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
@@ -30,16 +31,7 @@ class SearcherFrameDragRealInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        VELKARO::StringTable::LoadLanguageDll("english.dll");
-        if (!IconList::IsInitialized()) {
-            IconList::InitializeIcons();
-        }
-        for (const char* script : {"velkaro.base.nut", "velkaro_searcher.class.nut"}) {
-            const std::string from = std::string(VY_TEST_BINARY_DIR) + "/bin/" + script;
-            ASSERT_TRUE(::CopyFileA(SearcherTest::WindowsPath(from).c_str(), app.PathOf(script).c_str(), FALSE));
-        }
-        MainFrame::SetScriptFolder(app.Root());
-        VELKARO::SetSettingsFilePath(app.PathOf("searcher.ini"));
+        ASSERT_NO_FATAL_FAILURE(SearcherTest::UseProgramFolder(app));
         for (const char* name : {"a.bms", "b.bms", "c.bms", "d.bms", "e.bms"}) {
             home.File(name, "#TITLE " + std::string(name) + "\r\n");
         }
@@ -69,8 +61,7 @@ protected:
         MSG message;
         while (::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
-        MainFrame::SetScriptFolder(std::string());
-        VELKARO::SetSettingsFilePath(std::string());
+        SearcherTest::LeaveProgramFolder();
     }
 
     std::vector<std::string> Names()

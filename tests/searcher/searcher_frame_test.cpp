@@ -1,3 +1,4 @@
+#include "searcher_frame_test_support.h"
 #include "searcher_test_support.h"
 #include "tests/support/vy_clipboard_text.h"
 #include "tests/support/vy_dialog_driver.h"
@@ -80,16 +81,7 @@ class SearcherFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        VELKARO::StringTable::LoadLanguageDll("english.dll");
-        if (!IconList::IsInitialized()) {
-            IconList::InitializeIcons();
-        }
-        for (const char* script : {"velkaro.base.nut", "velkaro_searcher.class.nut"}) {
-            const std::string from = std::string(VY_TEST_BINARY_DIR) + "/bin/" + script;
-            ASSERT_TRUE(::CopyFileA(WindowsPath(from).c_str(), app.PathOf(script).c_str(), FALSE)) << script;
-        }
-        MainFrame::SetScriptFolder(app.Root());
-        VELKARO::SetSettingsFilePath(app.PathOf("searcher.ini"));
+        ASSERT_NO_FATAL_FAILURE(SearcherTest::UseProgramFolder(app));
         home.File("demo.bms", Chart("Demo Song", "someone", 9));
         home.File("other.bms", Chart("Another", "nobody", 12));
         home.File("kick.wav", "RIFF");
@@ -100,8 +92,7 @@ protected:
     void TearDown() override
     {
         Close();
-        MainFrame::SetScriptFolder(std::string());
-        VELKARO::SetSettingsFilePath(std::string());
+        SearcherTest::LeaveProgramFolder();
     }
 
     // The scripts' own file: the one named after the executable.
