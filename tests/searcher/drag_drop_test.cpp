@@ -3,6 +3,7 @@
 #include "vyl/vy_screenshot.h"
 #include "tests/support/vy_com_object.h"
 #include "tests/support/vy_drop_files.h"
+#include "tests/support/vy_ole_test.h"
 #include "tests/support/vy_unique_name.h"
 #include "searcher_drag_support.h"
 
@@ -69,11 +70,7 @@ std::vector<char> BytesOf(HGLOBAL block)
     return copy;
 }
 
-class OleTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr))); }
-    void TearDown() override { ::OleUninitialize(); }
-};
+using VyTest::OleTest;
 
 // ---- the data object's COM contract ----
 

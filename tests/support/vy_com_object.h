@@ -30,4 +30,30 @@ private:
     LONG count_ = 1;
 };
 
+// A drop target that answers every place with one effect; Drop answers the same unless a test
+// makes it do more.
+class AnsweringDropTarget : public StackComObject<IDropTarget, IID_IDropTarget> {
+public:
+    explicit AnsweringDropTarget(DWORD effect) : effect_(effect) {}
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = effect_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = effect_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = effect_;
+        return S_OK;
+    }
+
+private:
+    DWORD effect_;
+};
+
 } // namespace VyTest

@@ -1,5 +1,6 @@
 #include "vy_gtest.h"
 #include "tests/support/vy_com_object.h"
+#include "tests/support/vy_ole_test.h"
 #include "vy_window_test_support.h"
 
 #include "vyl/vy_drag_drop.h"
@@ -52,31 +53,13 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 };
 
-class CountedTarget : public VyTest::StackComObject<IDropTarget, IID_IDropTarget> {
+// Takes nothing; OLE's references to it are counted.
+class CountedTarget : public VyTest::AnsweringDropTarget {
 public:
-    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
-    {
-        *effect = DROPEFFECT_NONE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override
-    {
-        *effect = DROPEFFECT_NONE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override
-    {
-        *effect = DROPEFFECT_NONE;
-        return S_OK;
-    }
+    CountedTarget() : AnsweringDropTarget(DROPEFFECT_NONE) {}
 };
 
-class VyDragDropTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr))); }
-    void TearDown() override { ::OleUninitialize(); }
-};
+using VyDragDropTest = VyTest::OleTest;
 
 // The drag loop follows the display's one pointer and may meet other programs' drop targets
 // under it: it runs while no other test runs (see the test entries).

@@ -26,19 +26,9 @@ void SignalEvent(const std::string& name)
     }
 }
 
-class ProbeTarget : public VyTest::StackComObject<IDropTarget, IID_IDropTarget> {
+class ProbeTarget : public VyTest::AnsweringDropTarget {
 public:
-    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
-    {
-        *effect = DROPEFFECT_COPY;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override
-    {
-        *effect = DROPEFFECT_COPY;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    ProbeTarget() : AnsweringDropTarget(DROPEFFECT_COPY) {}
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override
     {
         std::string report;
