@@ -1,4 +1,5 @@
 #include "searcher_test_support.h"
+#include "common_script/script_test_support.h"
 #include "searcher/searcher_entry.h"
 #include "searcher/searcher_squirrel_vm.h"
 
@@ -65,34 +66,12 @@ protected:
         return pool.AddDirectoryEntry(ItemOf(tree.PathOf(name)));
     }
 
-    void Run(const std::string& text)
-    {
-        try {
-            vm.DoBufferAtRoot(text, false, "test");
-        } catch (const VySquirrel::RuntimeException& e) {
-            ADD_FAILURE() << e.GetErrorMessage() << "\n" << e.GetDetail();
-        } catch (const VySquirrel::Exception& e) {
-            ADD_FAILURE() << e.Dump();
-        }
-    }
+    void Run(const std::string& text) { ScriptTest::RunIn(vm, text); }
 
-    std::string Evaluate(const std::string& expression)
-    {
-        VySquirrel::StackKeeper keeper(vm);
-        vm.DoBufferAtRoot("return " + expression + ";", true, "test");
-        return vm.ToStringOf();
-    }
+    std::string Evaluate(const std::string& expression) { return ScriptTest::EvaluateIn(vm, expression); }
 
     // The script error that the statement ends with; empty when it runs through.
-    std::string ErrorOf(const std::string& statement)
-    {
-        try {
-            vm.DoBufferAtRoot(statement, false, "test");
-        } catch (const VySquirrel::RuntimeException& e) {
-            return e.GetErrorMessage();
-        }
-        return std::string();
-    }
+    std::string ErrorOf(const std::string& statement) { return ScriptTest::ErrorIn(vm, statement); }
 
     // Hands the entry's script instance to the script as the root slot of the name.
     void Expose(const std::string& name, Entry* entry)
