@@ -1,7 +1,8 @@
 // Audio core benchmark: key-sound reading and Ogg Vorbis writing against the plain use of
 // the same libraries, measured side by side in one run on generated files.
 //
-//   audio_bench.exe [rounds]
+//   audio_bench.exe [rounds] [kind]   (kind: only the key sounds whose kind contains it, and
+//                                      no writing, e.g. "wav 11025")
 //
 // Reading: the floor reads each WAV file's samples into memory (fread and the integer
 // conversion) and decodes each Ogg file with ov_read; ours is WaveMaker::MakeFromFile, which
@@ -132,6 +133,7 @@ size_t PlainOggRead(const std::string& path)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string only = argc > 2 ? argv[2] : "";
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     const std::string folder = std::string(temp) + "velkaro-audio-bench";
@@ -174,7 +176,9 @@ int main(int argc, char** argv)
                 "ratio");
     std::map<std::string, std::vector<const KeySound*>> byKind;
     for (const KeySound& s : sounds) {
-        byKind[s.kind].push_back(&s);
+        if (s.kind.find(only) != std::string::npos) {
+            byKind[s.kind].push_back(&s);
+        }
     }
     const WaveMaker maker(true);
     double floorTotal = 0, serialTotal = 0, oursTotal = 0, floorWav = 0, serialWav = 0, oursWav = 0;
@@ -218,6 +222,9 @@ int main(int argc, char** argv)
                 serialWav / floorWav, oursWav * 1e3, oursWav / floorWav);
     std::printf("%-16s %10.2f %14.2f %8.2f %16.2f %8.2f   (goal <= 1.3)\n", "all", floorTotal * 1e3, serialTotal * 1e3,
                 serialTotal / floorTotal, oursTotal * 1e3, oursTotal / floorTotal);
+    if (!only.empty()) {
+        return sink == 0 ? 1 : 0;
+    }
 
     // Writing: 20 seconds of stereo.
     Wave wave;
