@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace VELKARO {
 namespace Core {
 
@@ -24,20 +28,33 @@ inline int64_t WrappingSubtract(int64_t a, int64_t b)
     return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }
 
-// Truncates toward zero; values at or beyond +-2^63 become the range's ends. NaN has no
-// sensible sample value and becomes silence.
-inline int64_t SaturatingTruncate(double value)
+// The ends of the range and NaN, for SaturatingTruncate.
+inline int64_t SaturatingTruncateOutside(double value)
 {
     if (value >= 9223372036854775808.0) {
         return INT64_MAX;
     }
-    if (value <= -9223372036854775808.0) {
-        return INT64_MIN;
-    }
     if (value != value) {
         return 0;
     }
+    return INT64_MIN;
+}
+
+// Truncates toward zero; values at or beyond +-2^63 become the range's ends. NaN has no
+// sensible sample value and becomes silence.
+inline int64_t SaturatingTruncate(double value)
+{
+#if defined(__SSE2__)
+    // The processor's truncation gives INT64_MIN for everything out of range and NaN; only
+    // that one result needs a second look, so the common path has no data-dependent branch.
+    const int64_t truncated = _mm_cvttsd_si64(_mm_set_sd(value));
+    return __builtin_expect(truncated != INT64_MIN, 1) ? truncated : SaturatingTruncateOutside(value);
+#else
+    if (value >= 9223372036854775808.0 || value <= -9223372036854775808.0 || value != value) {
+        return SaturatingTruncateOutside(value);
+    }
     return static_cast<int64_t>(value);
+#endif
 }
 
 inline int64_t Scale(int64_t value, double factor)

@@ -216,6 +216,37 @@ LowPassFilter::LowPassFilter(uint32_t cutOff)
     twoG_ = 2.0 * g_;
 }
 
+void LowPassFilter::ApplyBlock(const Sample* in, Sample* out, size_t count)
+{
+#if defined(__SSE2__)
+    const __m128d b1 = _mm_set1_pd(b1_);
+    const __m128d b2 = _mm_set1_pd(b2_);
+    const __m128d g = _mm_set1_pd(g_);
+    const __m128d twoG = _mm_set1_pd(twoG_);
+    // Lane 0 is the left channel, lane 1 the right.
+    __m128d w1 = _mm_set_pd(right_.w1, left_.w1);
+    __m128d w2 = _mm_set_pd(right_.w2, left_.w2);
+    for (size_t i = 0; i < count; ++i) {
+        const __m128d x = _mm_set_pd(static_cast<double>(in[i].right), static_cast<double>(in[i].left));
+        // (b1 w1 + x) + b2 w2 and (w g + 2g w1) + g w2, as in Apply.
+        const __m128d w = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b1, w1), x), _mm_mul_pd(b2, w2));
+        const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(w, g), _mm_mul_pd(twoG, w1)), _mm_mul_pd(g, w2));
+        w2 = w1;
+        w1 = w;
+        out[i] = Sample(SampleArithmetic::SaturatingTruncate(_mm_cvtsd_f64(y)),
+                        SampleArithmetic::SaturatingTruncate(_mm_cvtsd_f64(_mm_unpackhi_pd(y, y))));
+    }
+    left_.w1 = _mm_cvtsd_f64(w1);
+    right_.w1 = _mm_cvtsd_f64(_mm_unpackhi_pd(w1, w1));
+    left_.w2 = _mm_cvtsd_f64(w2);
+    right_.w2 = _mm_cvtsd_f64(_mm_unpackhi_pd(w2, w2));
+#else
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = Apply(in[i]);
+    }
+#endif
+}
+
 // ---- resampling ----
 
 namespace {
@@ -283,9 +314,7 @@ public:
         const size_t size = out_.size();
         out_.resize(size + staged_);
         Sample* to = out_.data() + size;
-        for (size_t i = 0; i < staged_; ++i) {
-            to[i] = filter_.Apply(inputs_[i]);
-        }
+        filter_.ApplyBlock(inputs_, to, staged_);
         staged_ = 0;
     }
 

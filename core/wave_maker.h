@@ -168,6 +168,9 @@ public:
         right_.w1 = wr;
         return Sample(SampleArithmetic::SaturatingTruncate(yl), SampleArithmetic::SaturatingTruncate(yr));
     }
+    // The frames of as many Apply calls, both channels in one register where the processor
+    // has two-lane doubles: each lane does the same operations in the same order.
+    void ApplyBlock(const Sample* in, Sample* out, size_t count);
 
 private:
     struct State {

@@ -3,7 +3,9 @@
 #include "core/wave_maker.h"
 #include "common/exception.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -98,6 +100,55 @@ TEST(LowPassFilter, PassesAConstantUnchangedInTheEnd)
     EXPECT_NEAR(static_cast<double>(y.left), 1000000.0, 1.0);
     EXPECT_NEAR(static_cast<double>(y.right), -7.0, 1.0);
 }
+
+struct BlockFilterCase {
+    const char* label;
+    uint32_t cutOff;
+    int64_t scale;
+    bool saturates;
+};
+void PrintTo(const BlockFilterCase& c, std::ostream* os) { *os << c.label; }
+
+class BlockFilterTest : public ::testing::TestWithParam<BlockFilterCase> {};
+
+TEST_P(BlockFilterTest, GivesTheFramesOfOneApplyAfterAnother)
+{
+    // Random values at the scale, blocks of uneven sizes so that the state runs across them;
+    // at the largest scale the filter's overshoot saturates.
+    std::mt19937_64 random(GetParam().cutOff);
+    std::vector<Sample> input(20000);
+    for (Sample& s : input) {
+        const int64_t left = static_cast<int64_t>(random() % 2001) - 1000;
+        const int64_t right = static_cast<int64_t>(random() % 3) - 1;
+        s = Sample(left * GetParam().scale, right * (GetParam().scale / 1000) * 999);
+    }
+    // A step to the ends of the range: the overshoot passes them.
+    std::fill(input.begin() + 5000, input.begin() + 6000, Sample(INT64_MAX, INT64_MIN));
+    LowPassFilter reference(GetParam().cutOff);
+    std::vector<Sample> expected;
+    for (const Sample& s : input) {
+        expected.push_back(reference.Apply(s));
+    }
+    LowPassFilter filter(GetParam().cutOff);
+    std::vector<Sample> out(input.size());
+    size_t done = 0;
+    for (size_t size : {size_t(1), size_t(7), size_t(0), size_t(4096), size_t(3)}) {
+        filter.ApplyBlock(input.data() + done, out.data() + done, size);
+        done += size;
+    }
+    filter.ApplyBlock(input.data() + done, out.data() + done, input.size() - done);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(std::any_of(expected.begin(), expected.end(),
+                          [](const Sample& s) { return s.left == INT64_MAX && s.right == INT64_MIN; }),
+              GetParam().saturates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockFilterTest,
+                         ::testing::Values(BlockFilterCase{"FullScale5512", 5512, 2147483, true},
+                                           BlockFilterCase{"FullScale11025", 11025, 2147483, true},
+                                           BlockFilterCase{"Huge24000", 24000, INT64_MAX / 1000, true},
+                                           BlockFilterCase{"OneHertz", 1, INT64_MAX / 1000, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---- the rate paths ----
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -73,6 +74,59 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"ZeroTimesInfinity", 0, INFINITY, 0},
                       ScaleCase{"NotANumber", 5, NAN, 0}, ScaleCase{"Identity", 123456789, 1.0, 123456789}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The truncation as plainly defined: toward zero, the range's ends beyond it, NaN silent.
+int64_t ReferenceTruncate(double value)
+{
+    if (value >= 9223372036854775808.0) {
+        return INT64_MAX;
+    }
+    if (value <= -9223372036854775808.0) {
+        return INT64_MIN;
+    }
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<int64_t>(value);
+}
+
+TEST(SampleArithmetic, SaturatingTruncateMatchesThePlainDefinition)
+{
+    const double two63 = 9223372036854775808.0;
+    std::vector<double> values{0.0,
+                               -0.0,
+                               0.99,
+                               -0.99,
+                               2.5,
+                               -2.5,
+                               two63,
+                               -two63,
+                               std::nextafter(two63, 0.0),
+                               std::nextafter(-two63, 0.0),
+                               std::nextafter(two63, INFINITY),
+                               std::nextafter(-two63, -INFINITY),
+                               1e300,
+                               -1e300,
+                               INFINITY,
+                               -INFINITY,
+                               NAN,
+                               -NAN,
+                               4.9e-324,
+                               -4.9e-324,
+                               2147483647.9,
+                               -2147483648.9};
+    // Every exponent and sign, from random bit patterns.
+    std::mt19937_64 random(20);
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+    }
+    for (double value : values) {
+        ASSERT_EQ(Arithmetic::SaturatingTruncate(value), ReferenceTruncate(value)) << value;
+    }
+}
 
 TEST(SampleArithmetic, SumsWrapAroundLikeTwosComplement)
 {
