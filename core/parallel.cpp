@@ -36,7 +36,9 @@ public:
         waiting_.push_back(Piece{&group, std::move(piece)});
         ++group.pending;
         ::LeaveCriticalSection(&lock_);
-        ::WakeAllConditionVariable(&changed_);
+        // One sleeping worker is enough for one piece; waking them all made every piece cost
+        // a round of wake-ups and sleeps.
+        ::WakeConditionVariable(&work_);
     }
 
     // Until the group has at most `most` pieces left; meanwhile waiting pieces run here.
@@ -47,7 +49,7 @@ public:
             if (!waiting_.empty()) {
                 RunOne();
             } else {
-                ::SleepConditionVariableCS(&changed_, &lock_, INFINITE);
+                ::SleepConditionVariableCS(&ended_, &lock_, INFINITE);
             }
         }
         ::LeaveCriticalSection(&lock_);
@@ -62,7 +64,8 @@ private:
     Pool()
     {
         ::InitializeCriticalSection(&lock_);
-        ::InitializeConditionVariable(&changed_);
+        ::InitializeConditionVariable(&work_);
+        ::InitializeConditionVariable(&ended_);
         // A thread that cannot start leaves its share to the waiting callers.
         for (unsigned i = 1; i < WorkerCount(); ++i) {
             try {
@@ -89,7 +92,7 @@ private:
         piece.work = nullptr;
         ::EnterCriticalSection(&lock_);
         --piece.group->pending;
-        ::WakeAllConditionVariable(&changed_);
+        ::WakeAllConditionVariable(&ended_);
     }
 
     void Work()
@@ -97,7 +100,7 @@ private:
         ::EnterCriticalSection(&lock_);
         for (;;) {
             if (waiting_.empty()) {
-                ::SleepConditionVariableCS(&changed_, &lock_, INFINITE);
+                ::SleepConditionVariableCS(&work_, &lock_, INFINITE);
             } else {
                 RunOne();
             }
@@ -105,7 +108,9 @@ private:
     }
 
     CRITICAL_SECTION lock_;
-    CONDITION_VARIABLE changed_;
+    // Workers sleep on work_ until a piece waits; callers sleep on ended_ until a piece ends.
+    CONDITION_VARIABLE work_;
+    CONDITION_VARIABLE ended_;
     std::deque<Piece> waiting_;
     std::vector<std::unique_ptr<VyFunctionThread>> threads_;
 };
