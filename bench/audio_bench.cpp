@@ -9,7 +9,8 @@
 // also resamples to 44100 Hz, one file after the other and as a conversion reads them (files
 // read and checked in order, their samples made on the other cores meanwhile). Writing: the floor is a plain vorbisenc loop over the same
 // samples; ours is Wave::WriteToFileAsOgg (and the same for WAV with fwrite).
-// It also times the over-normalisation ratio on a three-minute wave.
+// It also times resampling alone from values in memory (the cost of an output frame) and the
+// over-normalisation ratio on a three-minute wave.
 
 #include "core/parallel.h"
 #include "core/wave.h"
@@ -224,6 +225,24 @@ int main(int argc, char** argv)
                 serialTotal / floorTotal, oursTotal * 1e3, oursTotal / floorTotal);
     if (!only.empty()) {
         return sink == 0 ? 1 : 0;
+    }
+
+    // Resampling alone, from 16-bit stereo values in memory: the cost of each output frame.
+    std::printf("\nResampling 1.5 s of 16-bit stereo in memory\n");
+    for (uint32_t rate : {11025u, 22050u, 44100u, 48000u}) {
+        auto data = std::make_shared<std::vector<uint8_t>>(rate * 3 / 2 * 4);
+        for (uint8_t& byte : *data) {
+            byte = static_cast<uint8_t>(std::rand());
+        }
+        std::vector<Sample> out;
+        out.reserve(44100 * 3 / 2 + 4);
+        const double seconds = Seconds([&] {
+            out.clear();
+            WaveMaker::Resample(out, WaveMaker::MakeWavChannelReader(2, 16, data), rate);
+        }, 20 * rounds);
+        std::printf("%-16s %8.2f ns per output frame\n", (std::to_string(rate) + " Hz").c_str(),
+                    seconds / out.size() * 1e9);
+        sink += out.size();
     }
 
     // Writing: 20 seconds of stereo.

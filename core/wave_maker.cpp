@@ -216,35 +216,75 @@ LowPassFilter::LowPassFilter(uint32_t cutOff)
     twoG_ = 2.0 * g_;
 }
 
+namespace {
+
+// Two doubles, left and right, operated on lane by lane: one two-lane register where the
+// processor has them. Each lane does the scalar operations in the same order.
+typedef double Lanes __attribute__((vector_size(16)));
+
+inline Lanes ToLanes(const Sample& s)
+{
+    return Lanes{static_cast<double>(s.left), static_cast<double>(s.right)};
+}
+
+inline Lanes Broadcast(double value)
+{
+    return Lanes{value, value};
+}
+
+inline Sample Truncate(Lanes v)
+{
+    return Sample(SampleArithmetic::SaturatingTruncate(v[0]), SampleArithmetic::SaturatingTruncate(v[1]));
+}
+
+} // namespace
+
+// A filter's coefficients and state as local values while a loop filters the frames it makes,
+// so that the recursion overlaps the work of making the next frames; the state goes back into
+// the filter at the end.
+class FilterLanes {
+public:
+    explicit FilterLanes(LowPassFilter& filter)
+        : filter_(filter), b1_(Broadcast(filter.b1_)), b2_(Broadcast(filter.b2_)), g_(Broadcast(filter.g_)),
+          twoG_(Broadcast(filter.twoG_)), w1_(Lanes{filter.left_.w1, filter.right_.w1}),
+          w2_(Lanes{filter.left_.w2, filter.right_.w2})
+    {
+    }
+    ~FilterLanes()
+    {
+        filter_.left_ = LowPassFilter::State{w1_[0], w2_[0]};
+        filter_.right_ = LowPassFilter::State{w1_[1], w2_[1]};
+    }
+    FilterLanes(const FilterLanes&) = delete;
+    FilterLanes& operator=(const FilterLanes&) = delete;
+
+    // Apply's operations: (b1 w1 + x) + b2 w2, then (w g + 2g w1) + g w2.
+    Sample Step(Lanes x)
+    {
+        const Lanes w = b1_ * w1_ + x + b2_ * w2_;
+        const Lanes y = w * g_ + twoG_ * w1_ + g_ * w2_;
+        w2_ = w1_;
+        w1_ = w;
+        return Truncate(y);
+    }
+    Sample Step(const Sample& input) { return Step(ToLanes(input)); }
+
+private:
+    LowPassFilter& filter_;
+    const Lanes b1_;
+    const Lanes b2_;
+    const Lanes g_;
+    const Lanes twoG_;
+    Lanes w1_;
+    Lanes w2_;
+};
+
 void LowPassFilter::ApplyBlock(const Sample* in, Sample* out, size_t count)
 {
-#if defined(__SSE2__)
-    const __m128d b1 = _mm_set1_pd(b1_);
-    const __m128d b2 = _mm_set1_pd(b2_);
-    const __m128d g = _mm_set1_pd(g_);
-    const __m128d twoG = _mm_set1_pd(twoG_);
-    // Lane 0 is the left channel, lane 1 the right.
-    __m128d w1 = _mm_set_pd(right_.w1, left_.w1);
-    __m128d w2 = _mm_set_pd(right_.w2, left_.w2);
+    FilterLanes lanes(*this);
     for (size_t i = 0; i < count; ++i) {
-        const __m128d x = _mm_set_pd(static_cast<double>(in[i].right), static_cast<double>(in[i].left));
-        // (b1 w1 + x) + b2 w2 and (w g + 2g w1) + g w2, as in Apply.
-        const __m128d w = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b1, w1), x), _mm_mul_pd(b2, w2));
-        const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(w, g), _mm_mul_pd(twoG, w1)), _mm_mul_pd(g, w2));
-        w2 = w1;
-        w1 = w;
-        out[i] = Sample(SampleArithmetic::SaturatingTruncate(_mm_cvtsd_f64(y)),
-                        SampleArithmetic::SaturatingTruncate(_mm_cvtsd_f64(_mm_unpackhi_pd(y, y))));
+        out[i] = lanes.Step(in[i]);
     }
-    left_.w1 = _mm_cvtsd_f64(w1);
-    right_.w1 = _mm_cvtsd_f64(_mm_unpackhi_pd(w1, w1));
-    left_.w2 = _mm_cvtsd_f64(w2);
-    right_.w2 = _mm_cvtsd_f64(_mm_unpackhi_pd(w2, w2));
-#else
-    for (size_t i = 0; i < count; ++i) {
-        out[i] = Apply(in[i]);
-    }
-#endif
 }
 
 // ---- resampling ----
@@ -293,28 +333,27 @@ private:
 
 namespace {
 
-// Filter inputs gathered in a plain array and passed through the filter a block at a time, so
-// that the recursion runs in a tight loop straight into the output.
+// Filtered frames gathered in a plain array and appended to the output a block at a time. The
+// loops that make the frames filter each one as they make it (FilterLanes over Filter()), so
+// that the filter's recursion overlaps the making of the next frames; Add filters one frame.
 class FilteredOutput {
 public:
     FilteredOutput(std::vector<Sample>& out, uint32_t rate) : out_(out), filter_(rate / 2) {}
 
-    // Room for at least `count` more inputs.
+    // Room for at least `count` more frames.
     Sample* Room(size_t count)
     {
         if (staged_ + count > Capacity) {
             Flush();
         }
-        return inputs_ + staged_;
+        return frames_ + staged_;
     }
     void Added(size_t count) { staged_ += count; }
-    void Add(const Sample& input) { *Room(1) = input, Added(1); }
+    void Add(const Sample& input) { *Room(1) = filter_.Apply(input), Added(1); }
+    LowPassFilter& Filter() { return filter_; }
     void Flush()
     {
-        const size_t size = out_.size();
-        out_.resize(size + staged_);
-        Sample* to = out_.data() + size;
-        filter_.ApplyBlock(inputs_, to, staged_);
+        out_.insert(out_.end(), frames_, frames_ + staged_);
         staged_ = 0;
     }
 
@@ -323,7 +362,7 @@ public:
 private:
     std::vector<Sample>& out_;
     LowPassFilter filter_;
-    Sample inputs_[Capacity];
+    Sample frames_[Capacity];
     size_t staged_ = 0;
 };
 
@@ -356,17 +395,19 @@ void ResampleByHalving(FrameBlocks& in, FilteredOutput& out, uint32_t rate)
     for (auto block = in.TakeBlock(); block.second > 0; block = in.TakeBlock()) {
         Sample* to = out.Room(4 * block.second);
         size_t n = 0;
+        // A block at a time, with no call inside, so that the filter stays in registers.
+        FilterLanes filter(out.Filter());
         for (size_t i = 0; i < block.second; ++i) {
             const Sample& next = block.first[i];
             const Sample mid = Halfway(cur, next);
             if (quarter) {
-                to[n++] = Halfway(cur, mid);
-                to[n++] = mid;
-                to[n++] = Halfway(mid, next);
+                to[n++] = filter.Step(Halfway(cur, mid));
+                to[n++] = filter.Step(mid);
+                to[n++] = filter.Step(Halfway(mid, next));
             } else {
-                to[n++] = mid;
+                to[n++] = filter.Step(mid);
             }
-            to[n++] = next;
+            to[n++] = filter.Step(next);
             prev = cur;
             cur = next;
         }
@@ -386,56 +427,70 @@ void ResampleByHalving(FrameBlocks& in, FilteredOutput& out, uint32_t rate)
 // the same frames as holding them all.
 void ResampleLinearly(FrameBlocks& in, FilteredOutput& out, uint32_t rate)
 {
-    Sample s;
-    if (!in.Next(s)) {
+    Sample first;
+    if (!in.Next(first)) {
         return;
     }
-    out.Add(s);
+    out.Add(first);
     if (rate == 0) {
         RaiseInternal(__LINE__);
     }
-    Sample sNext;
-    if (!in.Next(sNext)) {
+    Sample second;
+    if (!in.Next(second)) {
         return;
     }
+    // The two frames around the time, both channels together; the conversion to double is
+    // exact, so it is done once a frame.
+    Lanes s = ToLanes(first);
+    Lanes sNext = ToLanes(second);
     const double period = 1.0 / static_cast<double>(rate);
-    // The counters stay far below 2^63, where the signed conversion gives the same doubles as
-    // the unsigned one and costs one instruction.
-    int64_t k = 0;
+    const Lanes periods = Broadcast(period);
+    // The frame counters count in doubles, exact far beyond any sound (2^53), so that no
+    // conversion is needed; uNext moves on to u as k x period for the next k is the same value.
+    double kNext = 1.0;
     double u = 0.0;
-    double uNext = 1.0 * period;
+    double uNext = kNext * period;
     // The input block and the output room are held in locals, which the stores of samples
     // cannot be taken to change.
     auto block = in.TakeBlock();
     size_t next = 0;
     Sample* to = out.Room(FilteredOutput::Capacity);
     size_t made = 0;
-    for (int64_t v = 1;; ++v) {
-        const double t = static_cast<double>(v) * 2.2675736961451248e-05;
-        while (t > uNext) {
-            s = sNext;
-            if (next == block.second) {
-                block = in.TakeBlock();
-                next = 0;
-                if (block.second == 0) {
-                    out.Added(made);
-                    return;
+    for (double v = 1.0;;) {
+        // Frames are made until the input block runs out or the room is full; the calls that
+        // refill them stay out of the loop, so that the filter stays in registers.
+        bool blockEnded = false;
+        {
+            FilterLanes filter(out.Filter());
+            while (made < FilteredOutput::Capacity) {
+                const double t = v * 2.2675736961451248e-05;
+                while (t > uNext && next < block.second) {
+                    s = sNext;
+                    sNext = ToLanes(block.first[next++]);
+                    u = uNext;
+                    kNext += 1.0;
+                    uNext = kNext * period;
                 }
+                if (t > uNext) {
+                    blockEnded = true;
+                    break;
+                }
+                // (a (uNext - t) + b (t - u)) / period in each channel.
+                to[made++] = filter.Step(Truncate((s * Broadcast(uNext - t) + sNext * Broadcast(t - u)) / periods));
+                v += 1.0;
             }
-            sNext = block.first[next++];
-            ++k;
-            u = static_cast<double>(k) * period;
-            uNext = static_cast<double>(k + 1) * period;
         }
-        auto interpolate = [&](int64_t a, int64_t b) {
-            return SampleArithmetic::SaturatingTruncate(
-                (static_cast<double>(a) * (uNext - t) + static_cast<double>(b) * (t - u)) / period);
-        };
-        to[made++] = Sample(interpolate(s.left, sNext.left), interpolate(s.right, sNext.right));
-        if (made == FilteredOutput::Capacity) {
+        if (!blockEnded) {
             out.Added(made);
             to = out.Room(FilteredOutput::Capacity);
             made = 0;
+            continue;
+        }
+        block = in.TakeBlock();
+        next = 0;
+        if (block.second == 0) {
+            out.Added(made);
+            return;
         }
     }
 }

@@ -173,6 +173,9 @@ public:
     void ApplyBlock(const Sample* in, Sample* out, size_t count);
 
 private:
+    // Holds the coefficients and state in registers while a loop filters what it makes.
+    friend class FilterLanes;
+
     struct State {
         double w1 = 0.0;
         double w2 = 0.0;

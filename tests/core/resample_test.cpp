@@ -11,6 +11,7 @@
 
 using namespace VELKARO::Core;
 using namespace AudioTest;
+namespace Arithmetic = VELKARO::Core::SampleArithmetic;
 
 namespace {
 
@@ -242,6 +243,70 @@ TEST(Resample, OtherRatesInterpolateLinearly)
         EXPECT_NEAR(static_cast<double>(out[v].left), static_cast<double>(expected[v].left), 16.0) << v;
     }
 }
+
+// Linear interpolation frame by frame, as plainly defined: output frame v lies at v / 44100 s,
+// between the input frames k and k + 1 around it, each at k / rate s; then the filter.
+std::vector<Sample> ReferenceLinear(const std::vector<Sample>& in, uint32_t rate)
+{
+    std::vector<Sample> raw;
+    if (!in.empty()) {
+        raw.push_back(in[0]);
+    }
+    if (in.size() >= 2) {
+        const double period = 1.0 / static_cast<double>(rate);
+        int64_t k = 0;
+        double u = 0.0;
+        double uNext = period;
+        Sample s = in[0];
+        Sample sNext = in[1];
+        size_t next = 2;
+        auto interpolate = [&](int64_t a, int64_t b, double t) {
+            return Arithmetic::SaturatingTruncate(
+                (static_cast<double>(a) * (uNext - t) + static_cast<double>(b) * (t - u)) / period);
+        };
+        for (int64_t v = 1;; ++v) {
+            const double t = static_cast<double>(v) * (1.0 / 44100.0);
+            bool ended = false;
+            while (t > uNext) {
+                s = sNext;
+                if (next == in.size()) {
+                    ended = true;
+                    break;
+                }
+                sNext = in[next++];
+                ++k;
+                u = static_cast<double>(k) * period;
+                uNext = static_cast<double>(k + 1) * period;
+            }
+            if (ended) {
+                break;
+            }
+            raw.push_back(Sample(interpolate(s.left, sNext.left, t), interpolate(s.right, sNext.right, t)));
+        }
+    }
+    return Filtered(rate, raw);
+}
+
+class LinearRateTest : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(LinearRateTest, GivesTheFramesOfThePlainLoop)
+{
+    // Longer than a block of input and of output; full-scale noise, then a stretch at the
+    // ends of the range, where interpolation and filter saturate.
+    std::mt19937_64 random(GetParam());
+    std::vector<Sample> in(6000);
+    for (Sample& s : in) {
+        s = Sample(static_cast<int32_t>(random()), static_cast<int32_t>(random()) / 3);
+    }
+    std::fill(in.begin() + 3000, in.begin() + 3100, Sample(INT64_MAX, INT64_MIN));
+    const std::vector<Sample> expected = ReferenceLinear(in, GetParam());
+    const std::vector<Sample> out = ResampleStereo(in, GetParam());
+    ASSERT_EQ(out.size(), expected.size());
+    EXPECT_EQ(out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LinearRateTest, ::testing::Values(8000u, 32000u, 44101u, 48000u, 96000u, 192000u),
+                         [](const auto& info) { return std::to_string(info.param) + "Hz"; });
 
 TEST(Resample, InterpolationKeepsTheChannelsApart)
 {
