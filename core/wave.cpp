@@ -93,13 +93,7 @@ void GrowHalf(std::vector<Sample>& half, size_t length)
     }
     if (length > half.capacity() && length - half.size() >= 4 * MinSliceSamples) {
         half.reserve(length);
-        unsigned char* const fresh = reinterpret_cast<unsigned char*>(half.data() + half.size());
-        const size_t bytes = (length - half.size()) * sizeof(Sample);
-        Parallel::ForEachSlice(bytes / 4096, 64, [fresh](size_t, size_t begin, size_t end) {
-            for (size_t page = begin; page < end; ++page) {
-                static_cast<volatile unsigned char*>(fresh)[page * 4096] = 0;
-            }
-        });
+        Parallel::TouchPages(half.data() + half.size(), (length - half.size()) * sizeof(Sample));
     }
     half.resize(length);
 }

@@ -1,6 +1,7 @@
 #include "core/wave_maker.h"
 #include "common/convert_exception.h"
 #include "common/exception.h"
+#include "core/parallel.h"
 #include "vyl/vy_file.h"
 #include "vyl/vy_path.h"
 #include "vyl/vy_string.h"
@@ -673,6 +674,81 @@ size_t SixteenBitOggDataHolder::ReadValues(int64_t* out, size_t count)
 
 namespace {
 
+// Frames below which a sound is not worth splitting over the cores.
+constexpr size_t MinSliceFrames = 1 << 16;
+
+template <int64_t (*Decode)(const uint8_t*), uint32_t Channels>
+void DecodeFrameRange(const uint8_t* bytes, size_t valueSize, Sample* to, size_t begin, size_t end)
+{
+    const uint8_t* b = bytes + begin * Channels * valueSize;
+    for (size_t i = begin; i < end; ++i, b += Channels * valueSize) {
+        to[i] = Channels == 1 ? Sample(Decode(b)) : Sample(Decode(b), Decode(b + valueSize));
+    }
+}
+
+// 44100 Hz data needs no resampling, and every frame stands alone: the frames the channel
+// reader would give are decoded straight into the wave, a long sound split over the cores
+// with its fresh memory touched by all of them first. Data that ends inside a frame raises
+// after the whole frames, as the reader does.
+void DecodeFrames(std::vector<Sample>& out, const std::vector<uint8_t>& data, uint32_t channels, uint32_t bits)
+{
+    const size_t valueSize = bits / 8;
+    const size_t frames = data.size() / (channels * valueSize);
+    const size_t first = out.size();
+    if (out.capacity() < first + frames) {
+        out.reserve(first + frames);
+    }
+    if (frames >= 4 * MinSliceFrames) {
+        Parallel::TouchPages(out.data() + first, frames * sizeof(Sample));
+    }
+    out.resize(first + frames);
+    Sample* const to = out.data() + first;
+    void (*decode)(const uint8_t*, size_t, Sample*, size_t, size_t) = nullptr;
+    switch (bits * 10 + channels) {
+    case 81:
+        decode = DecodeFrameRange<DecodeEightBit, 1>;
+        break;
+    case 82:
+        decode = DecodeFrameRange<DecodeEightBit, 2>;
+        break;
+    case 161:
+        decode = DecodeFrameRange<DecodeSixteenBit, 1>;
+        break;
+    case 162:
+        decode = DecodeFrameRange<DecodeSixteenBit, 2>;
+        break;
+    case 241:
+        decode = DecodeFrameRange<DecodeTwentyFourBit, 1>;
+        break;
+    case 242:
+        decode = DecodeFrameRange<DecodeTwentyFourBit, 2>;
+        break;
+    default:
+        RaiseInternal(__LINE__);
+    }
+    Parallel::ForEachSlice(frames, MinSliceFrames, [&](size_t, size_t begin, size_t end) {
+        decode(data.data(), valueSize, to, begin, end);
+    });
+    if (data.size() % (channels * valueSize) != 0) {
+        RaiseInternal(__LINE__);
+    }
+}
+
+// What turns the read data into the wave's samples.
+std::function<void()> MakeFinish(const std::shared_ptr<Wave>& wave, std::shared_ptr<const std::vector<uint8_t>> data,
+                                 uint32_t channels, uint32_t bits, uint32_t rate)
+{
+    if (rate == Wave::SamplesPerSecond) {
+        return [wave, data, channels, bits] { DecodeFrames(wave->GetPositiveHalf(), *data, channels, bits); };
+    }
+    std::shared_ptr<ChannelReader> reader = WaveMaker::MakeWavChannelReader(channels, bits, std::move(data));
+    return [wave, reader, rate] { WaveMaker::Resample(wave->GetPositiveHalf(), reader, rate); };
+}
+
+} // namespace
+
+namespace {
+
 // Every value of the stream, as the Ogg data holder would read them one by one, with its
 // errors: a gap is passed over, a failed read or a link of another format is the file's read
 // error, and so are a value cut off by the end of the stream and more values than the limit.
@@ -921,8 +997,7 @@ WaveMaker::PendingWave WaveMaker::ReadWavFile(const std::string& path) const
     if (dataSize > 0) {
         in.Read(data->data(), dataSize);
     }
-    std::shared_ptr<ChannelReader> reader = MakeWavChannelReader(channels, bits, std::move(data));
-    return PendingWave{wave, [wave, reader, rate] { Resample(wave->GetPositiveHalf(), reader, rate); }};
+    return PendingWave{wave, MakeFinish(wave, std::move(data), channels, bits, rate)};
 }
 
 WaveMaker::PendingWave WaveMaker::ReadOggFile(const std::string& path) const
@@ -957,8 +1032,7 @@ WaveMaker::PendingWave WaveMaker::ReadOggFile(const std::string& path) const
     auto data = std::make_shared<std::vector<uint8_t>>();
     DecodeOggToEnd(*file, channels, allowed > UINT64_MAX / channels ? UINT64_MAX : allowed * channels, *data);
     file.reset();
-    std::shared_ptr<ChannelReader> reader = MakeWavChannelReader(channels, 16, std::move(data));
-    return PendingWave{wave, [wave, reader, rate] { Resample(wave->GetPositiveHalf(), reader, rate); }};
+    return PendingWave{wave, MakeFinish(wave, std::move(data), channels, 16, rate)};
 }
 
 } // namespace Core

@@ -604,4 +604,29 @@ TEST(WaveMaker, MakeFromFileChoosesByTheExtension)
     }
 }
 
+TEST(WaveMaker, A44100HzFileGivesTheFramesOfTheChannelReaderAtEveryDepth)
+{
+    // Long enough to be split over the cores, and a short one that is not.
+    for (uint16_t bits : {uint16_t(8), uint16_t(16), uint16_t(24)}) {
+        for (uint16_t channels : {uint16_t(1), uint16_t(2)}) {
+            for (size_t frames : {size_t(3), size_t(300001)}) {
+                Format format;
+                format.channels = channels;
+                format.bits = bits;
+                const std::vector<int64_t> values = TestValues(bits, frames * channels);
+                const std::string path = TempPath(std::to_string(bits) + "-" + std::to_string(channels) + ".wav");
+                WriteBytes(path, SimpleWav(format, values));
+                std::vector<Sample> expected;
+                WaveMaker::Resample(expected,
+                                    WaveMaker::MakeWavChannelReader(
+                                        channels, bits, std::make_shared<std::vector<uint8_t>>(EncodePcm(values, bits))),
+                                    44100);
+                ASSERT_EQ(expected.size(), frames);
+                EXPECT_EQ(Frames(*WaveMaker(true).MakeFromWavFile(path)), expected)
+                    << bits << " bits, " << channels << " channels, " << frames << " frames";
+            }
+        }
+    }
+}
+
 } // namespace
