@@ -41,26 +41,10 @@ const int MessageTextId = 0xFFFF;
 const int FileNameComboId = 0x47C; // cmb13 of the file dialogs
 const int FileNameEditId = 0x480;  // edt1
 
-struct DialogQuery {
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialogs(HWND window, LPARAM parameter)
-{
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(window, &process);
-    if (process == ::GetCurrentProcessId() && ClassOf(window) == "#32770" && ::IsWindowVisible(window)) {
-        reinterpret_cast<DialogQuery*>(parameter)->found.push_back(window);
-    }
-    return TRUE;
-}
-
 // Every visible dialog window of this process, whatever thread shows it.
 std::vector<HWND> VisibleDialogs()
 {
-    DialogQuery query;
-    ::EnumWindows(&CollectDialogs, reinterpret_cast<LPARAM>(&query));
-    return query.found;
+    return VyTest::VisibleWindowsOf(::GetCurrentProcessId(), &VyTest::IsVisibleDialog);
 }
 
 bool IsMessageBox(HWND window)

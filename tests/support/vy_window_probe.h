@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace VyTest {
 
@@ -83,6 +84,19 @@ inline HWND FindVisibleWindowOf(DWORD process, const WindowMatch& match)
     Detail::WindowSearch search{process, &match, nullptr};
     ::EnumWindows(&Detail::TakeFirstMatch, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// Every visible top-level window of the process that the match accepts, in the system's order.
+inline std::vector<HWND> VisibleWindowsOf(DWORD process, const WindowMatch& match)
+{
+    std::vector<HWND> windows;
+    FindVisibleWindowOf(process, [&](HWND window) {
+        if (match(window)) {
+            windows.push_back(window);
+        }
+        return false;
+    });
+    return windows;
 }
 
 // The first top-level window of the thread that the match accepts, shown or not, or null.
