@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_window_probe.h"
 #include "core/conversion_fixture.h"
 #include "dialogs/parameter_sheet_user.h"
 #include "vyl/vy_window_test_support.h"
@@ -98,24 +99,15 @@ struct Controls {
     HWND path, title, usingLabel, list;
 };
 
-BOOL CALLBACK CollectChild(HWND child, LPARAM data)
-{
-    reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
-    return TRUE;
-}
-
 Controls ControlsOf(HWND dialog)
 {
-    std::vector<HWND> children;
-    ::EnumChildWindows(dialog, &CollectChild, reinterpret_cast<LPARAM>(&children));
+    const std::vector<HWND> children = VyTest::ChildWindowsOf(dialog);
     Controls controls{};
     std::vector<HWND> labels;
     for (HWND child : children) {
-        char name[64] = {};
-        ::GetClassNameA(child, name, sizeof(name));
-        if (lstrcmpiA(name, "Static") == 0) {
+        if (VyTest::HasClass(child, "Static")) {
             labels.push_back(child);
-        } else if (lstrcmpiA(name, "SysListView32") == 0) {
+        } else if (VyTest::HasClass(child, "SysListView32")) {
             controls.list = child;
         }
     }

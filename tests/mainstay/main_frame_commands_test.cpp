@@ -141,9 +141,7 @@ TEST_F(MainWindowCommands, ThePropertiesCommandShowsTheSelectedEntrysRows)
         }
         for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
             labels.push_back(VyWindowTest::TextOf(child));
-            char name[64] = {};
-            ::GetClassNameA(child, name, sizeof(name));
-            if (std::string(name) == "SysListView32") {
+            if (VyTest::ClassOf(child) == "SysListView32") {
                 rows = static_cast<int>(::SendMessageA(child, LVM_GETITEMCOUNT, 0, 0));
             }
         }

@@ -1,6 +1,7 @@
 #include "vy_gtest.h"
 #include "tests/support/vy_unique_name.h"
 #include "tests/support/vy_dialog_driver.h"
+#include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
@@ -127,9 +128,7 @@ HWND PageControl(HWND page, int index, const char* className)
     HWND found = nullptr;
     int seen = 0;
     for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        char name[64] = {};
-        ::GetClassNameA(child, name, sizeof(name));
-        if (lstrcmpiA(name, className) == 0) {
+        if (VyTest::HasClass(child, className)) {
             // Counted by place from the top, so that the order of the z-list does not matter.
             found = seen++ == index ? child : found;
         }

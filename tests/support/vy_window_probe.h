@@ -115,6 +115,17 @@ inline HWND FindChildWindow(HWND parent, const WindowMatch& match)
     return search.found;
 }
 
+// Every window below the parent, at any depth, in the system's order.
+inline std::vector<HWND> ChildWindowsOf(HWND parent)
+{
+    std::vector<HWND> windows;
+    FindChildWindow(parent, [&](HWND window) {
+        windows.push_back(window);
+        return false;
+    });
+    return windows;
+}
+
 // Class names are compared as the system compares them: without regard to case.
 inline bool HasClass(HWND window, const char* className)
 {
