@@ -1,5 +1,6 @@
 #include "vy_gtest.h"
 #include "vy_window_test_support.h"
+#include "tests/support/vy_window_probe.h"
 
 #include "vyl/vy_message_box.h"
 
@@ -23,22 +24,9 @@ struct Seen {
     std::string caption;
 };
 
-BOOL CALLBACK TakeVisibleDialog(HWND window, LPARAM result)
-{
-    char name[32] = {};
-    ::GetClassNameA(window, name, sizeof(name));
-    if (std::string(name) == "#32770" && ::IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(result) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 HWND FindBoxOfThisThread()
 {
-    HWND found = nullptr;
-    ::EnumThreadWindows(::GetCurrentThreadId(), &TakeVisibleDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
+    return VyTest::FindThreadWindow(::GetCurrentThreadId(), &VyTest::IsVisibleDialog);
 }
 
 Seen* seenByTimer = nullptr;

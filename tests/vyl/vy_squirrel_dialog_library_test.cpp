@@ -207,12 +207,6 @@ void TypeAndConfirm(HWND dialog, const std::string& text)
     Press(dialog, IDOK);
 }
 
-BOOL CALLBACK CollectText(HWND child, LPARAM list)
-{
-    reinterpret_cast<std::vector<std::string>*>(list)->push_back(DialogAnswerer::TextOf(child));
-    return TRUE;
-}
-
 class ScriptFileDialogTest : public ScriptDialogTest {
 protected:
     void SetUp() override
@@ -394,7 +388,9 @@ TEST_F(ScriptFileDialogTest, FolderBrowserGivesTheChosenFolder)
     std::string result = EvaluateAnswering(
         "dialog <- FolderBrowserDialog(); dialog.description = \"Pick the output\"; return dialog.show_dialog();",
         [&](HWND dialog) {
-            ::EnumChildWindows(dialog, &CollectText, reinterpret_cast<LPARAM>(&texts));
+            for (HWND child : VyTest::ChildWindowsOf(dialog)) {
+                texts.push_back(DialogAnswerer::TextOf(child));
+            }
             ::SendMessageA(dialog, SetSelection, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
             ::Sleep(100);
             Press(dialog, IDOK);

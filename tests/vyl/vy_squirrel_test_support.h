@@ -5,9 +5,11 @@
 #include "vy_gtest.h"
 #include "vyl/vy_thread.h"
 #include "tests/support/vy_unique_name.h"
+#include "tests/support/vy_window_probe.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,9 +91,9 @@ public:
     // A visible dialog of the thread, or null.
     static HWND FindDialogOf(DWORD threadId, const std::vector<HWND>& except = {})
     {
-        Search search{&except, nullptr};
-        ::EnumThreadWindows(threadId, &TakeDialog, reinterpret_cast<LPARAM>(&search));
-        return search.found;
+        return VyTest::FindThreadWindow(threadId, [&](HWND window) {
+            return VyTest::IsVisibleDialog(window) && std::find(except.begin(), except.end(), window) == except.end();
+        });
     }
 
     static std::string TextOf(HWND window)
@@ -102,28 +104,6 @@ public:
     }
 
 private:
-    struct Search {
-        const std::vector<HWND>* except;
-        HWND found;
-    };
-
-    static BOOL CALLBACK TakeDialog(HWND window, LPARAM parameter)
-    {
-        auto* search = reinterpret_cast<Search*>(parameter);
-        char name[32] = {};
-        ::GetClassNameA(window, name, sizeof(name));
-        if (std::string(name) != "#32770" || !::IsWindowVisible(window)) {
-            return TRUE;
-        }
-        for (HWND seen : *search->except) {
-            if (seen == window) {
-                return TRUE;
-            }
-        }
-        search->found = window;
-        return FALSE;
-    }
-
     void Watch()
     {
         std::vector<HWND> answered;
