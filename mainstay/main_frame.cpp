@@ -21,6 +21,7 @@
 #include "vyl/vy_utility.h"
 
 #include <shellapi.h>
+#include <system_error>
 
 namespace VELKARO {
 namespace Mainstay {
@@ -563,6 +564,11 @@ void MainFrame::ConvertBmsonToBms()
     if (question.ShowFor(*this) != IDOK) {
         return;
     }
+    const auto showFailure = [this](const std::string& reason) {
+        VyMessageBox failed(MB_OK, FormatWhole(Text::Unnamed40726, {reason}), Text::Unnamed40725.GetString(),
+                            MB_ICONERROR);
+        failed.ShowFor(*this);
+    };
     try {
         const std::shared_ptr<BL::Bmson::BmsonData> data = BL::Bmson::Parser().Parse(path);
         Core::BmsonConverter().ConvertToFileAndWave(*data, path, folder);
@@ -571,9 +577,11 @@ void MainFrame::ConvertBmsonToBms()
         done.ShowFor(*this);
     } catch (const VyException& exception) {
         // A file that cannot be read is the chart library's own exception, not a product one.
-        VyMessageBox failed(MB_OK, FormatWhole(Text::Unnamed40726, {UserTextOf(exception)}),
-                            Text::Unnamed40725.GetString(), MB_ICONERROR);
-        failed.ShowFor(*this);
+        showFailure(UserTextOf(exception));
+    } catch (const std::system_error& error) {
+        // A referenced image or sound that cannot be copied is the platform's file-system
+        // error; it must not take the whole program down with the charts in its list.
+        showFailure(error.what());
     }
 }
 

@@ -222,8 +222,7 @@ TEST_F(ConverterProgram, TheConfiguredLanguageLibraryGivesTheWindowItsTexts)
 }
 
 // What a command leaves uncaught ends the program through its main function: the window is
-// gone, nothing of the close is saved, and the exit code tells an in-house exception (logged in
-// the ini file) from any other.
+// gone, nothing of the close is saved, and an in-house exception is logged in the ini file.
 class ConverterProgramFailure : public ConverterProgram {
 protected:
     void SetUp() override
@@ -253,10 +252,10 @@ TEST_F(ConverterProgramFailure, AnInHouseExceptionFromACommandIsLoggedAndEndsWit
     EXPECT_EQ(saved.find("[ConvertParameter]"), std::string::npos) << saved;
 }
 
-TEST_F(ConverterProgramFailure, AnyOtherExceptionFromACommandEndsWithOneAndNoLog)
+TEST_F(ConverterProgramFailure, AReferencedFileThatCannotBeCopiedIsReportedAndTheProgramGoesOn)
 {
     // The bmson conversion copies the banner beside the new chart; a missing one is the
-    // platform's file-system error, which is no in-house exception.
+    // platform's file-system error, which is no in-house exception but must not end the program.
     const std::string bmson = folder + "\\song.bmson";
     WriteBytes(bmson, R"({"version":"1.0.0","info":{"title":"t","artist":"a","genre":"g","chart_name":"c",)"
                       R"("level":1,"init_bpm":120,"banner_image":"missing.bmp"},"sound_channels":[]})");
@@ -269,13 +268,24 @@ TEST_F(ConverterProgramFailure, AnyOtherExceptionFromACommandEndsWithOneAndNoLog
     HWND question = WaitForBox(VELKARO::StringTable::Main::MBBmsonToBmsConfirmCaption.GetString());
     ASSERT_TRUE(question);
     PressOk(question);
-    ExpectUnexpectedErrorBoxAndAnswerIt();
-    EXPECT_EQ(WaitForExit(), 1);
+    // The failure box has the question's caption, so it is told apart by its text.
+    const std::string caption = VELKARO::StringTable::Main::Unnamed40725.GetString();
+    HWND failed = WaitForWindow([&](HWND w) {
+        return ClassOf(w) == "#32770" && TextOf(w) == caption &&
+               BoxText(w).rfind("The bmson file could not be converted.", 0) == 0;
+    });
+    ASSERT_TRUE(failed);
+    const std::string text = BoxText(failed);
+    EXPECT_NE(text.find("copy \"" + folder + "\\missing.bmp\""), std::string::npos) << text;
+    PressOk(failed);
+    // The chart was written before the copy failed, and the window is still there to close.
+    EXPECT_FALSE(ReadBytesIfAny(folder + "\\song_bms\\song.bms").empty());
+    ASSERT_TRUE(::IsWindow(mainWindow));
+    ::PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(), 0);
     const std::string saved = ReadBytesIfAny(ini);
     EXPECT_EQ(saved.find("ErrorLog"), std::string::npos) << saved;
-    EXPECT_EQ(saved.find("Placement="), std::string::npos) << saved;
-    // The chart was written before the copy failed.
-    EXPECT_FALSE(ReadBytesIfAny(folder + "\\song_bms\\song.bms").empty());
+    EXPECT_NE(saved.find("Placement="), std::string::npos) << saved;
 }
 
 // The language box comes from built-in texts; no main window, nothing written to the ini file.
