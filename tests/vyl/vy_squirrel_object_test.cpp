@@ -120,6 +120,8 @@ TEST_F(ObjectTest, OnlyTheOwningMachineTakesAnObject)
     auto other = std::make_unique<VirtualMachine>(64);
     sq_pushinteger(other->GetHandle(), 5);
     Object foreign = other->GetObjectOfTop(true);
+    // The machine's own stack starts empty: its top must be a value before it is taken.
+    sq_pushinteger(vm.GetHandle(), 7);
     Object own = vm.GetObjectOfTop(true);
     HSQOBJECT null;
     sq_resetobject(&null);
