@@ -97,44 +97,4 @@ const VySystemImageList& ProgramIconSet::GetImageList() const
     return Get().imageList;
 }
 
-namespace {
-
-ProgramIconSet& ConverterIcons()
-{
-    static ProgramIconSet icons(ApplicationIconList::FirstIconId, ApplicationIconList::IconCount);
-    return icons;
-}
-
-} // namespace
-
-void ApplicationIconList::InitializeIcons()
-{
-    ConverterIcons().Initialize();
-}
-
-bool ApplicationIconList::IsInitialized()
-{
-    return ConverterIcons().IsInitialized();
-}
-
-int ApplicationIconList::GetImageIndex(int n)
-{
-    return ConverterIcons().GetImageIndex(n);
-}
-
-const VyIcon& ApplicationIconList::GetIcon(int n)
-{
-    return ConverterIcons().GetIcon(n);
-}
-
-const VyBmpImage& ApplicationIconList::GetBitmap(int n)
-{
-    return ConverterIcons().GetBitmap(n);
-}
-
-const VySystemImageList& ApplicationIconList::GetImageList()
-{
-    return ConverterIcons().GetImageList();
-}
-
 } // namespace VELKARO

@@ -41,22 +41,34 @@ private:
     std::unique_ptr<Icons> icons_;
 };
 
-class ApplicationIconList {
+// One program's icon set for the whole process, reached through static functions.
+template <int First, int Count>
+class ProgramIconList {
 public:
-    static constexpr int FirstIconId = 1000;
-    static constexpr int IconCount = 18;
+    static constexpr int FirstIconId = First;
+    static constexpr int IconCount = Count;
 
     // Called once by the main function before any window exists; a second call replaces the
     // list. Raises the window library's exception when an icon cannot be loaded or converted.
-    static void InitializeIcons();
-    static bool IsInitialized();
+    static void InitializeIcons() { Set().Initialize(); }
+    static bool IsInitialized() { return Set().IsInitialized(); }
 
-    // Program icon n is resource 1000 + n. Raises VyInvalidOperationException before
-    // InitializeIcons and std::out_of_range for an n outside 0 to 17.
-    static int GetImageIndex(int n);
-    static const VyIcon& GetIcon(int n);
-    static const VyBmpImage& GetBitmap(int n);
-    static const VySystemImageList& GetImageList();
+    // Icon n is resource First + n. Raises VyInvalidOperationException before InitializeIcons
+    // and std::out_of_range for an n outside 0 to Count - 1.
+    static int GetImageIndex(int n) { return Set().GetImageIndex(n); }
+    static const VyIcon& GetIcon(int n) { return Set().GetIcon(n); }
+    static const VyBmpImage& GetBitmap(int n) { return Set().GetBitmap(n); }
+    static const VySystemImageList& GetImageList() { return Set().GetImageList(); }
+
+private:
+    static ProgramIconSet& Set()
+    {
+        static ProgramIconSet icons(First, Count);
+        return icons;
+    }
 };
+
+// The converter's icons: resources 1000 to 1017.
+class ApplicationIconList : public ProgramIconList<1000, 18> {};
 
 } // namespace VELKARO

@@ -2,6 +2,7 @@
 
 #include "vyl/vy_exception.h"
 #include "vyl/vy_exception_bridge.h"
+#include "vyl/vy_form.h"
 
 #include <shellapi.h>
 
@@ -114,27 +115,13 @@ HRESULT STDMETHODCALLTYPE EntryListDropTarget::Drop(IDataObject* data, DWORD, PO
         }
         std::vector<std::string> paths;
         if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
-            paths = ReadFileList(static_cast<HDROP>(medium.hGlobal));
+            paths = VyForm::ReadDroppedFiles(static_cast<HDROP>(medium.hGlobal));
         }
         ::ReleaseStgMedium(&medium);
         *effect = chosen;
         handler_(std::move(paths));
         return S_OK;
     });
-}
-
-std::vector<std::string> EntryListDropTarget::ReadFileList(HDROP drop)
-{
-    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    std::vector<std::string> paths;
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = ::DragQueryFileA(drop, i, nullptr, 0);
-        std::string path(length + 1, '\0');
-        ::DragQueryFileA(drop, i, path.data(), length + 1);
-        path.resize(length);
-        paths.push_back(std::move(path));
-    }
-    return paths;
 }
 
 } // namespace Mainstay

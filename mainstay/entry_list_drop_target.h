@@ -32,9 +32,6 @@ public:
     HRESULT STDMETHODCALLTYPE DragLeave() override;
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override;
 
-    // The paths of a CF_HDROP list in its order; the list stays its owner's.
-    static std::vector<std::string> ReadFileList(HDROP drop);
-
 private:
     // Copy where the source allows it, else link; never move: the files stay where they are.
     DWORD ChooseEffect(DWORD allowed) const;

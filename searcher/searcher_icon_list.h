@@ -3,18 +3,13 @@
 // find the shell's icons too, and held as icons (window icons) and small bitmaps (menu items).
 #pragma once
 
-#include "vyl/vy_bmp_image.h"
-#include "vyl/vy_icon.h"
-#include "vyl/vy_image_list.h"
+#include "common_script/icon_list.h"
 
 namespace VELKARO {
 namespace Searcher {
 
-class IconList {
+class IconList : public ProgramIconList<1000, 9> {
 public:
-    static constexpr int FirstIconId = 1000;
-    static constexpr int IconCount = 9;
-
     // The program icon (large, then small), and the commands' icons.
     enum Icon {
         Program = 0,
@@ -27,18 +22,6 @@ public:
         DisplayCells = 7,
         ExecuteSearch = 8,
     };
-
-    // Called once by the main function before any window exists; a second call replaces the
-    // list. Raises the window library's exception when an icon cannot be loaded or converted.
-    static void InitializeIcons();
-    static bool IsInitialized();
-
-    // Icon n is resource 1000 + n. Raises VyInvalidOperationException before InitializeIcons
-    // and std::out_of_range for an n outside 0 to 8.
-    static int GetImageIndex(int n);
-    static const VyIcon& GetIcon(int n);
-    static const VyBmpImage& GetBitmap(int n);
-    static const VySystemImageList& GetImageList();
 };
 
 } // namespace Searcher

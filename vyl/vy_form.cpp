@@ -201,6 +201,11 @@ void VyForm::RegisterWMDropFiles(DropFilesHandler handler, bool chain)
 std::vector<std::string> VyForm::TakeDroppedFiles(HDROP drop)
 {
     const VyUtility::ScopedHandleHolder<HDROP> finish(drop, ::DragFinish);
+    return ReadDroppedFiles(drop);
+}
+
+std::vector<std::string> VyForm::ReadDroppedFiles(HDROP drop)
+{
     const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     std::vector<std::string> paths;
     paths.reserve(count);

@@ -81,6 +81,8 @@ public:
     void RegisterWMDropFiles(DropFilesHandler handler, bool chain);
     // The paths of a drop, in the order dropped; ends the drop with DragFinish however it goes.
     static std::vector<std::string> TakeDroppedFiles(HDROP drop);
+    // The paths of a file list in its order; the list stays its owner's (an OLE drop's medium).
+    static std::vector<std::string> ReadDroppedFiles(HDROP drop);
     bool IsDialogMessage(MSG& message) const;
 
     // Runs until WM_QUIT and returns its code.

@@ -4,6 +4,7 @@
 
 #include "dialogs/entry.h"
 #include "mainstay/entry_list_drop_target.h"
+#include "vyl/vy_form.h"
 #include "tests/support/vy_com_object.h"
 #include "tests/support/vy_drop_files.h"
 
@@ -42,7 +43,7 @@ TEST_F(EntryDrops, AFileManagerDropAddsOneEntryPerFileInItsOrder)
 TEST_F(EntryDrops, TheDropTargetReadsTheFileListOfADragWithoutEndingIt)
 {
     HGLOBAL list = MakeDropFiles({"C:\\one.bms", "C:\\two words.bme"});
-    EXPECT_EQ(VELKARO::Mainstay::EntryListDropTarget::ReadFileList(static_cast<HDROP>(list)),
+    EXPECT_EQ(VyForm::ReadDroppedFiles(static_cast<HDROP>(list)),
               (std::vector<std::string>{"C:\\one.bms", "C:\\two words.bme"}));
     // Still the caller's: freeing it is not a double free.
     EXPECT_EQ(::GlobalFree(list), nullptr);
