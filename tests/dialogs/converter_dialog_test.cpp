@@ -136,6 +136,15 @@ public:
         WaitUntil([box] { return !::IsWindow(box) || !::IsWindowVisible(box); }, 5000);
         return text;
     }
+    // Answers OK to each box with this caption until none comes within the wait; their texts.
+    std::vector<std::string> AnswerEveryBox(const std::string& caption, DWORD milliseconds)
+    {
+        std::vector<std::string> texts;
+        while (auto box = AnswerBox(caption, IDOK, milliseconds)) {
+            texts.push_back(*box);
+        }
+        return texts;
+    }
 
     void Press(int id)
     {
@@ -813,9 +822,7 @@ TEST_F(ConverterDialogTest, AnErrorWhoseScriptInstanceCannotBeMadeSkipsItsHook)
     UseScript("::ConvertException <- 7;\n");
     std::vector<std::string> boxes;
     Outcome outcome = Convert(false, [&](User& user) {
-        while (auto box = user.AnswerBox(Text::MBErrorScriptCaption.GetString(), IDOK, 3000)) {
-            boxes.push_back(*box);
-        }
+        boxes = user.AnswerEveryBox(Text::MBErrorScriptCaption.GetString(), 3000);
         ASSERT_TRUE(user.WaitFinished());
         user.Close();
     });
@@ -941,9 +948,7 @@ TEST_F(ConverterDialogTest, AnOutputHookThatReturnsNullWritesNothing)
     UseScript("Main.callback_table.decide_output_file_path = function(converter) { return null; };\n");
     std::vector<std::string> boxes;
     Outcome outcome = Convert(false, [&](User& user) {
-        while (auto box = user.AnswerBox(Text::MBErrorScriptCaption.GetString(), IDOK, 3000)) {
-            boxes.push_back(*box);
-        }
+        boxes = user.AnswerEveryBox(Text::MBErrorScriptCaption.GetString(), 3000);
         ASSERT_TRUE(user.WaitFinished());
         user.Close();
     });
