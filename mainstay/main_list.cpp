@@ -28,15 +28,20 @@ void MainList::SetColumns(const std::string& firstColumnName, const std::vector<
     }
 }
 
-VyListViewItem MainList::AddRow(Entry* entry)
+void MainList::BindRow(VyListViewItem row, Entry* entry)
 {
-    VyListViewItem row = AddItem();
     LVITEMA item{};
     item.mask = LVIF_PARAM | LVIF_IMAGE;
     item.iItem = row.GetIndex();
     item.lParam = reinterpret_cast<LPARAM>(entry);
     item.iImage = ApplicationIconList::GetImageIndex(RowIcon);
     row.SetItem(&item);
+}
+
+VyListViewItem MainList::AddRow(Entry* entry)
+{
+    VyListViewItem row = AddItem();
+    BindRow(row, entry);
     return row;
 }
 
@@ -64,12 +69,7 @@ void MainList::MoveItem(VyListViewItem dragged, VyListViewItem target)
     }
     Entry* entry = GetEntryOf(from);
     VyListViewItem row = InsertItem(to);
-    LVITEMA item{};
-    item.mask = LVIF_PARAM | LVIF_IMAGE;
-    item.iItem = row.GetIndex();
-    item.lParam = reinterpret_cast<LPARAM>(entry);
-    item.iImage = ApplicationIconList::GetImageIndex(RowIcon);
-    row.SetItem(&item);
+    BindRow(row, entry);
     for (int column = 0; column < columns; ++column) {
         row.SetSubItemText(column, texts[column]);
     }
@@ -78,11 +78,7 @@ void MainList::MoveItem(VyListViewItem dragged, VyListViewItem target)
 
 Entry* MainList::GetEntryOf(int row)
 {
-    LVITEMA item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    GetItem(row).GetItem(&item);
-    return reinterpret_cast<Entry*>(item.lParam);
+    return reinterpret_cast<Entry*>(GetItem(row).GetParam());
 }
 
 } // namespace Mainstay

@@ -462,11 +462,7 @@ void BeginListDrag(VyListView& list, const NMLISTVIEW& notification, ListDataObj
     indexes.clear();
     std::vector<std::string> paths;
     for (int row : list.GetSelectedIndices()) {
-        LVITEMA item{};
-        item.mask = LVIF_PARAM;
-        item.iItem = row;
-        list.GetItem(row).GetItem(&item);
-        if (std::optional<std::string> path = filePathOf(item.lParam)) {
+        if (std::optional<std::string> path = filePathOf(list.GetItem(row).GetParam())) {
             paths.push_back(*path);
         }
         indexes.push_back(row);

@@ -288,11 +288,7 @@ void MainList::AddEntry(Entry* entry)
 
 Entry* MainList::GetEntry(int index)
 {
-    LVITEMA record{};
-    record.mask = LVIF_PARAM;
-    record.iItem = index;
-    GetItem(index).GetItem(&record);
-    return reinterpret_cast<Entry*>(record.lParam);
+    return reinterpret_cast<Entry*>(GetItem(index).GetParam());
 }
 
 void MainList::AdjustFirstColumnWidth()

@@ -231,6 +231,15 @@ int VyListViewItem::GetImage() const
     return item.iImage;
 }
 
+LPARAM VyListViewItem::GetParam() const
+{
+    LVITEMA item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index_;
+    GetItem(&item);
+    return item.lParam;
+}
+
 void VyListViewItem::SetImage(int image) const
 {
     LVITEMA item{};

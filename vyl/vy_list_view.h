@@ -67,6 +67,8 @@ public:
     void SetSubItemText(int subItem, const std::string& text) const;
     int GetImage() const;
     void SetImage(int image) const;
+    // The caller's value kept with the item (its lParam).
+    LPARAM GetParam() const;
     void EditLabel() const;
     void Delete() const;
     class VyListViewDragImage CreateDragImage() const;

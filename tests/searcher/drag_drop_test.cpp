@@ -383,13 +383,10 @@ protected:
     {
         std::vector<int> order;
         for (int i = 0; i < list_.GetItemCount(); ++i) {
-            LVITEMA value{};
-            value.mask = LVIF_PARAM;
-            value.iItem = i;
-            list_.GetItem(i).GetItem(&value);
-            order.push_back(static_cast<int>(value.lParam));
-            EXPECT_EQ(list_.GetItem(i).GetText(), "r" + std::to_string(value.lParam));
-            EXPECT_EQ(list_.GetItem(i).GetSubItemText(1), "note " + std::to_string(value.lParam));
+            const LPARAM value = list_.GetItem(i).GetParam();
+            order.push_back(static_cast<int>(value));
+            EXPECT_EQ(list_.GetItem(i).GetText(), "r" + std::to_string(value));
+            EXPECT_EQ(list_.GetItem(i).GetSubItemText(1), "note " + std::to_string(value));
         }
         return order;
     }

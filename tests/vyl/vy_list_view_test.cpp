@@ -129,6 +129,9 @@ TEST_F(VyListViewTest, ItemsTextsImagesAndDeletion)
     VyListViewItem inserted = list.InsertItem(0);
     EXPECT_EQ(inserted.GetIndex(), 0);
     EXPECT_EQ(inserted.GetText(), "");
+    // An item's own value moves with it.
+    EXPECT_EQ(list.GetItem(2).GetParam(), 1);
+    EXPECT_EQ(list.GetItem(2).GetText(), "a");
     inserted.SetImage(4);
     EXPECT_EQ(inserted.GetImage(), 4);
     inserted.Delete();
