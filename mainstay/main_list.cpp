@@ -28,20 +28,15 @@ void MainList::SetColumns(const std::string& firstColumnName, const std::vector<
     }
 }
 
-void MainList::BindRow(VyListViewItem row, Entry* entry)
+VyListViewItem MainList::AddRow(Entry* entry)
 {
+    VyListViewItem row = AddItem();
     LVITEMA item{};
     item.mask = LVIF_PARAM | LVIF_IMAGE;
     item.iItem = row.GetIndex();
     item.lParam = reinterpret_cast<LPARAM>(entry);
     item.iImage = ApplicationIconList::GetImageIndex(RowIcon);
     row.SetItem(&item);
-}
-
-VyListViewItem MainList::AddRow(Entry* entry)
-{
-    VyListViewItem row = AddItem();
-    BindRow(row, entry);
     return row;
 }
 
@@ -62,18 +57,7 @@ void MainList::MoveItem(VyListViewItem dragged, VyListViewItem target)
     if (from < 0 || from >= count || to < 0 || to >= count || from == to) {
         return;
     }
-    std::vector<std::string> texts;
-    const int columns = GetColumnCount();
-    for (int column = 0; column < columns; ++column) {
-        texts.push_back(dragged.GetSubItemText(column));
-    }
-    Entry* entry = GetEntryOf(from);
-    VyListViewItem row = InsertItem(to);
-    BindRow(row, entry);
-    for (int column = 0; column < columns; ++column) {
-        row.SetSubItemText(column, texts[column]);
-    }
-    GetItem(to < from ? from + 1 : from).Delete();
+    VyListView::MoveItem(from, to);
 }
 
 Entry* MainList::GetEntryOf(int row)

@@ -30,10 +30,6 @@ public:
     void MoveItem(VyListViewItem dragged, VyListViewItem target);
 
     Entry* GetEntryOf(int row);
-
-private:
-    // A row holds its entry and the row icon.
-    static void BindRow(VyListViewItem row, Entry* entry);
 };
 
 } // namespace Mainstay

@@ -531,24 +531,7 @@ void MoveItems(VyListView& list, int from, int to)
         to == from + 1) {
         return;
     }
-    VyListViewItem source = list.GetItem(from);
-    LVITEMA item{};
-    item.mask = LVIF_IMAGE | LVIF_PARAM;
-    item.iItem = from;
-    source.GetItem(&item);
-    std::vector<std::string> texts;
-    const int columns = list.GetColumnCount();
-    for (int i = 0; i < columns; ++i) {
-        texts.push_back(source.GetSubItemText(i));
-    }
-    VyListViewItem inserted = list.InsertItem(to);
-    item.iItem = inserted.GetIndex();
-    item.iSubItem = 0;
-    inserted.SetItem(&item);
-    for (int i = 0; i < columns; ++i) {
-        inserted.SetSubItemText(i, texts[i]);
-    }
-    list.GetItem(to < from ? from + 1 : from).Delete();
+    list.MoveItem(from, to);
 }
 
 } // namespace Searcher

@@ -370,6 +370,28 @@ VyListViewItem VyListView::InsertItem(int index)
     return InsertItemAt(index, __LINE__);
 }
 
+void VyListView::MoveItem(int from, int to)
+{
+    VyListViewItem source = GetItem(from);
+    LVITEMA item{};
+    item.mask = LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = from;
+    source.GetItem(&item);
+    std::vector<std::string> texts;
+    const int columns = GetColumnCount();
+    for (int i = 0; i < columns; ++i) {
+        texts.push_back(source.GetSubItemText(i));
+    }
+    VyListViewItem inserted = InsertItem(to);
+    item.iItem = inserted.GetIndex();
+    item.iSubItem = 0;
+    inserted.SetItem(&item);
+    for (int i = 0; i < columns; ++i) {
+        inserted.SetSubItemText(i, texts[i]);
+    }
+    GetItem(to < from ? from + 1 : from).Delete();
+}
+
 void VyListView::DeleteAllItems()
 {
     if (!SendMessage(LVM_DELETEALLITEMS, 0, 0)) {

@@ -131,6 +131,9 @@ public:
     VyListViewItem AddItem();
     VyListViewItem InsertItem(int index);
     VyListViewItem GetItem(int index) { return VyListViewItem(this, index); }
+    // Puts row from before row to (both valid rows) with its texts, image and value; the row
+    // is a new one, so its states start clear.
+    void MoveItem(int from, int to);
     void DeleteAllItems();
     int GetSelectedCount() const;
     std::vector<int> GetSelectedIndices() const;

@@ -150,6 +150,28 @@ TEST_F(VyListViewTest, ItemsTextsImagesAndDeletion)
     EXPECT_EQ(list.GetItemCount(), 0);
 }
 
+TEST_F(VyListViewTest, MovedItemKeepsItsTextsImageAndValue)
+{
+    struct Case {
+        int from;
+        int to;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{0, 3, {"b", "c", "a", "d"}}, Case{3, 1, {"a", "d", "b", "c"}},
+                          Case{1, 0, {"b", "a", "c", "d"}}}) {
+        list.DeleteAllItems();
+        list.DeleteAllColumns();
+        Fill({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}});
+        list.GetItem(c.from).SetImage(5);
+        list.MoveItem(c.from, c.to);
+        EXPECT_EQ(Column0(), c.expected) << c.from << " before " << c.to;
+        const int moved = c.to < c.from ? c.to : c.to - 1;
+        EXPECT_EQ(list.GetItem(moved).GetSubItemText(1), std::to_string(c.from + 1));
+        EXPECT_EQ(list.GetItem(moved).GetImage(), 5);
+        EXPECT_EQ(list.GetItem(moved).GetParam(), c.from);
+    }
+}
+
 TEST_F(VyListViewTest, ItemWithoutStateImageCountsAsChecked)
 {
     Fill({{"a"}, {"b"}, {"c"}});
