@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -15,9 +18,39 @@ namespace Parallel {
 
 namespace {
 
+// Waking a sleeping thread takes longer than many pieces run, so a thread that has run out of
+// work looks for more this long before it sleeps: loops in quick succession find their threads
+// awake, and a caller sees its pieces end without a wake-up.
+constexpr double SpinSeconds = 0.0003;
+
+// Whether `ready` holds within the spin time.
+template <class Ready>
+bool SpinUntil(Ready&& ready)
+{
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER start;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    const LONGLONG limit = static_cast<LONGLONG>(static_cast<double>(frequency.QuadPart) * SpinSeconds);
+    for (unsigned i = 1;; ++i) {
+        if (ready()) {
+            return true;
+        }
+        _mm_pause();
+        if (i % 64 == 0) {
+            LARGE_INTEGER now;
+            ::QueryPerformanceCounter(&now);
+            if (now.QuadPart - start.QuadPart > limit) {
+                return false;
+            }
+        }
+    }
+}
+
 // Pieces that belong together: the caller waits until none of them is left.
 struct Group {
-    size_t pending = 0;
+    // Changed under the pool's lock; read without it only as a hint.
+    std::atomic<size_t> pending{0};
 };
 
 // The worker threads and the pieces waiting for them. Made once and never destroyed: the
@@ -32,13 +65,37 @@ public:
 
     void Submit(Group& group, std::function<void()> piece)
     {
+        std::function<void()>* one = &piece;
+        Submit(group, one, 1);
+    }
+
+    // Several pieces under one hold of the lock: a thread that looks for work would otherwise
+    // take the lock between them and hold up the rest. Returns how many were queued; the rest
+    // found no room.
+    size_t Submit(Group& group, std::function<void()>* pieces, size_t count)
+    {
+        size_t queued = 0;
         ::EnterCriticalSection(&lock_);
-        waiting_.push_back(Piece{&group, std::move(piece)});
-        ++group.pending;
+        try {
+            for (; queued < count; ++queued) {
+                waiting_.push_back(Piece{&group, std::move(pieces[queued])});
+                ++group.pending;
+            }
+        } catch (...) {
+            if (queued == 0) {
+                ::LeaveCriticalSection(&lock_);
+                throw;
+            }
+        }
+        waitingCount_.store(waiting_.size(), std::memory_order_relaxed);
+        const size_t asleep = std::min(sleeping_, queued);
         ::LeaveCriticalSection(&lock_);
         // One sleeping worker is enough for one piece; waking them all made every piece cost
-        // a round of wake-ups and sleeps.
-        ::WakeConditionVariable(&work_);
+        // a round of wake-ups and sleeps. Workers that look for work see it without a call.
+        for (size_t i = 0; i < asleep; ++i) {
+            ::WakeConditionVariable(&work_);
+        }
+        return queued;
     }
 
     // Until the group has at most `most` pieces left; meanwhile waiting pieces run here.
@@ -48,7 +105,15 @@ public:
         while (group.pending > most) {
             if (!waiting_.empty()) {
                 RunOne();
-            } else {
+                continue;
+            }
+            ::LeaveCriticalSection(&lock_);
+            const bool seen = SpinUntil([&] {
+                return group.pending.load(std::memory_order_relaxed) <= most ||
+                       waitingCount_.load(std::memory_order_relaxed) > 0;
+            });
+            ::EnterCriticalSection(&lock_);
+            if (!seen && group.pending > most && waiting_.empty()) {
                 ::SleepConditionVariableCS(&ended_, &lock_, INFINITE);
             }
         }
@@ -63,7 +128,9 @@ private:
 
     Pool()
     {
-        ::InitializeCriticalSection(&lock_);
+        // Held for a few instructions at a time: a thread that finds it taken spins rather
+        // than sleeps.
+        ::InitializeCriticalSectionAndSpinCount(&lock_, 4000);
         ::InitializeConditionVariable(&work_);
         ::InitializeConditionVariable(&ended_);
         // A thread that cannot start leaves its share to the waiting callers.
@@ -83,6 +150,7 @@ private:
     {
         Piece piece = std::move(waiting_.front());
         waiting_.pop_front();
+        waitingCount_.store(waiting_.size(), std::memory_order_relaxed);
         ::LeaveCriticalSection(&lock_);
         try {
             piece.work();
@@ -99,10 +167,17 @@ private:
     {
         ::EnterCriticalSection(&lock_);
         for (;;) {
-            if (waiting_.empty()) {
-                ::SleepConditionVariableCS(&work_, &lock_, INFINITE);
-            } else {
+            if (!waiting_.empty()) {
                 RunOne();
+                continue;
+            }
+            ::LeaveCriticalSection(&lock_);
+            SpinUntil([this] { return waitingCount_.load(std::memory_order_relaxed) > 0; });
+            ::EnterCriticalSection(&lock_);
+            if (waiting_.empty()) {
+                ++sleeping_;
+                ::SleepConditionVariableCS(&work_, &lock_, INFINITE);
+                --sleeping_;
             }
         }
     }
@@ -112,6 +187,10 @@ private:
     CONDITION_VARIABLE work_;
     CONDITION_VARIABLE ended_;
     std::deque<Piece> waiting_;
+    // waiting_.size(), for the threads that look for work without the lock.
+    std::atomic<size_t> waitingCount_{0};
+    // Workers asleep on work_, under the lock.
+    size_t sleeping_ = 0;
     std::vector<std::unique_ptr<VyFunctionThread>> threads_;
 };
 
@@ -148,14 +227,17 @@ void ForEachSlice(size_t count, size_t minSlice, const std::function<void(size_t
     Group group;
     size_t submitted = 1;
     try {
-        for (; submitted < slices; ++submitted) {
-            pool.Submit(group, [&run, submitted] { run(submitted); });
+        std::vector<std::function<void()>> pieces;
+        pieces.reserve(slices - 1);
+        for (size_t slice = 1; slice < slices; ++slice) {
+            pieces.emplace_back([&run, slice] { run(slice); });
         }
+        submitted += pool.Submit(group, pieces.data(), pieces.size());
     } catch (...) {
-        // No room for the rest: it runs here.
-        for (size_t slice = submitted; slice < slices; ++slice) {
-            run(slice);
-        }
+    }
+    // What found no room runs here.
+    for (size_t slice = submitted; slice < slices; ++slice) {
+        run(slice);
     }
     run(0);
     pool.WaitFor(group, 0);
