@@ -288,84 +288,124 @@ void LowPassFilter::ApplyBlock(const Sample* in, Sample* out, size_t count)
     }
 }
 
+size_t LowPassFilter::MemorySteps() const
+{
+    // The larger pole's magnitude: a difference between two runs shrinks by it each step.
+    const double discriminant = b1_ * b1_ + 4.0 * b2_;
+    const double pole = discriminant < 0.0 ? std::sqrt(-b2_)
+                                           : std::max(std::fabs(b1_ + std::sqrt(discriminant)),
+                                                      std::fabs(b1_ - std::sqrt(discriminant))) / 2.0;
+    if (!(pole < 0.99)) {
+        return 0;
+    }
+    // Three times the steps that shrink a difference by 2^-60: the sample values' 2^63 range
+    // down below the last bit of any state, with room to spare.
+    return static_cast<size_t>(3.0 * 60.0 * std::log(2.0) / -std::log(std::max(pole, 1e-3))) + 64;
+}
+
+bool LowPassFilter::HasStateOf(const LowPassFilter& other) const
+{
+    // Bit for bit: a zero of the other sign is another state.
+    return std::memcmp(&left_, &other.left_, sizeof left_) == 0 && std::memcmp(&right_, &other.right_, sizeof right_) == 0;
+}
+
 // ---- resampling ----
 
 namespace {
 
-// The reader's frames in blocks; Next stands for a HasData test followed by a Read.
-class FrameBlocks {
-public:
-    explicit FrameBlocks(ChannelReader& reader) : reader_(reader) {}
-    bool Next(Sample& frame)
-    {
-        if (next_ == count_ && !Fill()) {
-            return false;
+// Frames below which a sound is not worth splitting over the cores.
+constexpr size_t MinSliceFrames = 1 << 16;
+
+// Room for `count` more frames at the end of the wave's samples, to be written; fresh memory
+// of a large growth is touched by all cores first.
+Sample* AppendFrames(std::vector<Sample>& out, size_t count)
+{
+    const size_t first = out.size();
+    if (out.capacity() < first + count) {
+        out.reserve(std::max(first + count, 2 * out.capacity()));
+    }
+    if (count >= 4 * MinSliceFrames) {
+        Parallel::TouchPages(out.data() + first, count * sizeof(Sample));
+    }
+    out.resize(first + count);
+    return out.data() + first;
+}
+
+// The filter's frames of the outputs [begin, end) that `frames` makes, into to[].
+template <class Frames>
+void FilterRun(LowPassFilter& filter, const Frames& frames, Sample* to, size_t begin, size_t end)
+{
+    FilterLanes lanes(filter);
+    frames.Make(begin, end, [&](size_t i, const Sample& x) { to[i] = lanes.Step(x); });
+}
+
+// Outputs a piece filters between two comparisons of its state; a multiple of every unit.
+constexpr size_t CheckpointFrames = 1024;
+// Outputs below which a piece is not worth a thread.
+constexpr size_t MinPieceFrames = 4096;
+
+// Filters the frames that `frames` makes for the outputs [0, count) into to[], from the state
+// of the filter, which is left as the last frame leaves it. Long runs are cut into pieces
+// filtered on all cores, each but the first from a state warmed up on the frames before it:
+// the filter forgets where it started, so that state is, as a rule, the one the run from the
+// start has there, to the last bit. The pieces are then checked in order against the true
+// state; a piece that started elsewhere is filtered again from the true state up to the first
+// checkpoint where the two runs meet, after which they are one. So every frame is the one a
+// single run from the start gives. Piece bounds are multiples of Frames::Unit.
+template <class Frames>
+void FilterFrames(LowPassFilter& filter, const Frames& frames, Sample* to, size_t count)
+{
+    const size_t memory = filter.MemorySteps();
+    const size_t pieces = memory == 0 ? 1 : Parallel::SliceCount(count, std::max(MinPieceFrames, 8 * memory));
+    if (pieces == 1) {
+        FilterRun(filter, frames, to, 0, count);
+        return;
+    }
+    struct Piece {
+        size_t begin;
+        size_t end;
+        LowPassFilter start;
+        std::vector<LowPassFilter> checkpoints;
+    };
+    auto bound = [&](size_t p) { return p == pieces ? count : count * p / pieces / Frames::Unit * Frames::Unit; };
+    std::vector<Piece> piece;
+    piece.reserve(pieces);
+    for (size_t p = 0; p < pieces; ++p) {
+        piece.push_back(Piece{bound(p), bound(p + 1), filter, {}});
+    }
+    Parallel::ForEachSlice(pieces, 1, [&](size_t, size_t first, size_t last) {
+        for (size_t p = first; p < last; ++p) {
+            Piece& one = piece[p];
+            if (p > 0) {
+                one.start.ClearState();
+                const size_t from = one.begin > memory ? (one.begin - memory) / Frames::Unit * Frames::Unit : 0;
+                FilterLanes lanes(one.start);
+                frames.Make(from, one.begin, [&](size_t, const Sample& x) { lanes.Step(x); });
+            }
+            LowPassFilter run = one.start;
+            one.checkpoints.reserve((one.end - one.begin) / CheckpointFrames + 1);
+            for (size_t c = one.begin; c < one.end; c += CheckpointFrames) {
+                FilterRun(run, frames, to, c, std::min(c + CheckpointFrames, one.end));
+                one.checkpoints.push_back(run);
+            }
         }
-        frame = frames_[next_++];
-        return true;
-    }
-    // The frames of one block, for copying them whole; empty at the end.
-    std::pair<const Sample*, size_t> TakeBlock()
-    {
-        if (next_ == count_ && !Fill()) {
-            return {nullptr, 0};
+    });
+    LowPassFilter truth = piece[0].checkpoints.back();
+    for (size_t p = 1; p < pieces; ++p) {
+        const Piece& one = piece[p];
+        // Silence can hold a run in a cycle of the smallest values that a run from another start
+        // never enters; the two meet again where the sound comes back.
+        bool met = truth.HasStateOf(one.start);
+        for (size_t c = one.begin, k = 0; !met && c < one.end; c += CheckpointFrames, ++k) {
+            FilterRun(truth, frames, to, c, std::min(c + CheckpointFrames, one.end));
+            met = truth.HasStateOf(one.checkpoints[k]);
         }
-        const std::pair<const Sample*, size_t> block{frames_ + next_, count_ - next_};
-        next_ = count_;
-        return block;
-    }
-
-private:
-    bool Fill()
-    {
-        next_ = 0;
-        count_ = reader_.ReadFrames(frames_, BlockSize);
-        return count_ > 0;
-    }
-
-    static constexpr size_t BlockSize = 1024;
-    ChannelReader& reader_;
-    Sample frames_[BlockSize];
-    size_t count_ = 0;
-    size_t next_ = 0;
-};
-
-} // namespace
-
-namespace {
-
-// Filtered frames gathered in a plain array and appended to the output a block at a time. The
-// loops that make the frames filter each one as they make it (FilterLanes over Filter()), so
-// that the filter's recursion overlaps the making of the next frames; Add filters one frame.
-class FilteredOutput {
-public:
-    FilteredOutput(std::vector<Sample>& out, uint32_t rate) : out_(out), filter_(rate / 2) {}
-
-    // Room for at least `count` more frames.
-    Sample* Room(size_t count)
-    {
-        if (staged_ + count > Capacity) {
-            Flush();
+        if (met) {
+            truth = one.checkpoints.back();
         }
-        return frames_ + staged_;
     }
-    void Added(size_t count) { staged_ += count; }
-    void Add(const Sample& input) { *Room(1) = filter_.Apply(input), Added(1); }
-    LowPassFilter& Filter() { return filter_; }
-    void Flush()
-    {
-        out_.insert(out_.end(), frames_, frames_ + staged_);
-        staged_ = 0;
-    }
-
-    static constexpr size_t Capacity = 4096;
-
-private:
-    std::vector<Sample>& out_;
-    LowPassFilter filter_;
-    Sample frames_[Capacity];
-    size_t staged_ = 0;
-};
+    filter = truth;
+}
 
 // (a + b) / 2 per channel, as Combine (1, a, 1, b, 2) gives it.
 inline int64_t Halfway(int64_t a, int64_t b)
@@ -382,144 +422,294 @@ inline Sample Halfway(const Sample& a, const Sample& b)
     return Sample(Halfway(a.left, b.left), Halfway(a.right, b.right));
 }
 
-// 22050 and 11025 Hz: the points between two frames on the line that joins them, and after
-// the last frame those that the slope before it points to.
-void ResampleByHalving(FrameBlocks& in, FilteredOutput& out, uint32_t rate)
-{
-    Sample cur;
-    if (!in.Next(cur)) {
-        return;
+// The source frames a stretch at a time: in[0] is the last frame of the stretch before, the
+// new ones follow. The room is kept by each thread for its next sound, so that no sound pays
+// for fresh memory; a sound made while the thread waits inside another takes its own.
+class Stretch {
+public:
+    static constexpr size_t MostFrames = 1 << 17;
+
+    // Room for about the source frames that the output's reserved room will hold, in whole
+    // blocks of the reader.
+    Stretch(const std::vector<Sample>& out, uint32_t rate) : room_(Take())
+    {
+        const double expected = static_cast<double>(out.capacity() - out.size()) * rate / Wave::SamplesPerSecond;
+        const double blocks = std::ceil(std::min(expected, static_cast<double>(MostFrames)) / BlockFrames);
+        capacity_ = std::max<size_t>(1, static_cast<size_t>(blocks)) * BlockFrames;
+        Reserve();
     }
-    out.Add(cur);
-    Sample prev;
-    const bool quarter = rate == 11025;
-    for (auto block = in.TakeBlock(); block.second > 0; block = in.TakeBlock()) {
-        Sample* to = out.Room(4 * block.second);
-        size_t n = 0;
-        // A block at a time, with no call inside, so that the filter stays in registers.
-        FilterLanes filter(out.Filter());
-        for (size_t i = 0; i < block.second; ++i) {
-            const Sample& next = block.first[i];
-            const Sample mid = Halfway(cur, next);
-            if (quarter) {
-                to[n++] = filter.Step(Halfway(cur, mid));
-                to[n++] = filter.Step(mid);
-                to[n++] = filter.Step(Halfway(mid, next));
-            } else {
-                to[n++] = filter.Step(mid);
-            }
-            to[n++] = filter.Step(next);
-            prev = cur;
-            cur = next;
+    ~Stretch()
+    {
+        if (&room_ == &Kept().frames) {
+            Kept().busy = false;
         }
-        out.Added(n);
     }
-    if (quarter) {
-        out.Add(Combine(5, cur, -1, prev, 4));
-        out.Add(Combine(3, cur, -1, prev, 2));
-        out.Add(Combine(7, cur, -3, prev, 4));
-    } else {
-        out.Add(Combine(3, cur, -1, prev, 2));
+    Stretch(const Stretch&) = delete;
+    Stretch& operator=(const Stretch&) = delete;
+
+    Sample* Frames() { return room_.data(); }
+    // Reads up to a stretch of frames into in[offset..]; `read` counts them, also when the
+    // reader raises. Whether the stretch is full: the reader gives fewer only at its end.
+    bool Fill(ChannelReader& reader, size_t offset, size_t& read)
+    {
+        if (full_ && capacity_ < MostFrames) {
+            // Longer than the output's room said: the next stretches are larger.
+            capacity_ = std::min(2 * capacity_, MostFrames);
+            Reserve();
+        }
+        read = 0;
+        while (read < capacity_) {
+            // In the reader's blocks as reading block by block did, so that a raise loses
+            // the same frames.
+            const size_t got = reader.ReadFrames(room_.data() + offset + read, std::min(BlockFrames, capacity_ - read));
+            read += got;
+            if (got == 0) {
+                break;
+            }
+        }
+        return full_ = read == capacity_;
+    }
+
+private:
+    static constexpr size_t BlockFrames = 1024;
+
+    struct Room {
+        std::vector<Sample> frames;
+        bool busy = false;
+    };
+    static Room& Kept()
+    {
+        thread_local Room room;
+        return room;
+    }
+    std::vector<Sample>& Take()
+    {
+        Room& kept = Kept();
+        if (kept.busy) {
+            return own_;
+        }
+        kept.busy = true;
+        return kept.frames;
+    }
+    void Reserve()
+    {
+        if (room_.size() < capacity_ + 1) {
+            room_.resize(capacity_ + 1);
+        }
+    }
+
+    std::vector<Sample> own_;
+    std::vector<Sample>& room_;
+    size_t capacity_ = 0;
+    bool full_ = false;
+};
+
+// Reads the source a stretch at a time. The first frame goes to `open`, which makes the first
+// output; `make` (n) makes the outputs of the stretch's n new frames in[1..n], after which
+// in[n] is kept as in[0]. What was read before a raise is made, as frame by frame.
+template <class Open, class Make>
+void ReadStretches(ChannelReader& reader, Stretch& stretch, Open&& open, Make&& make)
+{
+    bool opened = false;
+    auto hand = [&](size_t read) {
+        if (opened) {
+            make(read);
+        } else if (read > 0) {
+            opened = true;
+            open(stretch.Frames()[0]);
+            make(read - 1);
+            read -= 1;
+        }
+        stretch.Frames()[0] = stretch.Frames()[read];
+    };
+    for (bool full = true; full;) {
+        size_t read = 0;
+        try {
+            full = stretch.Fill(reader, opened ? 1 : 0, read);
+        } catch (...) {
+            hand(read);
+            throw;
+        }
+        hand(read);
     }
 }
 
-// Any other rate: linear interpolation between the two input frames around each output time.
-// Frame i lies at i x (1 / rate); only the pair around the current time is held, which gives
-// the same frames as holding them all.
-void ResampleLinearly(FrameBlocks& in, FilteredOutput& out, uint32_t rate)
-{
-    Sample first;
-    if (!in.Next(first)) {
-        return;
-    }
-    out.Add(first);
-    if (rate == 0) {
-        RaiseInternal(__LINE__);
-    }
-    Sample second;
-    if (!in.Next(second)) {
-        return;
-    }
-    // The two frames around the time, both channels together; the conversion to double is
-    // exact, so it is done once a frame.
-    Lanes s = ToLanes(first);
-    Lanes sNext = ToLanes(second);
-    const double period = 1.0 / static_cast<double>(rate);
-    const Lanes periods = Broadcast(period);
-    // The frame counters count in doubles, exact far beyond any sound (2^53), so that no
-    // conversion is needed; uNext moves on to u as k x period for the next k is the same value.
-    double kNext = 1.0;
-    double u = 0.0;
-    double uNext = kNext * period;
-    // The input block and the output room are held in locals, which the stores of samples
-    // cannot be taken to change.
-    auto block = in.TakeBlock();
-    size_t next = 0;
-    Sample* to = out.Room(FilteredOutput::Capacity);
-    size_t made = 0;
-    for (double v = 1.0;;) {
-        // Frames are made until the input block runs out or the room is full; the calls that
-        // refill them stay out of the loop, so that the filter stays in registers.
-        bool blockEnded = false;
-        {
-            FilterLanes filter(out.Filter());
-            while (made < FilteredOutput::Capacity) {
-                const double t = v * 2.2675736961451248e-05;
-                while (t > uNext && next < block.second) {
-                    s = sNext;
-                    sNext = ToLanes(block.first[next++]);
-                    u = uNext;
-                    kNext += 1.0;
-                    uNext = kNext * period;
-                }
-                if (t > uNext) {
-                    blockEnded = true;
-                    break;
-                }
-                // (a (uNext - t) + b (t - u)) / period in each channel.
-                to[made++] = filter.Step(Truncate((s * Broadcast(uNext - t) + sNext * Broadcast(t - u)) / periods));
-                v += 1.0;
+// 22050 and 11025 Hz: the points between two frames on the line that joins them. Output i
+// of a stretch belongs to the pair in[i / Points], in[i / Points + 1].
+template <size_t Points>
+struct HalvingFrames {
+    static constexpr size_t Unit = Points;
+    const Sample* in;
+
+    template <class Take>
+    void Make(size_t begin, size_t end, Take&& take) const
+    {
+        for (size_t i = begin; i < end; i += Points) {
+            const Sample& cur = in[i / Points];
+            const Sample& next = in[i / Points + 1];
+            const Sample mid = Halfway(cur, next);
+            if (Points == 4) {
+                take(i, Halfway(cur, mid));
+                take(i + 1, mid);
+                take(i + 2, Halfway(mid, next));
+                take(i + 3, next);
+            } else {
+                take(i, mid);
+                take(i + 1, next);
             }
         }
-        if (!blockEnded) {
-            out.Added(made);
-            to = out.Room(FilteredOutput::Capacity);
-            made = 0;
-            continue;
+    }
+};
+
+// 22050 and 11025 Hz: each frame followed by the points between it and the next, and after the
+// last frame those that the slope before it points to.
+template <size_t Points>
+void ResampleByHalving(ChannelReader& reader, std::vector<Sample>& out, LowPassFilter& filter, uint32_t rate)
+{
+    Stretch stretch(out, rate);
+    bool opened = false;
+    Sample prev;
+    ReadStretches(
+        reader, stretch,
+        [&](const Sample& first) {
+            out.push_back(filter.Apply(first));
+            opened = true;
+        },
+        [&](size_t n) {
+            FilterFrames(filter, HalvingFrames<Points>{stretch.Frames()}, AppendFrames(out, Points * n), Points * n);
+            if (n > 0) {
+                prev = stretch.Frames()[n - 1];
+            }
+        });
+    if (!opened) {
+        return;
+    }
+    const Sample cur = stretch.Frames()[0];
+    if (Points == 4) {
+        out.push_back(filter.Apply(Combine(5, cur, -1, prev, 4)));
+        out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
+        out.push_back(filter.Apply(Combine(7, cur, -3, prev, 4)));
+    } else {
+        out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
+    }
+}
+
+// Output frame v lies at v / 44100 s, source frame k at k x (1 / rate); the output interpolates
+// the two source frames around its time. The arithmetic is the frame-by-frame loop's: the
+// counters count in doubles, exact far beyond any sound (2^53).
+struct LinearTimes {
+    double period;
+
+    static double TimeOf(double v) { return v * 2.2675736961451248e-05; }
+    double SourceTime(double k) const { return k * period; }
+    // The first source frame k >= 1 at or after time t, as the loop that moves on while
+    // t > k x period finds it.
+    double NextFrameAt(double t) const
+    {
+        double k = std::max(1.0, std::floor(t / period) - 1.0);
+        while (k > 1.0 && !(t > SourceTime(k - 1.0))) {
+            k -= 1.0;
         }
-        block = in.TakeBlock();
-        next = 0;
-        if (block.second == 0) {
-            out.Added(made);
-            return;
+        while (t > SourceTime(k)) {
+            k += 1.0;
+        }
+        return k;
+    }
+    // The first output frame after `first` whose time passes source frame k.
+    double FirstOutputAfter(double first, double k) const
+    {
+        const double limit = SourceTime(k);
+        double v = std::max(first, std::floor(limit * 44100.0) - 1.0);
+        while (v > first && TimeOf(v - 1.0) > limit) {
+            v -= 1.0;
+        }
+        while (!(TimeOf(v) > limit)) {
+            v += 1.0;
+        }
+        return v;
+    }
+};
+
+// The outputs of a stretch: output i is frame firstOutput + i, made from the source frames
+// in[k - base - 1], in[k - base] around its time.
+struct LinearFrames {
+    static constexpr size_t Unit = 1;
+    const Sample* in;
+    double base;
+    double firstOutput;
+    LinearTimes times;
+
+    template <class Take>
+    void Make(size_t begin, size_t end, Take&& take) const
+    {
+        double v = firstOutput + static_cast<double>(begin);
+        double kNext = times.NextFrameAt(LinearTimes::TimeOf(v));
+        double u = times.SourceTime(kNext - 1.0);
+        double uNext = times.SourceTime(kNext);
+        const Sample* source = in + static_cast<size_t>(kNext - base);
+        Lanes s = ToLanes(source[-1]);
+        Lanes sNext = ToLanes(source[0]);
+        const Lanes periods = Broadcast(times.period);
+        for (size_t i = begin; i < end; ++i, v += 1.0) {
+            const double t = LinearTimes::TimeOf(v);
+            while (t > uNext) {
+                s = sNext;
+                sNext = ToLanes(*++source);
+                u = uNext;
+                kNext += 1.0;
+                uNext = times.SourceTime(kNext);
+            }
+            // (a (uNext - t) + b (t - u)) / period in each channel.
+            take(i, Truncate((s * Broadcast(uNext - t) + sNext * Broadcast(t - u)) / periods));
         }
     }
+};
+
+// Any other rate: linear interpolation between the two source frames around each output time;
+// the output ends where the time passes the last source frame.
+void ResampleLinearly(ChannelReader& reader, std::vector<Sample>& out, LowPassFilter& filter, uint32_t rate)
+{
+    Stretch stretch(out, rate);
+    const LinearTimes times{1.0 / static_cast<double>(rate)};
+    // Source frame `base` is in[0]; the next output is frame `next`.
+    double base = 0.0;
+    double next = 1.0;
+    ReadStretches(
+        reader, stretch,
+        [&](const Sample& first) {
+            out.push_back(filter.Apply(first));
+            if (rate == 0) {
+                RaiseInternal(__LINE__);
+            }
+        },
+        [&](size_t n) {
+            const double end = times.FirstOutputAfter(next, base + static_cast<double>(n));
+            const size_t count = static_cast<size_t>(end - next);
+            FilterFrames(filter, LinearFrames{stretch.Frames(), base, next, times}, AppendFrames(out, count), count);
+            base += static_cast<double>(n);
+            next = end;
+        });
 }
 
 } // namespace
 
 void WaveMaker::Resample(std::vector<Sample>& out, const std::shared_ptr<ChannelReader>& reader, uint32_t rate)
 {
-    FrameBlocks in(*reader);
     if (rate == 44100) {
-        for (auto block = in.TakeBlock(); block.second > 0; block = in.TakeBlock()) {
-            out.insert(out.end(), block.first, block.first + block.second);
+        Sample block[1024];
+        for (size_t got; (got = reader->ReadFrames(block, 1024)) > 0;) {
+            out.insert(out.end(), block, block + got);
         }
         return;
     }
-    FilteredOutput filtered(out, rate);
-    try {
-        if (rate == 22050 || rate == 11025) {
-            ResampleByHalving(in, filtered, rate);
-        } else {
-            ResampleLinearly(in, filtered, rate);
-        }
-    } catch (...) {
-        // What was made before the failure stays in the output, as frame by frame.
-        filtered.Flush();
-        throw;
+    LowPassFilter filter(rate / 2);
+    if (rate == 22050) {
+        ResampleByHalving<2>(*reader, out, filter, rate);
+    } else if (rate == 11025) {
+        ResampleByHalving<4>(*reader, out, filter, rate);
+    } else {
+        ResampleLinearly(*reader, out, filter, rate);
     }
-    filtered.Flush();
 }
 
 std::shared_ptr<DataHolder> WaveMaker::MakeWavDataHolder(uint32_t bitsPerSample,
@@ -674,9 +864,6 @@ size_t SixteenBitOggDataHolder::ReadValues(int64_t* out, size_t count)
 
 namespace {
 
-// Frames below which a sound is not worth splitting over the cores.
-constexpr size_t MinSliceFrames = 1 << 16;
-
 template <int64_t (*Decode)(const uint8_t*), uint32_t Channels>
 void DecodeFrameRange(const uint8_t* bytes, size_t valueSize, Sample* to, size_t begin, size_t end)
 {
@@ -694,15 +881,7 @@ void DecodeFrames(std::vector<Sample>& out, const std::vector<uint8_t>& data, ui
 {
     const size_t valueSize = bits / 8;
     const size_t frames = data.size() / (channels * valueSize);
-    const size_t first = out.size();
-    if (out.capacity() < first + frames) {
-        out.reserve(first + frames);
-    }
-    if (frames >= 4 * MinSliceFrames) {
-        Parallel::TouchPages(out.data() + first, frames * sizeof(Sample));
-    }
-    out.resize(first + frames);
-    Sample* const to = out.data() + first;
+    Sample* const to = AppendFrames(out, frames);
     void (*decode)(const uint8_t*, size_t, Sample*, size_t, size_t) = nullptr;
     switch (bits * 10 + channels) {
     case 81:

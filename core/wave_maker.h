@@ -172,6 +172,14 @@ public:
     // has two-lane doubles: each lane does the same operations in the same order.
     void ApplyBlock(const Sample* in, Sample* out, size_t count);
 
+    // Steps after which a run's state no longer shows the state it started from, to the last
+    // bit as a rule: the filter forgets as fast as its poles shrink a difference. 0 for a
+    // filter that does not forget.
+    size_t MemorySteps() const;
+    // Whether both channels' states are those of the other filter to the last bit.
+    bool HasStateOf(const LowPassFilter& other) const;
+    void ClearState() { left_ = right_ = State(); }
+
 private:
     // Holds the coefficients and state in registers while a loop filters what it makes.
     friend class FilterLanes;

@@ -308,6 +308,170 @@ TEST_P(LinearRateTest, GivesTheFramesOfThePlainLoop)
 INSTANTIATE_TEST_SUITE_P(Rates, LinearRateTest, ::testing::Values(8000u, 32000u, 44101u, 48000u, 96000u, 192000u),
                          [](const auto& info) { return std::to_string(info.param) + "Hz"; });
 
+// Halving frame by frame, as plainly defined: each frame, then the points between it and the
+// next (the midpoint, and at 11025 Hz the quarters from it), each (a + b) / 2 toward zero;
+// after the last frame the points the slope before it points to; then the filter.
+std::vector<Sample> ReferenceHalving(const std::vector<Sample>& in, uint32_t rate)
+{
+    auto half = [](int64_t a, int64_t b) { return static_cast<int64_t>((static_cast<__int128>(a) + b) / 2); };
+    auto halfway = [&](const Sample& a, const Sample& b) { return Sample(half(a.left, b.left), half(a.right, b.right)); };
+    auto extrapolate = [](int64_t ka, const Sample& a, int64_t kb, const Sample& b, int64_t divisor) {
+        auto one = [&](int64_t x, int64_t y) {
+            const __int128 q = (static_cast<__int128>(ka) * x + static_cast<__int128>(kb) * y) / divisor;
+            return q > INT64_MAX ? INT64_MAX : q < INT64_MIN ? INT64_MIN : static_cast<int64_t>(q);
+        };
+        return Sample(one(a.left, b.left), one(a.right, b.right));
+    };
+    std::vector<Sample> raw;
+    if (in.empty()) {
+        return raw;
+    }
+    raw.push_back(in[0]);
+    for (size_t i = 1; i < in.size(); ++i) {
+        const Sample mid = halfway(in[i - 1], in[i]);
+        if (rate == 11025) {
+            raw.push_back(halfway(in[i - 1], mid));
+            raw.push_back(mid);
+            raw.push_back(halfway(mid, in[i]));
+        } else {
+            raw.push_back(mid);
+        }
+        raw.push_back(in[i]);
+    }
+    const Sample cur = in.back();
+    const Sample prev = in.size() >= 2 ? in[in.size() - 2] : Sample();
+    if (rate == 11025) {
+        raw.push_back(extrapolate(5, cur, -1, prev, 4));
+        raw.push_back(extrapolate(3, cur, -1, prev, 2));
+        raw.push_back(extrapolate(7, cur, -3, prev, 4));
+    } else {
+        raw.push_back(extrapolate(3, cur, -1, prev, 2));
+    }
+    return Filtered(rate, raw);
+}
+
+std::vector<Sample> Reference(const std::vector<Sample>& in, uint32_t rate)
+{
+    return rate == 11025 || rate == 22050 ? ReferenceHalving(in, rate) : ReferenceLinear(in, rate);
+}
+
+// Long sounds are filtered in pieces on all cores and read in stretches; every frame must
+// still be the one of the plain loop, whatever the signal does at the pieces' bounds.
+enum class Shape { Noise, SilenceBetween, SilenceAtTheEnd, FullScale };
+
+struct LongCase {
+    uint32_t rate;
+    Shape shape;
+    bool reserved;
+};
+std::string ShapeName(Shape shape)
+{
+    switch (shape) {
+    case Shape::Noise:
+        return "Noise";
+    case Shape::SilenceBetween:
+        return "SilenceBetween";
+    case Shape::SilenceAtTheEnd:
+        return "SilenceAtTheEnd";
+    case Shape::FullScale:
+        return "FullScale";
+    }
+    return "";
+}
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.rate << "Hz_" << ShapeName(c.shape); }
+
+class LongSoundTest : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(LongSoundTest, GivesTheFramesOfThePlainLoop)
+{
+    const LongCase& c = GetParam();
+    // About three seconds of output and more than one stretch of input, at any rate.
+    const size_t frames = std::max<size_t>(140000, c.rate * 3);
+    std::mt19937_64 random(c.rate + static_cast<int>(c.shape));
+    std::vector<Sample> in(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const double tone = std::sin(static_cast<double>(i) * 0.013) * 1.5e9;
+        in[i] = Sample(static_cast<int64_t>(tone) + static_cast<int32_t>(random()) / 64,
+                       static_cast<int32_t>(random()) / 2);
+    }
+    switch (c.shape) {
+    case Shape::Noise:
+        break;
+    case Shape::SilenceBetween:
+        // Digital silence longer than a piece after a loud start: the true run decays into the
+        // smallest values while a run warmed up on silence stays at zero.
+        std::fill(in.begin() + frames / 5, in.begin() + frames * 3 / 5, Sample());
+        break;
+    case Shape::SilenceAtTheEnd:
+        std::fill(in.begin() + frames / 3, in.end(), Sample());
+        break;
+    case Shape::FullScale:
+        for (size_t i = 0; i < frames; i += 7919) {
+            std::fill(in.begin() + i, in.begin() + std::min(frames, i + 500), Sample(INT64_MAX, INT64_MIN));
+        }
+        break;
+    }
+    std::vector<int64_t> values;
+    for (const Sample& s : in) {
+        values.push_back(s.left);
+        values.push_back(s.right);
+    }
+    const std::vector<Sample> expected = Reference(in, c.rate);
+    std::vector<Sample> out;
+    if (c.reserved) {
+        out.reserve(expected.size());
+    }
+    WaveMaker::Resample(out, WaveMaker::MakeChannelReader(2, std::make_shared<ListHolder>(values)), c.rate);
+    ASSERT_EQ(out.size(), expected.size());
+    const auto differs = std::mismatch(out.begin(), out.end(), expected.begin());
+    EXPECT_TRUE(differs.first == out.end()) << "first differing frame " << differs.first - out.begin() << " of "
+                                            << out.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongSoundTest,
+    ::testing::Values(LongCase{11025, Shape::Noise, true}, LongCase{11025, Shape::SilenceBetween, false},
+                      LongCase{11025, Shape::SilenceAtTheEnd, true}, LongCase{22050, Shape::Noise, false},
+                      LongCase{22050, Shape::SilenceBetween, true}, LongCase{22050, Shape::FullScale, false},
+                      LongCase{8000, Shape::SilenceBetween, true}, LongCase{48000, Shape::Noise, true},
+                      LongCase{48000, Shape::SilenceAtTheEnd, false}, LongCase{48000, Shape::FullScale, true},
+                      LongCase{96000, Shape::SilenceBetween, false}, LongCase{192000, Shape::Noise, true}),
+    [](const auto& info) {
+        return std::to_string(info.param.rate) + "Hz_" + ShapeName(info.param.shape) +
+               (info.param.reserved ? "_Reserved" : "");
+    });
+
+TEST(Resample, ARaiseKeepsTheFramesOfTheBlocksReadBefore)
+{
+    // Stereo 16-bit data that ends inside a frame after 5000 whole frames: the reader raises
+    // in its fifth block of 1024 frames, and the four blocks before are made as frame by frame.
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    for (int i = 0; i < 5000; ++i) {
+        for (int channel = 0; channel < 2; ++channel) {
+            const auto value = static_cast<int16_t>(std::sin(i * 0.05 + channel) * 20000);
+            data->push_back(static_cast<uint8_t>(value & 0xFF));
+            data->push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+        }
+    }
+    data->push_back(1);
+    data->push_back(0);
+    for (uint32_t rate : {11025u, 22050u, 48000u}) {
+        auto reader = WaveMaker::MakeWavChannelReader(2, 16, data);
+        std::vector<Sample> in;
+        for (int i = 0; i < 4096; ++i) {
+            in.push_back(reader->Read());
+        }
+        const std::vector<Sample> all = Reference(in, rate);
+        std::vector<Sample> out;
+        EXPECT_THROW(WaveMaker::Resample(out, WaveMaker::MakeWavChannelReader(2, 16, data), rate),
+                     VELKARO::InternalException);
+        // The frames up to the last one read; the end that follows the last frame is not made.
+        const size_t end = rate == 11025 ? 3 : rate == 22050 ? 1 : 0;
+        ASSERT_EQ(out.size(), all.size() - end) << rate;
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), all.begin())) << rate;
+    }
+}
+
 TEST(Resample, InterpolationKeepsTheChannelsApart)
 {
     const std::vector<Sample> out = ResampleStereo({Sample(1000000, 0), Sample(1000000, 0), Sample(1000000, 0)}, 48000);
