@@ -63,22 +63,29 @@ public:
         return *pool;
     }
 
+    // A job, after every piece waiting.
     void Submit(Group& group, std::function<void()> piece)
     {
         std::function<void()>* one = &piece;
-        Submit(group, one, 1);
+        Submit(group, one, 1, false);
     }
 
     // Several pieces under one hold of the lock: a thread that looks for work would otherwise
-    // take the lock between them and hold up the rest. Returns how many were queued; the rest
-    // found no room.
-    size_t Submit(Group& group, std::function<void()>* pieces, size_t count)
+    // take the lock between them and hold up the rest. The pieces of a loop go before the jobs
+    // waiting, in their order: someone waits for them now. Returns how many were queued; the
+    // rest found no room.
+    size_t Submit(Group& group, std::function<void()>* pieces, size_t count, bool first)
     {
         size_t queued = 0;
         ::EnterCriticalSection(&lock_);
         try {
             for (; queued < count; ++queued) {
-                waiting_.push_back(Piece{&group, std::move(pieces[queued])});
+                Piece piece{&group, std::move(pieces[queued])};
+                if (first) {
+                    waiting_.insert(waiting_.begin() + static_cast<std::ptrdiff_t>(queued), std::move(piece));
+                } else {
+                    waiting_.push_back(std::move(piece));
+                }
                 ++group.pending;
             }
         } catch (...) {
@@ -98,23 +105,25 @@ public:
         return queued;
     }
 
-    // Until the group has at most `most` pieces left; meanwhile waiting pieces run here.
+    // Until the group has at most `most` pieces left. Meanwhile the group's own waiting pieces
+    // run here; other work would keep the caller from going on when its pieces are done.
     void WaitFor(Group& group, size_t most)
     {
         ::EnterCriticalSection(&lock_);
         while (group.pending > most) {
-            if (!waiting_.empty()) {
-                RunOne();
+            const auto own = std::find_if(waiting_.begin(), waiting_.end(),
+                                          [&](const Piece& piece) { return piece.group == &group; });
+            if (own != waiting_.end()) {
+                RunOne(own);
                 continue;
             }
             ::LeaveCriticalSection(&lock_);
-            const bool seen = SpinUntil([&] {
-                return group.pending.load(std::memory_order_relaxed) <= most ||
-                       waitingCount_.load(std::memory_order_relaxed) > 0;
-            });
+            const bool seen = SpinUntil([&] { return group.pending.load(std::memory_order_relaxed) <= most; });
             ::EnterCriticalSection(&lock_);
-            if (!seen && group.pending > most && waiting_.empty()) {
+            if (!seen && group.pending > most) {
+                ++callersAsleep_;
                 ::SleepConditionVariableCS(&ended_, &lock_, INFINITE);
+                --callersAsleep_;
             }
         }
         ::LeaveCriticalSection(&lock_);
@@ -145,11 +154,11 @@ private:
         }
     }
 
-    // With the lock held: takes the first waiting piece, runs it without the lock.
-    void RunOne()
+    // With the lock held: takes the waiting piece, runs it without the lock.
+    void RunOne(std::deque<Piece>::iterator which)
     {
-        Piece piece = std::move(waiting_.front());
-        waiting_.pop_front();
+        Piece piece = std::move(*which);
+        waiting_.erase(which);
         waitingCount_.store(waiting_.size(), std::memory_order_relaxed);
         ::LeaveCriticalSection(&lock_);
         try {
@@ -160,7 +169,9 @@ private:
         piece.work = nullptr;
         ::EnterCriticalSection(&lock_);
         --piece.group->pending;
-        ::WakeAllConditionVariable(&ended_);
+        if (callersAsleep_ > 0) {
+            ::WakeAllConditionVariable(&ended_);
+        }
     }
 
     void Work()
@@ -168,7 +179,7 @@ private:
         ::EnterCriticalSection(&lock_);
         for (;;) {
             if (!waiting_.empty()) {
-                RunOne();
+                RunOne(waiting_.begin());
                 continue;
             }
             ::LeaveCriticalSection(&lock_);
@@ -189,8 +200,9 @@ private:
     std::deque<Piece> waiting_;
     // waiting_.size(), for the threads that look for work without the lock.
     std::atomic<size_t> waitingCount_{0};
-    // Workers asleep on work_, under the lock.
+    // Workers asleep on work_ and callers asleep on ended_, under the lock.
     size_t sleeping_ = 0;
+    size_t callersAsleep_ = 0;
     std::vector<std::unique_ptr<VyFunctionThread>> threads_;
 };
 
@@ -232,7 +244,7 @@ void ForEachSlice(size_t count, size_t minSlice, const std::function<void(size_t
         for (size_t slice = 1; slice < slices; ++slice) {
             pieces.emplace_back([&run, slice] { run(slice); });
         }
-        submitted += pool.Submit(group, pieces.data(), pieces.size());
+        submitted += pool.Submit(group, pieces.data(), pieces.size(), true);
     } catch (...) {
     }
     // What found no room runs here.

@@ -1,7 +1,7 @@
 // Work split over the machine's cores for loops whose result does not depend on the order in
 // which their pieces run. One set of worker threads, started when first needed, serves every
-// loop; a caller that waits runs waiting pieces itself. Exceptions of a piece reach the caller
-// after every piece has ended.
+// loop; a loop's pieces go before the jobs waiting, and a caller that waits runs its own waiting
+// pieces itself. Exceptions of a piece reach the caller after every piece has ended.
 #pragma once
 
 #include <cstddef>
