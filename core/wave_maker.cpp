@@ -931,6 +931,136 @@ namespace {
 // Every value of the stream, as the Ogg data holder would read them one by one, with its
 // errors: a gap is passed over, a failed read or a link of another format is the file's read
 // error, and so are a value cut off by the end of the stream and more values than the limit.
+// A file's bytes in memory as a vorbisfile source, so that several decoders can read it at once.
+struct MemorySource {
+    const std::vector<uint8_t>& bytes;
+    size_t position;
+
+    static size_t Read(void* to, size_t size, size_t count, void* source)
+    {
+        auto& self = *static_cast<MemorySource*>(source);
+        const size_t wanted = size * count;
+        const size_t n = std::min(wanted, self.bytes.size() - self.position);
+        std::memcpy(to, self.bytes.data() + self.position, n);
+        self.position += n;
+        return size == 0 ? 0 : n / size;
+    }
+    static int Seek(void* source, ogg_int64_t offset, int whence)
+    {
+        auto& self = *static_cast<MemorySource*>(source);
+        const ogg_int64_t from = whence == SEEK_SET ? 0
+                                 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(self.position)
+                                                      : static_cast<ogg_int64_t>(self.bytes.size());
+        if (offset < -from || from + offset > static_cast<ogg_int64_t>(self.bytes.size())) {
+            return -1;
+        }
+        self.position = static_cast<size_t>(from + offset);
+        return 0;
+    }
+    static long Tell(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->position); }
+};
+
+// Frames of decoding below which a piece of a stream is not worth a decoder of its own: a
+// decoder reads the setup again and a seek decodes from the start of a page, which in a short
+// sound costs more than the frames.
+constexpr int64_t MinOggPieceFrames = 1 << 17;
+
+// The values of the frames [first, end) of the stream, decoded by a decoder of its own on the
+// file's bytes into to[]. Whether they came as the plain run from the start gives them: no gap,
+// no other link, the stream's own count of its frames where the piece starts and ends (a page
+// that tells another position would move the plain run), and for the last piece the end of the
+// stream after it.
+bool DecodeOggPiece(const std::vector<uint8_t>& bytes, uint32_t channels, int64_t first, int64_t end, bool last,
+                    uint8_t* to)
+{
+    MemorySource source{bytes, 0};
+    const ov_callbacks callbacks{MemorySource::Read, MemorySource::Seek, nullptr, MemorySource::Tell};
+    OggVorbis_File decoder;
+    if (ov_open_callbacks(&source, &decoder, nullptr, 0, callbacks) < 0) {
+        return false;
+    }
+    struct Clear {
+        OggVorbis_File& decoder;
+        ~Clear() { ov_clear(&decoder); }
+    } clear{decoder};
+    // Seeking decodes the packet before the frame again, so the frames are those of the run.
+    if ((first > 0 && ov_pcm_seek(&decoder, first) != 0) || ov_pcm_tell(&decoder) != first) {
+        return false;
+    }
+    size_t wanted = static_cast<size_t>(end - first) * 2 * channels;
+    while (wanted > 0) {
+        int stream = 0;
+        const long got = ov_read(&decoder, reinterpret_cast<char*>(to),
+                                 static_cast<int>(std::min<size_t>(wanted, SixteenBitOggDataHolder::BufferSize)), 0, 2,
+                                 1, &stream);
+        if (got <= 0 || stream != 0) {
+            return false;
+        }
+        to += got;
+        wanted -= static_cast<size_t>(got);
+    }
+    if (ov_pcm_tell(&decoder) != end) {
+        return false;
+    }
+    if (last) {
+        char rest[64];
+        int stream = 0;
+        return ov_read(&decoder, rest, sizeof rest, 0, 2, 1, &stream) == 0;
+    }
+    return true;
+}
+
+// A plain stream of one link that tells its length is decoded in pieces on all cores, each by a
+// decoder of its own on the file's bytes in memory. Any doubt (a damaged or chained stream, a
+// length that does not hold, a file that cannot be read again) leaves it to the plain run, which
+// meets the file's errors as ever: whether this succeeded.
+bool DecodeOggInPieces(OggFile& file, uint32_t channels, uint64_t valueLimit, std::vector<uint8_t>& data)
+{
+    OggVorbis_File* const decoder = file.GetDecoder();
+    const int64_t frames = ov_pcm_total(decoder, -1);
+    if (!ov_seekable(decoder) || ov_streams(decoder) != 1 || frames <= 0 ||
+        static_cast<uint64_t>(frames) > valueLimit / channels || !data.empty()) {
+        return false;
+    }
+    const size_t pieces = Parallel::SliceCount(static_cast<size_t>(frames), MinOggPieceFrames);
+    if (pieces == 1) {
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    FILE* stream = nullptr;
+    if (VyFile::OpenStream(&stream, file.GetPath(), "rb") != 0 || stream == nullptr) {
+        return false;
+    }
+    for (size_t n = 0;; n += 65536) {
+        bytes.resize(n + 65536);
+        const size_t got = std::fread(bytes.data() + n, 1, 65536, stream);
+        if (got < 65536) {
+            bytes.resize(n + got);
+            break;
+        }
+    }
+    const bool readError = std::ferror(stream) != 0;
+    std::fclose(stream);
+    if (readError) {
+        return false;
+    }
+    data.resize(static_cast<size_t>(frames) * 2 * channels);
+    std::vector<char> good(pieces, 0);
+    Parallel::ForEachSlice(pieces, 1, [&](size_t, size_t begin, size_t end) {
+        for (size_t p = begin; p < end; ++p) {
+            const int64_t first = frames * static_cast<int64_t>(p) / static_cast<int64_t>(pieces);
+            const int64_t last = frames * static_cast<int64_t>(p + 1) / static_cast<int64_t>(pieces);
+            good[p] = DecodeOggPiece(bytes, channels, first, last, p + 1 == pieces,
+                                     data.data() + static_cast<size_t>(first) * 2 * channels);
+        }
+    });
+    if (std::find(good.begin(), good.end(), 0) != good.end()) {
+        data.clear();
+        return false;
+    }
+    return true;
+}
+
 void DecodeOggToEnd(OggFile& file, uint32_t channels, uint64_t valueLimit, std::vector<uint8_t>& data)
 {
     const vorbis_info* info = ov_info(file.GetDecoder(), -1);
@@ -944,6 +1074,9 @@ void DecodeOggToEnd(OggFile& file, uint32_t channels, uint64_t valueLimit, std::
         // As for the wave: no more than the file could hold.
         data.reserve(static_cast<size_t>(std::min<double>(static_cast<double>(frames) * 2 * channels,
                                                           static_cast<double>(bytes) * 64 * 2 * channels)));
+    }
+    if (DecodeOggInPieces(file, channels, valueLimit, data)) {
+        return;
     }
     int currentStream = -1;
     for (;;) {

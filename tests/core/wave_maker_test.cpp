@@ -6,7 +6,9 @@
 #include "tests/support/audio_files.h"
 
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -582,6 +584,136 @@ TEST(WaveMaker, ADamagedOggStreamEndsInAnErrorOrKeepsWhatDecoded)
         }
     }
 }
+
+// What the plain decoding loop gives for a file: every 16-bit value of the stream, passing
+// over gaps, made into the wave as its data; false when the loop meets a read error.
+bool PlainOggWave(const std::string& path, std::vector<Sample>& frames)
+{
+    OggFile file(path);
+    const vorbis_info* info = ov_info(file.GetDecoder(), -1);
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    char buffer[4096];
+    for (;;) {
+        int stream = 0;
+        const long got = ov_read(file.GetDecoder(), buffer, sizeof buffer, 0, 2, 1, &stream);
+        if (got == OV_HOLE) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        data->insert(data->end(), buffer, buffer + got);
+    }
+    frames.clear();
+    WaveMaker::Resample(frames, WaveMaker::MakeWavChannelReader(info->channels, 16, data),
+                        static_cast<uint32_t>(info->rate));
+    return true;
+}
+
+// The offsets of the pages of an Ogg file.
+std::vector<size_t> OggPages(const Bytes& bytes)
+{
+    std::vector<size_t> pages;
+    for (size_t i = 0; i + 27 <= bytes.size(); ++i) {
+        if (bytes[i] == 'O' && bytes[i + 1] == 'g' && bytes[i + 2] == 'g' && bytes[i + 3] == 'S') {
+            pages.push_back(i);
+        }
+    }
+    return pages;
+}
+
+enum class OggDamage { None, Garbage, MovedGranule, CutShort };
+
+std::string DamageName(OggDamage damage)
+{
+    switch (damage) {
+    case OggDamage::None:
+        return "Whole";
+    case OggDamage::Garbage:
+        return "Garbage";
+    case OggDamage::MovedGranule:
+        return "MovedGranule";
+    case OggDamage::CutShort:
+        return "CutShort";
+    }
+    return "";
+}
+
+struct LongOggCase {
+    int channels;
+    long rate;
+    int seconds;
+    OggDamage damage;
+};
+void PrintTo(const LongOggCase& c, std::ostream* os) { *os << c.channels << "ch_" << c.rate << "_" << DamageName(c.damage); }
+
+class LongOggTest : public ::testing::TestWithParam<LongOggCase> {};
+
+// A long stream is decoded in pieces on all cores; what it gives, and which damage ends it in an
+// error, must be what the plain loop from the start gives.
+TEST_P(LongOggTest, GivesWhatThePlainDecodingGives)
+{
+    const LongOggCase& c = GetParam();
+    const std::string path = TempPath(".ogg");
+    std::vector<float> signal = Tone(static_cast<size_t>(c.seconds * c.rate), c.channels, c.rate);
+    for (size_t i = 0; i < signal.size(); i += 3) {
+        signal[i] += 0.1f * static_cast<float>(std::sin(static_cast<double>(i) * 0.37));
+    }
+    WriteOggFixture(path, c.channels, c.rate, signal);
+    Bytes bytes = ReadBytes(path);
+    const std::vector<size_t> pages = OggPages(bytes);
+    ASSERT_GT(pages.size(), 10u);
+    switch (c.damage) {
+    case OggDamage::None:
+        break;
+    case OggDamage::Garbage:
+        // A page well inside the second half fails its checksum: a gap.
+        for (size_t i = pages[pages.size() * 2 / 3] + 40; i < pages[pages.size() * 2 / 3] + 240; ++i) {
+            bytes[i] ^= 0x5A;
+        }
+        break;
+    case OggDamage::MovedGranule: {
+        // A page in the middle tells a position 5000 frames on, under a valid checksum.
+        const size_t page = pages[pages.size() / 2];
+        int64_t granule;
+        std::memcpy(&granule, &bytes[page + 6], 8);
+        granule += 5000;
+        std::memcpy(&bytes[page + 6], &granule, 8);
+        const size_t end = pages[pages.size() / 2 + 1];
+        const uint32_t crc = OggPageChecksum(Bytes(bytes.begin() + page, bytes.begin() + end));
+        std::memcpy(&bytes[page + 22], &crc, 4);
+        break;
+    }
+    case OggDamage::CutShort:
+        bytes.resize(pages[pages.size() * 3 / 4] + 100);
+        break;
+    }
+    WriteBytes(path, bytes);
+    std::vector<Sample> expected;
+    const bool plainReads = PlainOggWave(path, expected);
+    if (!plainReads) {
+        EXPECT_THROW(WaveMaker(true).MakeFromOggFile(path), OggFileReadException);
+        return;
+    }
+    const std::vector<Sample> frames = Frames(*WaveMaker(true).MakeFromOggFile(path));
+    ASSERT_EQ(frames.size(), expected.size());
+    const auto differs = std::mismatch(frames.begin(), frames.end(), expected.begin());
+    EXPECT_TRUE(differs.first == frames.end()) << "first differing frame " << differs.first - frames.begin();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, LongOggTest,
+    ::testing::Values(LongOggCase{2, 44100, 15, OggDamage::None}, LongOggCase{1, 22050, 25, OggDamage::None},
+                      LongOggCase{2, 48000, 12, OggDamage::None}, LongOggCase{2, 44100, 15, OggDamage::Garbage},
+                      LongOggCase{1, 44100, 15, OggDamage::MovedGranule},
+                      LongOggCase{2, 44100, 15, OggDamage::CutShort}),
+    [](const auto& info) {
+        return std::to_string(info.param.channels) + "ch_" + std::to_string(info.param.rate) + "Hz_" +
+               DamageName(info.param.damage);
+    });
 
 // ---- choosing the reader ----
 
