@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace VELKARO {
 namespace Core {
@@ -104,6 +105,41 @@ inline int64_t DecodeTwentyFourBit(const uint8_t* b)
         s -= 0x1000000;
     }
     return s * 256;
+}
+
+// The frames of PCM data in memory, any one of them decoded when asked for: what the channel
+// reader gives one after another, open to every core at once.
+template <int64_t (*Decode)(const uint8_t*), uint32_t Channels, size_t ValueSize>
+struct DataFrames {
+    const uint8_t* bytes;
+
+    Sample operator[](size_t i) const
+    {
+        const uint8_t* b = bytes + i * Channels * ValueSize;
+        return Channels == 1 ? Sample(Decode(b)) : Sample(Decode(b), Decode(b + ValueSize));
+    }
+};
+
+// Runs work (frames) with the data's frames at its depth and channel count.
+template <class Work>
+void WithDataFrames(const uint8_t* bytes, uint32_t channels, uint32_t bits, Work&& work)
+{
+    switch (bits * 10 + channels) {
+    case 81:
+        return work(DataFrames<DecodeEightBit, 1, 1>{bytes});
+    case 82:
+        return work(DataFrames<DecodeEightBit, 2, 1>{bytes});
+    case 161:
+        return work(DataFrames<DecodeSixteenBit, 1, 2>{bytes});
+    case 162:
+        return work(DataFrames<DecodeSixteenBit, 2, 2>{bytes});
+    case 241:
+        return work(DataFrames<DecodeTwentyFourBit, 1, 3>{bytes});
+    case 242:
+        return work(DataFrames<DecodeTwentyFourBit, 2, 3>{bytes});
+    default:
+        RaiseInternal(__LINE__);
+    }
 }
 
 } // namespace
@@ -535,18 +571,18 @@ void ReadStretches(ChannelReader& reader, Stretch& stretch, Open&& open, Make&& 
 }
 
 // 22050 and 11025 Hz: the points between two frames on the line that joins them. Output i
-// of a stretch belongs to the pair in[i / Points], in[i / Points + 1].
-template <size_t Points>
+// belongs to the pair in[i / Points], in[i / Points + 1] of the source frames.
+template <size_t Points, class Source>
 struct HalvingFrames {
     static constexpr size_t Unit = Points;
-    const Sample* in;
+    Source in;
 
     template <class Take>
     void Make(size_t begin, size_t end, Take&& take) const
     {
         for (size_t i = begin; i < end; i += Points) {
-            const Sample& cur = in[i / Points];
-            const Sample& next = in[i / Points + 1];
+            const Sample cur = in[i / Points];
+            const Sample next = in[i / Points + 1];
             const Sample mid = Halfway(cur, next);
             if (Points == 4) {
                 take(i, Halfway(cur, mid));
@@ -560,6 +596,19 @@ struct HalvingFrames {
         }
     }
 };
+
+// After the last frame, the points that the slope before it points to.
+template <size_t Points>
+void HalvingEnd(std::vector<Sample>& out, LowPassFilter& filter, const Sample& prev, const Sample& cur)
+{
+    if (Points == 4) {
+        out.push_back(filter.Apply(Combine(5, cur, -1, prev, 4)));
+        out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
+        out.push_back(filter.Apply(Combine(7, cur, -3, prev, 4)));
+    } else {
+        out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
+    }
+}
 
 // 22050 and 11025 Hz: each frame followed by the points between it and the next, and after the
 // last frame those that the slope before it points to.
@@ -576,7 +625,8 @@ void ResampleByHalving(ChannelReader& reader, std::vector<Sample>& out, LowPassF
             opened = true;
         },
         [&](size_t n) {
-            FilterFrames(filter, HalvingFrames<Points>{stretch.Frames()}, AppendFrames(out, Points * n), Points * n);
+            FilterFrames(filter, HalvingFrames<Points, const Sample*>{stretch.Frames()}, AppendFrames(out, Points * n),
+                         Points * n);
             if (n > 0) {
                 prev = stretch.Frames()[n - 1];
             }
@@ -584,14 +634,7 @@ void ResampleByHalving(ChannelReader& reader, std::vector<Sample>& out, LowPassF
     if (!opened) {
         return;
     }
-    const Sample cur = stretch.Frames()[0];
-    if (Points == 4) {
-        out.push_back(filter.Apply(Combine(5, cur, -1, prev, 4)));
-        out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
-        out.push_back(filter.Apply(Combine(7, cur, -3, prev, 4)));
-    } else {
-        out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
-    }
+    HalvingEnd<Points>(out, filter, prev, stretch.Frames()[0]);
 }
 
 // Output frame v lies at v / 44100 s, source frame k at k x (1 / rate); the output interpolates
@@ -630,11 +673,12 @@ struct LinearTimes {
     }
 };
 
-// The outputs of a stretch: output i is frame firstOutput + i, made from the source frames
-// in[k - base - 1], in[k - base] around its time.
+// Output i is frame firstOutput + i, made from the source frames in[k - base - 1],
+// in[k - base] around its time.
+template <class Source>
 struct LinearFrames {
     static constexpr size_t Unit = 1;
-    const Sample* in;
+    Source in;
     double base;
     double firstOutput;
     LinearTimes times;
@@ -646,15 +690,15 @@ struct LinearFrames {
         double kNext = times.NextFrameAt(LinearTimes::TimeOf(v));
         double u = times.SourceTime(kNext - 1.0);
         double uNext = times.SourceTime(kNext);
-        const Sample* source = in + static_cast<size_t>(kNext - base);
-        Lanes s = ToLanes(source[-1]);
-        Lanes sNext = ToLanes(source[0]);
+        size_t next = static_cast<size_t>(kNext - base);
+        Lanes s = ToLanes(in[next - 1]);
+        Lanes sNext = ToLanes(in[next]);
         const Lanes periods = Broadcast(times.period);
         for (size_t i = begin; i < end; ++i, v += 1.0) {
             const double t = LinearTimes::TimeOf(v);
             while (t > uNext) {
                 s = sNext;
-                sNext = ToLanes(*++source);
+                sNext = ToLanes(in[++next]);
                 u = uNext;
                 kNext += 1.0;
                 uNext = times.SourceTime(kNext);
@@ -685,10 +729,49 @@ void ResampleLinearly(ChannelReader& reader, std::vector<Sample>& out, LowPassFi
         [&](size_t n) {
             const double end = times.FirstOutputAfter(next, base + static_cast<double>(n));
             const size_t count = static_cast<size_t>(end - next);
-            FilterFrames(filter, LinearFrames{stretch.Frames(), base, next, times}, AppendFrames(out, count), count);
+            FilterFrames(filter, LinearFrames<const Sample*>{stretch.Frames(), base, next, times},
+                         AppendFrames(out, count), count);
             base += static_cast<double>(n);
             next = end;
         });
+}
+
+// The frames of data in memory resampled as the reader of the same data would have them: no
+// stretch to read first, every core makes and filters frames of its own piece of the data.
+// Data that ends inside a frame goes to the reader, which raises where reading does.
+void ResampleData(std::vector<Sample>& out, const std::shared_ptr<const std::vector<uint8_t>>& data, uint32_t channels,
+                  uint32_t bits, uint32_t rate)
+{
+    const size_t frameBytes = channels * (bits / 8);
+    if (rate == Wave::SamplesPerSecond || rate == 0 || frameBytes == 0 || data->size() % frameBytes != 0) {
+        WaveMaker::Resample(out, WaveMaker::MakeWavChannelReader(channels, bits, data), rate);
+        return;
+    }
+    const size_t frames = data->size() / frameBytes;
+    WithDataFrames(data->data(), channels, bits, [&](const auto& in) {
+        if (frames == 0) {
+            return;
+        }
+        LowPassFilter filter(rate / 2);
+        out.push_back(filter.Apply(in[0]));
+        using Source = std::decay_t<decltype(in)>;
+        auto halve = [&](auto points) {
+            constexpr size_t Points = decltype(points)::value;
+            const size_t count = Points * (frames - 1);
+            FilterFrames(filter, HalvingFrames<Points, Source>{in}, AppendFrames(out, count), count);
+            HalvingEnd<Points>(out, filter, frames >= 2 ? in[frames - 2] : Sample(), in[frames - 1]);
+        };
+        if (rate == 22050) {
+            halve(std::integral_constant<size_t, 2>());
+        } else if (rate == 11025) {
+            halve(std::integral_constant<size_t, 4>());
+        } else {
+            const LinearTimes times{1.0 / static_cast<double>(rate)};
+            const double end = times.FirstOutputAfter(1.0, static_cast<double>(frames - 1));
+            const size_t count = static_cast<size_t>(end - 1.0);
+            FilterFrames(filter, LinearFrames<Source>{in, 0.0, 1.0, times}, AppendFrames(out, count), count);
+        }
+    });
 }
 
 } // namespace
@@ -864,51 +947,22 @@ size_t SixteenBitOggDataHolder::ReadValues(int64_t* out, size_t count)
 
 namespace {
 
-template <int64_t (*Decode)(const uint8_t*), uint32_t Channels>
-void DecodeFrameRange(const uint8_t* bytes, size_t valueSize, Sample* to, size_t begin, size_t end)
-{
-    const uint8_t* b = bytes + begin * Channels * valueSize;
-    for (size_t i = begin; i < end; ++i, b += Channels * valueSize) {
-        to[i] = Channels == 1 ? Sample(Decode(b)) : Sample(Decode(b), Decode(b + valueSize));
-    }
-}
-
 // 44100 Hz data needs no resampling, and every frame stands alone: the frames the channel
 // reader would give are decoded straight into the wave, a long sound split over the cores
 // with its fresh memory touched by all of them first. Data that ends inside a frame raises
 // after the whole frames, as the reader does.
 void DecodeFrames(std::vector<Sample>& out, const std::vector<uint8_t>& data, uint32_t channels, uint32_t bits)
 {
-    const size_t valueSize = bits / 8;
-    const size_t frames = data.size() / (channels * valueSize);
+    const size_t frames = data.size() / (channels * (bits / 8));
     Sample* const to = AppendFrames(out, frames);
-    void (*decode)(const uint8_t*, size_t, Sample*, size_t, size_t) = nullptr;
-    switch (bits * 10 + channels) {
-    case 81:
-        decode = DecodeFrameRange<DecodeEightBit, 1>;
-        break;
-    case 82:
-        decode = DecodeFrameRange<DecodeEightBit, 2>;
-        break;
-    case 161:
-        decode = DecodeFrameRange<DecodeSixteenBit, 1>;
-        break;
-    case 162:
-        decode = DecodeFrameRange<DecodeSixteenBit, 2>;
-        break;
-    case 241:
-        decode = DecodeFrameRange<DecodeTwentyFourBit, 1>;
-        break;
-    case 242:
-        decode = DecodeFrameRange<DecodeTwentyFourBit, 2>;
-        break;
-    default:
-        RaiseInternal(__LINE__);
-    }
-    Parallel::ForEachSlice(frames, MinSliceFrames, [&](size_t, size_t begin, size_t end) {
-        decode(data.data(), valueSize, to, begin, end);
+    WithDataFrames(data.data(), channels, bits, [&](const auto& source) {
+        Parallel::ForEachSlice(frames, MinSliceFrames, [&](size_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                to[i] = source[i];
+            }
+        });
     });
-    if (data.size() % (channels * valueSize) != 0) {
+    if (data.size() % (channels * (bits / 8)) != 0) {
         RaiseInternal(__LINE__);
     }
 }
@@ -920,8 +974,7 @@ std::function<void()> MakeFinish(const std::shared_ptr<Wave>& wave, std::shared_
     if (rate == Wave::SamplesPerSecond) {
         return [wave, data, channels, bits] { DecodeFrames(wave->GetPositiveHalf(), *data, channels, bits); };
     }
-    std::shared_ptr<ChannelReader> reader = WaveMaker::MakeWavChannelReader(channels, bits, std::move(data));
-    return [wave, reader, rate] { WaveMaker::Resample(wave->GetPositiveHalf(), reader, rate); };
+    return [wave, data, channels, bits, rate] { ResampleData(wave->GetPositiveHalf(), data, channels, bits, rate); };
 }
 
 } // namespace

@@ -736,6 +736,38 @@ TEST(WaveMaker, MakeFromFileChoosesByTheExtension)
     }
 }
 
+TEST(WaveMaker, AResampledFileGivesTheFramesOfTheChannelReaderAtEveryDepth)
+{
+    // The file's data is made straight into frames on all cores; the channel reader over the
+    // same data gives the frames one after another.
+    for (uint32_t rate : {11025u, 22050u, 48000u}) {
+        for (uint16_t bits : {uint16_t(8), uint16_t(16), uint16_t(24)}) {
+            for (uint16_t channels : {uint16_t(1), uint16_t(2)}) {
+                for (size_t frames : {size_t(1), size_t(3), size_t(120001)}) {
+                    Format format;
+                    format.channels = channels;
+                    format.bits = bits;
+                    format.rate = rate;
+                    const std::vector<int64_t> values = TestValues(bits, frames * channels);
+                    const std::string path = TempPath(std::to_string(rate) + "-" + std::to_string(bits) + "-" +
+                                                      std::to_string(channels) + ".wav");
+                    WriteBytes(path, SimpleWav(format, values));
+                    std::vector<Sample> expected;
+                    WaveMaker::Resample(
+                        expected,
+                        WaveMaker::MakeWavChannelReader(
+                            channels, bits, std::make_shared<std::vector<uint8_t>>(EncodePcm(values, bits))),
+                        rate);
+                    const std::vector<Sample> made = Frames(*WaveMaker(true).MakeFromWavFile(path));
+                    ASSERT_EQ(made.size(), expected.size()) << rate << " Hz, " << bits << " bits, " << channels;
+                    EXPECT_TRUE(made == expected) << rate << " Hz, " << bits << " bits, " << channels << " channels, "
+                                                  << frames << " frames";
+                }
+            }
+        }
+    }
+}
+
 TEST(WaveMaker, A44100HzFileGivesTheFramesOfTheChannelReaderAtEveryDepth)
 {
     // Long enough to be split over the cores, and a short one that is not.
