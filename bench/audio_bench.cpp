@@ -234,7 +234,7 @@ int main(int argc, char** argv)
         for (uint8_t& byte : *data) {
             byte = static_cast<uint8_t>(std::rand());
         }
-        std::vector<Sample> out;
+        SampleVector out;
         out.reserve(44100 * 3 / 2 + 4);
         const double seconds = Seconds([&] {
             out.clear();

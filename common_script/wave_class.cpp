@@ -92,7 +92,7 @@ int MixinAt(VirtualMachine& vm)
         if (grown > Core::Wave::MaxHalfLength) {
             throw std::bad_alloc();
         }
-        wave.GetPositiveHalf().resize(grown);
+        wave.GetPositiveHalf().resize(grown, Core::Sample());
     }
     wave.MixinAt(position, *other, start);
     return 0;

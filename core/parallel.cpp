@@ -260,16 +260,6 @@ void ForEachSlice(size_t count, size_t minSlice, const std::function<void(size_t
     }
 }
 
-void TouchPages(void* memory, size_t bytes)
-{
-    auto* const first = static_cast<volatile unsigned char*>(memory);
-    ForEachSlice(bytes / 4096, 64, [first](size_t, size_t begin, size_t end) {
-        for (size_t page = begin; page < end; ++page) {
-            first[page * 4096] = 0;
-        }
-    });
-}
-
 struct JobQueue::State {
     Group group;
     size_t mostWaiting;

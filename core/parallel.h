@@ -24,11 +24,6 @@ size_t SliceCount(size_t count, size_t minSlice);
 // exceptions the slices raise, the one of the earliest slice is rethrown.
 void ForEachSlice(size_t count, size_t minSlice, const std::function<void(size_t slice, size_t begin, size_t end)>& body);
 
-// Writes one byte of every 4096-byte page of the memory, the pages split over the threads:
-// the first touch of fresh memory costs far more than filling it, and the system serves
-// several threads at once. For memory about to be filled.
-void TouchPages(void* memory, size_t bytes);
-
 // Jobs run on the worker threads in the order they were given. Give blocks while too many jobs
 // wait; Finish waits for all and rethrows the exception of the earliest job that failed. The
 // destructor waits too, so no job outlives what it works on.

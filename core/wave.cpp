@@ -84,18 +84,23 @@ Run RunAt(Sample* negative, Sample* positive, int64_t index)
 // Where the most time goes in the parallel loops; smaller waves are not worth a thread.
 constexpr size_t MinSliceSamples = 1 << 16;
 
-// Grows a half with silence. The first touch of fresh memory costs more than the zeros, so
-// the pages of a large growth are touched by all threads before the half is filled.
-void GrowHalf(std::vector<Sample>& half, size_t length)
+// Grows a half with silence, a large growth written by all threads: the first touch of fresh
+// memory costs more than the zeros, and the system serves several threads at once.
+void GrowHalf(SampleVector& half, size_t length)
 {
     if (length <= half.size()) {
         return;
     }
-    if (length > half.capacity() && length - half.size() >= 4 * MinSliceSamples) {
+    const size_t first = half.size();
+    if (length > half.capacity() && length - first >= 4 * MinSliceSamples) {
+        // Just as large: doubling a track of minutes would take as much again.
         half.reserve(length);
-        Parallel::TouchPages(half.data() + half.size(), (length - half.size()) * sizeof(Sample));
     }
     half.resize(length);
+    Sample* const grown = half.data() + first;
+    Parallel::ForEachSlice(length - first, MinSliceSamples, [grown](size_t, size_t begin, size_t end) {
+        std::fill(grown + begin, grown + end, Sample());
+    });
 }
 
 } // namespace
@@ -248,7 +253,7 @@ uint64_t PeakOf(const Sample* samples, size_t count)
     return peak;
 }
 
-uint64_t ParallelPeakOf(const std::vector<Sample>& half)
+uint64_t ParallelPeakOf(const SampleVector& half)
 {
     std::vector<uint64_t> peaks(Parallel::SliceCount(half.size(), MinSliceSamples), 0);
     Parallel::ForEachSlice(half.size(), MinSliceSamples, [&](size_t slice, size_t begin, size_t end) {
@@ -384,8 +389,8 @@ void Wave::Trim(int64_t start, int64_t end)
         RaiseInternal(__LINE__);
     }
     // Indices outside the wave give silence.
-    std::vector<Sample> negative;
-    std::vector<Sample> positive;
+    SampleVector negative;
+    SampleVector positive;
     if (start < 0) {
         // The sample for min(end, -1) becomes index -1; the slots of the old half follow on.
         const int64_t top = std::min<int64_t>(end, -1);
@@ -394,7 +399,7 @@ void Wave::Trim(int64_t start, int64_t end)
         const size_t kept = from < negative_.size() ? std::min(length, negative_.size() - from) : 0;
         negative.reserve(length);
         negative.assign(negative_.begin() + from, negative_.begin() + from + kept);
-        negative.resize(length);
+        negative.resize(length, Sample());
     }
     if (end >= 0) {
         // The sample for max(start, 0) becomes index 0.
@@ -406,12 +411,12 @@ void Wave::Trim(int64_t start, int64_t end)
             // Cut in place: no second copy of a long track.
             positive_.resize(from + length);
             positive_.erase(positive_.begin(), positive_.begin() + from);
-            std::vector<Sample>().swap(negative_);
+            SampleVector().swap(negative_);
             return;
         }
         positive.reserve(length);
         positive.assign(positive_.begin() + from, positive_.begin() + from + kept);
-        positive.resize(length);
+        positive.resize(length, Sample());
     }
     negative_.swap(negative);
     positive_.swap(positive);
@@ -440,7 +445,7 @@ void Wave::InsertFrontSilence(int64_t count)
     if (count <= 0) {
         return;
     }
-    negative_.resize(CheckedHalfLength(static_cast<__int128>(negative_.size()) + count));
+    negative_.resize(CheckedHalfLength(static_cast<__int128>(negative_.size()) + count), Sample());
 }
 
 int64_t Wave::FrontSilenceSampleCount(double seconds)
@@ -494,8 +499,8 @@ void Wave::FadeOut(int64_t start, int64_t last, double endGain)
 
 void Wave::Clear()
 {
-    std::vector<Sample>().swap(negative_);
-    std::vector<Sample>().swap(positive_);
+    SampleVector().swap(negative_);
+    SampleVector().swap(positive_);
 }
 
 // ---- writing ----
@@ -569,10 +574,10 @@ void PutInt16(uint8_t* p, int16_t v)
 
 // Visits every sample from the first index to the last in runs of at most `most` samples.
 template <class Visit>
-void ForEachRunInOrder(const std::vector<Sample>& negative, const std::vector<Sample>& positive, size_t most,
+void ForEachRunInOrder(const SampleVector& negative, const SampleVector& positive, size_t most,
                        Visit visit)
 {
-    std::vector<Sample> reversed;
+    SampleVector reversed;
     for (size_t end = negative.size(); end > 0;) {
         const size_t count = std::min(most, end);
         reversed.assign(negative.rend() - end, negative.rend() - end + count);
@@ -665,7 +670,7 @@ struct VorbisEncoder {
 
 // Encodes the samples from the first index on into the stream; the encoder's state is cleared
 // before the caller closes the file.
-void EncodeOgg(OutputStream& out, const std::vector<Sample>& negative, const std::vector<Sample>& positive,
+void EncodeOgg(OutputStream& out, const SampleVector& negative, const SampleVector& positive,
                float quality)
 {
     VorbisEncoder encoder;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -116,6 +118,35 @@ struct Sample {
     bool IsSilent() const { return left == 0 && right == 0; }
 };
 
+// Storage of samples. Growing it leaves the new samples unset: the loops that grow a wave
+// write every sample they add, often on all cores, and a large growth would otherwise be
+// written twice, the first time on one core. resize (n, Sample ()) grows with silence.
+template <class T>
+class UnsetGrowth : public std::allocator<T> {
+public:
+    template <class U>
+    struct rebind {
+        using other = UnsetGrowth<U>;
+    };
+    UnsetGrowth() noexcept = default;
+    template <class U>
+    UnsetGrowth(const UnsetGrowth<U>&) noexcept
+    {
+    }
+    // A sample made from nothing is left as the memory holds it; a sample is plain data.
+    template <class U>
+    void construct(U*) noexcept
+    {
+    }
+    template <class U, class... Arguments>
+    void construct(U* at, Arguments&&... arguments)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+using SampleVector = std::vector<Sample, UnsetGrowth<Sample>>;
+
 class Wave {
 public:
     static constexpr uint32_t SamplesPerSecond = 44100;
@@ -139,10 +170,10 @@ public:
     void Reserve(uint32_t count) { positive_.reserve(count); }
 
     // The halves themselves, for the readers, writers and players that stream them.
-    std::vector<Sample>& GetPositiveHalf() { return positive_; }
-    const std::vector<Sample>& GetPositiveHalf() const { return positive_; }
+    SampleVector& GetPositiveHalf() { return positive_; }
+    const SampleVector& GetPositiveHalf() const { return positive_; }
     // Index -1 first.
-    const std::vector<Sample>& GetNegativeHalf() const { return negative_; }
+    const SampleVector& GetNegativeHalf() const { return negative_; }
 
     void ChangeVolume(double ratio);
     void MixinAt(int64_t position, const Wave& other, int64_t start);
@@ -186,8 +217,8 @@ private:
     template <class Gain>
     void Fade(int64_t start, int64_t last, Gain gain);
 
-    std::vector<Sample> positive_;
-    std::vector<Sample> negative_;
+    SampleVector positive_;
+    SampleVector negative_;
 };
 
 } // namespace Core

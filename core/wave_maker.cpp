@@ -352,16 +352,13 @@ namespace {
 // Frames below which a sound is not worth splitting over the cores.
 constexpr size_t MinSliceFrames = 1 << 16;
 
-// Room for `count` more frames at the end of the wave's samples, to be written; fresh memory
-// of a large growth is touched by all cores first.
-Sample* AppendFrames(std::vector<Sample>& out, size_t count)
+// Room for `count` more frames at the end of the wave's samples, unset, for the caller to
+// write every one of them.
+Sample* AppendFrames(SampleVector& out, size_t count)
 {
     const size_t first = out.size();
     if (out.capacity() < first + count) {
         out.reserve(std::max(first + count, 2 * out.capacity()));
-    }
-    if (count >= 4 * MinSliceFrames) {
-        Parallel::TouchPages(out.data() + first, count * sizeof(Sample));
     }
     out.resize(first + count);
     return out.data() + first;
@@ -467,7 +464,7 @@ public:
 
     // Room for about the source frames that the output's reserved room will hold, in whole
     // blocks of the reader.
-    Stretch(const std::vector<Sample>& out, uint32_t rate) : room_(Take())
+    Stretch(const SampleVector& out, uint32_t rate) : room_(Take())
     {
         const double expected = static_cast<double>(out.capacity() - out.size()) * rate / Wave::SamplesPerSecond;
         const double blocks = std::ceil(std::min(expected, static_cast<double>(MostFrames)) / BlockFrames);
@@ -510,7 +507,7 @@ private:
     static constexpr size_t BlockFrames = 1024;
 
     struct Room {
-        std::vector<Sample> frames;
+        SampleVector frames;
         bool busy = false;
     };
     static Room& Kept()
@@ -518,7 +515,7 @@ private:
         thread_local Room room;
         return room;
     }
-    std::vector<Sample>& Take()
+    SampleVector& Take()
     {
         Room& kept = Kept();
         if (kept.busy) {
@@ -534,8 +531,8 @@ private:
         }
     }
 
-    std::vector<Sample> own_;
-    std::vector<Sample>& room_;
+    SampleVector own_;
+    SampleVector& room_;
     size_t capacity_ = 0;
     bool full_ = false;
 };
@@ -599,7 +596,7 @@ struct HalvingFrames {
 
 // After the last frame, the points that the slope before it points to.
 template <size_t Points>
-void HalvingEnd(std::vector<Sample>& out, LowPassFilter& filter, const Sample& prev, const Sample& cur)
+void HalvingEnd(SampleVector& out, LowPassFilter& filter, const Sample& prev, const Sample& cur)
 {
     if (Points == 4) {
         out.push_back(filter.Apply(Combine(5, cur, -1, prev, 4)));
@@ -613,7 +610,7 @@ void HalvingEnd(std::vector<Sample>& out, LowPassFilter& filter, const Sample& p
 // 22050 and 11025 Hz: each frame followed by the points between it and the next, and after the
 // last frame those that the slope before it points to.
 template <size_t Points>
-void ResampleByHalving(ChannelReader& reader, std::vector<Sample>& out, LowPassFilter& filter, uint32_t rate)
+void ResampleByHalving(ChannelReader& reader, SampleVector& out, LowPassFilter& filter, uint32_t rate)
 {
     Stretch stretch(out, rate);
     bool opened = false;
@@ -711,7 +708,7 @@ struct LinearFrames {
 
 // Any other rate: linear interpolation between the two source frames around each output time;
 // the output ends where the time passes the last source frame.
-void ResampleLinearly(ChannelReader& reader, std::vector<Sample>& out, LowPassFilter& filter, uint32_t rate)
+void ResampleLinearly(ChannelReader& reader, SampleVector& out, LowPassFilter& filter, uint32_t rate)
 {
     Stretch stretch(out, rate);
     const LinearTimes times{1.0 / static_cast<double>(rate)};
@@ -739,7 +736,7 @@ void ResampleLinearly(ChannelReader& reader, std::vector<Sample>& out, LowPassFi
 // The frames of data in memory resampled as the reader of the same data would have them: no
 // stretch to read first, every core makes and filters frames of its own piece of the data.
 // Data that ends inside a frame goes to the reader, which raises where reading does.
-void ResampleData(std::vector<Sample>& out, const std::shared_ptr<const std::vector<uint8_t>>& data, uint32_t channels,
+void ResampleData(SampleVector& out, const std::shared_ptr<const std::vector<uint8_t>>& data, uint32_t channels,
                   uint32_t bits, uint32_t rate)
 {
     const size_t frameBytes = channels * (bits / 8);
@@ -776,7 +773,7 @@ void ResampleData(std::vector<Sample>& out, const std::shared_ptr<const std::vec
 
 } // namespace
 
-void WaveMaker::Resample(std::vector<Sample>& out, const std::shared_ptr<ChannelReader>& reader, uint32_t rate)
+void WaveMaker::Resample(SampleVector& out, const std::shared_ptr<ChannelReader>& reader, uint32_t rate)
 {
     if (rate == 44100) {
         Sample block[1024];
@@ -951,7 +948,7 @@ namespace {
 // reader would give are decoded straight into the wave, a long sound split over the cores
 // with its fresh memory touched by all of them first. Data that ends inside a frame raises
 // after the whole frames, as the reader does.
-void DecodeFrames(std::vector<Sample>& out, const std::vector<uint8_t>& data, uint32_t channels, uint32_t bits)
+void DecodeFrames(SampleVector& out, const std::vector<uint8_t>& data, uint32_t channels, uint32_t bits)
 {
     const size_t frames = data.size() / (channels * (bits / 8));
     Sample* const to = AppendFrames(out, frames);

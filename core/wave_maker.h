@@ -231,7 +231,7 @@ public:
     std::shared_ptr<Wave> MakeFromOggFile(const std::string& path) const;
 
     // Appends the frames of the reader, converted from the source rate to 44100 Hz.
-    static void Resample(std::vector<Sample>& out, const std::shared_ptr<ChannelReader>& reader, uint32_t rate);
+    static void Resample(SampleVector& out, const std::shared_ptr<ChannelReader>& reader, uint32_t rate);
 
     static std::shared_ptr<DataHolder> MakeWavDataHolder(uint32_t bitsPerSample,
                                                          std::shared_ptr<const std::vector<uint8_t>> data);

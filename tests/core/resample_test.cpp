@@ -15,38 +15,38 @@ namespace Arithmetic = VELKARO::Core::SampleArithmetic;
 
 namespace {
 
-std::vector<Sample> ResampleStereo(const std::vector<Sample>& frames, uint32_t rate)
+SampleVector ResampleStereo(const SampleVector& frames, uint32_t rate)
 {
     std::vector<int64_t> values;
     for (const Sample& s : frames) {
         values.push_back(s.left);
         values.push_back(s.right);
     }
-    std::vector<Sample> out;
+    SampleVector out;
     WaveMaker::Resample(out, WaveMaker::MakeChannelReader(2, std::make_shared<ListHolder>(values)), rate);
     return out;
 }
 
-std::vector<Sample> ResampleMono(const std::vector<int64_t>& values, uint32_t rate)
+SampleVector ResampleMono(const std::vector<int64_t>& values, uint32_t rate)
 {
-    std::vector<Sample> out;
+    SampleVector out;
     WaveMaker::Resample(out, WaveMaker::MakeChannelReader(1, std::make_shared<ListHolder>(values)), rate);
     return out;
 }
 
-std::vector<Sample> Filtered(uint32_t rate, const std::vector<Sample>& frames)
+SampleVector Filtered(uint32_t rate, const SampleVector& frames)
 {
     LowPassFilter filter(rate / 2);
-    std::vector<Sample> out;
+    SampleVector out;
     for (const Sample& s : frames) {
         out.push_back(filter.Apply(s));
     }
     return out;
 }
 
-std::vector<Sample> Mono(const std::vector<int64_t>& values)
+SampleVector Mono(const std::vector<int64_t>& values)
 {
-    std::vector<Sample> frames;
+    SampleVector frames;
     for (int64_t v : values) {
         frames.push_back(Sample(v));
     }
@@ -117,7 +117,7 @@ TEST_P(BlockFilterTest, GivesTheFramesOfOneApplyAfterAnother)
     // Random values at the scale, blocks of uneven sizes so that the state runs across them;
     // at the largest scale the filter's overshoot saturates.
     std::mt19937_64 random(GetParam().cutOff);
-    std::vector<Sample> input(20000);
+    SampleVector input(20000, Sample());
     for (Sample& s : input) {
         const int64_t left = static_cast<int64_t>(random() % 2001) - 1000;
         const int64_t right = static_cast<int64_t>(random() % 3) - 1;
@@ -126,12 +126,12 @@ TEST_P(BlockFilterTest, GivesTheFramesOfOneApplyAfterAnother)
     // A step to the ends of the range: the overshoot passes them.
     std::fill(input.begin() + 5000, input.begin() + 6000, Sample(INT64_MAX, INT64_MIN));
     LowPassFilter reference(GetParam().cutOff);
-    std::vector<Sample> expected;
+    SampleVector expected;
     for (const Sample& s : input) {
         expected.push_back(reference.Apply(s));
     }
     LowPassFilter filter(GetParam().cutOff);
-    std::vector<Sample> out(input.size());
+    SampleVector out(input.size(), Sample());
     size_t done = 0;
     for (size_t size : {size_t(1), size_t(7), size_t(0), size_t(4096), size_t(3)}) {
         filter.ApplyBlock(input.data() + done, out.data() + done, size);
@@ -155,14 +155,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockFilterTest,
 
 TEST(Resample, At44100EveryFramePassesUnfiltered)
 {
-    const std::vector<Sample> frames{Sample(1, 2), Sample(INT32_MIN, INT32_MAX), Sample(0, -5)};
+    const SampleVector frames{Sample(1, 2), Sample(INT32_MIN, INT32_MAX), Sample(0, -5)};
     EXPECT_EQ(ResampleStereo(frames, 44100), frames);
 }
 
 TEST(Resample, At22050EachFrameIsFollowedByTheMidpoint)
 {
     // The mono values 1000 and 2000 of a 16-bit file.
-    const std::vector<Sample> out = ResampleMono({1000 * 65536, 2000 * 65536}, 22050);
+    const SampleVector out = ResampleMono({1000 * 65536, 2000 * 65536}, 22050);
     EXPECT_EQ(out, Filtered(22050, Mono({1000 * 65536, 1500 * 65536, 2000 * 65536, 2500 * 65536})));
     EXPECT_EQ(out[0], Sample(18610487));
     EXPECT_EQ(out[3], Sample(158952230));
@@ -170,7 +170,7 @@ TEST(Resample, At22050EachFrameIsFollowedByTheMidpoint)
 
 TEST(Resample, At22050TheHalvesTruncateTowardZero)
 {
-    const std::vector<Sample> frames{Sample(3, -3), Sample(6, -6), Sample(-1, 1)};
+    const SampleVector frames{Sample(3, -3), Sample(6, -6), Sample(-1, 1)};
     // Midpoints 4 / -4 and 2 / -2; the extrapolated end is (3 x -1 - 6) / 2 = -4 (and 4).
     EXPECT_EQ(ResampleStereo(frames, 22050),
               Filtered(22050, {Sample(3, -3), Sample(4, -4), Sample(6, -6), Sample(2, -2), Sample(-1, 1), Sample(-4, 4)}));
@@ -231,12 +231,12 @@ TEST(Resample, OtherRatesInterpolateLinearly)
     for (int64_t i = 0; i < 100; ++i) {
         line.push_back(i * 44100 * 1000);
     }
-    const std::vector<Sample> out = ResampleMono(line, 8000);
-    std::vector<Sample> unfiltered;
+    const SampleVector out = ResampleMono(line, 8000);
+    SampleVector unfiltered;
     for (size_t v = 0; v < out.size(); ++v) {
         unfiltered.push_back(Sample(static_cast<int64_t>(v) * 8000 * 1000));
     }
-    const std::vector<Sample> expected = Filtered(8000, unfiltered);
+    const SampleVector expected = Filtered(8000, unfiltered);
     ASSERT_EQ(out.size(), expected.size());
     for (size_t v = 0; v < out.size(); ++v) {
         // The interpolation works in double: a few units of rounding per frame.
@@ -246,9 +246,9 @@ TEST(Resample, OtherRatesInterpolateLinearly)
 
 // Linear interpolation frame by frame, as plainly defined: output frame v lies at v / 44100 s,
 // between the input frames k and k + 1 around it, each at k / rate s; then the filter.
-std::vector<Sample> ReferenceLinear(const std::vector<Sample>& in, uint32_t rate)
+SampleVector ReferenceLinear(const SampleVector& in, uint32_t rate)
 {
-    std::vector<Sample> raw;
+    SampleVector raw;
     if (!in.empty()) {
         raw.push_back(in[0]);
     }
@@ -294,13 +294,13 @@ TEST_P(LinearRateTest, GivesTheFramesOfThePlainLoop)
     // Longer than a block of input and of output; full-scale noise, then a stretch at the
     // ends of the range, where interpolation and filter saturate.
     std::mt19937_64 random(GetParam());
-    std::vector<Sample> in(6000);
+    SampleVector in(6000, Sample());
     for (Sample& s : in) {
         s = Sample(static_cast<int32_t>(random()), static_cast<int32_t>(random()) / 3);
     }
     std::fill(in.begin() + 3000, in.begin() + 3100, Sample(INT64_MAX, INT64_MIN));
-    const std::vector<Sample> expected = ReferenceLinear(in, GetParam());
-    const std::vector<Sample> out = ResampleStereo(in, GetParam());
+    const SampleVector expected = ReferenceLinear(in, GetParam());
+    const SampleVector out = ResampleStereo(in, GetParam());
     ASSERT_EQ(out.size(), expected.size());
     EXPECT_EQ(out, expected);
 }
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, LinearRateTest, ::testing::Values(8000u, 32000u,
 // Halving frame by frame, as plainly defined: each frame, then the points between it and the
 // next (the midpoint, and at 11025 Hz the quarters from it), each (a + b) / 2 toward zero;
 // after the last frame the points the slope before it points to; then the filter.
-std::vector<Sample> ReferenceHalving(const std::vector<Sample>& in, uint32_t rate)
+SampleVector ReferenceHalving(const SampleVector& in, uint32_t rate)
 {
     auto half = [](int64_t a, int64_t b) { return static_cast<int64_t>((static_cast<__int128>(a) + b) / 2); };
     auto halfway = [&](const Sample& a, const Sample& b) { return Sample(half(a.left, b.left), half(a.right, b.right)); };
@@ -322,7 +322,7 @@ std::vector<Sample> ReferenceHalving(const std::vector<Sample>& in, uint32_t rat
         };
         return Sample(one(a.left, b.left), one(a.right, b.right));
     };
-    std::vector<Sample> raw;
+    SampleVector raw;
     if (in.empty()) {
         return raw;
     }
@@ -350,7 +350,7 @@ std::vector<Sample> ReferenceHalving(const std::vector<Sample>& in, uint32_t rat
     return Filtered(rate, raw);
 }
 
-std::vector<Sample> Reference(const std::vector<Sample>& in, uint32_t rate)
+SampleVector Reference(const SampleVector& in, uint32_t rate)
 {
     return rate == 11025 || rate == 22050 ? ReferenceHalving(in, rate) : ReferenceLinear(in, rate);
 }
@@ -388,7 +388,7 @@ TEST_P(LongSoundTest, GivesTheFramesOfThePlainLoop)
     // About three seconds of output and more than one stretch of input, at any rate.
     const size_t frames = std::max<size_t>(140000, c.rate * 3);
     std::mt19937_64 random(c.rate + static_cast<int>(c.shape));
-    std::vector<Sample> in(frames);
+    SampleVector in(frames, Sample());
     for (size_t i = 0; i < frames; ++i) {
         const double tone = std::sin(static_cast<double>(i) * 0.013) * 1.5e9;
         in[i] = Sample(static_cast<int64_t>(tone) + static_cast<int32_t>(random()) / 64,
@@ -416,8 +416,8 @@ TEST_P(LongSoundTest, GivesTheFramesOfThePlainLoop)
         values.push_back(s.left);
         values.push_back(s.right);
     }
-    const std::vector<Sample> expected = Reference(in, c.rate);
-    std::vector<Sample> out;
+    const SampleVector expected = Reference(in, c.rate);
+    SampleVector out;
     if (c.reserved) {
         out.reserve(expected.size());
     }
@@ -457,12 +457,12 @@ TEST(Resample, ARaiseKeepsTheFramesOfTheBlocksReadBefore)
     data->push_back(0);
     for (uint32_t rate : {11025u, 22050u, 48000u}) {
         auto reader = WaveMaker::MakeWavChannelReader(2, 16, data);
-        std::vector<Sample> in;
+        SampleVector in;
         for (int i = 0; i < 4096; ++i) {
             in.push_back(reader->Read());
         }
-        const std::vector<Sample> all = Reference(in, rate);
-        std::vector<Sample> out;
+        const SampleVector all = Reference(in, rate);
+        SampleVector out;
         EXPECT_THROW(WaveMaker::Resample(out, WaveMaker::MakeWavChannelReader(2, 16, data), rate),
                      VELKARO::InternalException);
         // The frames up to the last one read; the end that follows the last frame is not made.
@@ -474,7 +474,7 @@ TEST(Resample, ARaiseKeepsTheFramesOfTheBlocksReadBefore)
 
 TEST(Resample, InterpolationKeepsTheChannelsApart)
 {
-    const std::vector<Sample> out = ResampleStereo({Sample(1000000, 0), Sample(1000000, 0), Sample(1000000, 0)}, 48000);
+    const SampleVector out = ResampleStereo({Sample(1000000, 0), Sample(1000000, 0), Sample(1000000, 0)}, 48000);
     for (const Sample& s : out) {
         EXPECT_EQ(s.right, 0);
         EXPECT_GT(s.left, 0);
@@ -531,7 +531,7 @@ TEST(ChannelReaders, StereoDataThatEndsInsideAFrameRaises)
 {
     // Three 16-bit values: the second frame has no right value.
     auto data = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 0, 2, 0, 3, 0});
-    std::vector<Sample> out;
+    SampleVector out;
     EXPECT_THROW(WaveMaker::Resample(out, WaveMaker::MakeWavChannelReader(2, 16, data), 44100),
                  VELKARO::InternalException);
 }
@@ -546,11 +546,11 @@ TEST(ChannelReaders, BlockReadsGiveTheFramesOfSingleReads)
                 (*data)[i] = static_cast<uint8_t>(i * 37 + i / 7);
             }
             auto single = WaveMaker::MakeWavChannelReader(channels, bits, data);
-            std::vector<Sample> expected;
+            SampleVector expected;
             while (single->HasData()) {
                 expected.push_back(single->Read());
             }
-            std::vector<Sample> out;
+            SampleVector out;
             WaveMaker::Resample(out, WaveMaker::MakeWavChannelReader(channels, bits, data), 44100);
             EXPECT_EQ(out, expected) << bits << " bits, " << channels << " channels";
         }
@@ -559,8 +559,8 @@ TEST(ChannelReaders, BlockReadsGiveTheFramesOfSingleReads)
 
 TEST(ChannelReaders, MonoGoesToBothChannelsStereoIsLeftThenRight)
 {
-    EXPECT_EQ(ResampleMono({5, -6}, 44100), (std::vector<Sample>{Sample(5, 5), Sample(-6, -6)}));
-    EXPECT_EQ(ResampleStereo({Sample(5, -6)}, 44100), (std::vector<Sample>{Sample(5, -6)}));
+    EXPECT_EQ(ResampleMono({5, -6}, 44100), (SampleVector{Sample(5, 5), Sample(-6, -6)}));
+    EXPECT_EQ(ResampleStereo({Sample(5, -6)}, 44100), (SampleVector{Sample(5, -6)}));
 }
 
 } // namespace

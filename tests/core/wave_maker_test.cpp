@@ -19,9 +19,9 @@ using namespace AudioTest;
 
 namespace {
 
-std::vector<Sample> Expected(const std::vector<int64_t>& fullScaleValues, uint32_t channels, uint32_t rate)
+SampleVector Expected(const std::vector<int64_t>& fullScaleValues, uint32_t channels, uint32_t rate)
 {
-    std::vector<Sample> out;
+    SampleVector out;
     WaveMaker::Resample(out, WaveMaker::MakeChannelReader(channels, std::make_shared<ListHolder>(fullScaleValues)),
                         rate);
     return out;
@@ -44,7 +44,7 @@ std::vector<int64_t> TestValues(uint16_t bits, size_t count)
     return values;
 }
 
-std::vector<Sample> Frames(const Wave& wave)
+SampleVector Frames(const Wave& wave)
 {
     return wave.GetPositiveHalf();
 }
@@ -112,7 +112,7 @@ struct ValueCase {
     uint16_t bits;
     uint16_t channels;
     std::vector<int64_t> stored;
-    std::vector<Sample> expected;
+    SampleVector expected;
 };
 void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.label; }
 
@@ -220,7 +220,7 @@ TEST(WaveMaker, OtherChunksBeforeAndAfterTheFormatAreSkipped)
     WriteBytes(path, Riff({Chunk("LIST", Bytes(10, 'x')), FormatChunk(format), Chunk("fact", Bytes(4, 0)),
                            Chunk("junk", Bytes(3, 'y')), Chunk("data", EncodePcm({100, -200}, 16))}));
     EXPECT_EQ(Frames(*WaveMaker(true).MakeFromWavFile(path)),
-              (std::vector<Sample>{Sample(100 * 65536), Sample(-200 * 65536)}));
+              (SampleVector{Sample(100 * 65536), Sample(-200 * 65536)}));
 }
 
 TEST(WaveMaker, ChunkSizesAreNotRoundedUpToEven)
@@ -246,7 +246,7 @@ TEST(WaveMaker, InLenientModeTheHeaderTagsAndSizeFieldsAreIgnored)
     Bytes data = EncodePcm({10, 20}, 16);
     data.push_back(7);
     WriteBytes(path, Riff({FormatChunk(format), Chunk("data", data)}, "RIFX", "WAVX"));
-    EXPECT_EQ(Frames(*WaveMaker(true).MakeFromWavFile(path)), (std::vector<Sample>{Sample(10 * 65536, 20 * 65536)}));
+    EXPECT_EQ(Frames(*WaveMaker(true).MakeFromWavFile(path)), (SampleVector{Sample(10 * 65536, 20 * 65536)}));
 }
 
 struct BrokenCase {
@@ -587,7 +587,7 @@ TEST(WaveMaker, ADamagedOggStreamEndsInAnErrorOrKeepsWhatDecoded)
 
 // What the plain decoding loop gives for a file: every 16-bit value of the stream, passing
 // over gaps, made into the wave as its data; false when the loop meets a read error.
-bool PlainOggWave(const std::string& path, std::vector<Sample>& frames)
+bool PlainOggWave(const std::string& path, SampleVector& frames)
 {
     OggFile file(path);
     const vorbis_info* info = ov_info(file.GetDecoder(), -1);
@@ -692,13 +692,13 @@ TEST_P(LongOggTest, GivesWhatThePlainDecodingGives)
         break;
     }
     WriteBytes(path, bytes);
-    std::vector<Sample> expected;
+    SampleVector expected;
     const bool plainReads = PlainOggWave(path, expected);
     if (!plainReads) {
         EXPECT_THROW(WaveMaker(true).MakeFromOggFile(path), OggFileReadException);
         return;
     }
-    const std::vector<Sample> frames = Frames(*WaveMaker(true).MakeFromOggFile(path));
+    const SampleVector frames = Frames(*WaveMaker(true).MakeFromOggFile(path));
     ASSERT_EQ(frames.size(), expected.size());
     const auto differs = std::mismatch(frames.begin(), frames.end(), expected.begin());
     EXPECT_TRUE(differs.first == frames.end()) << "first differing frame " << differs.first - frames.begin();
@@ -752,13 +752,13 @@ TEST(WaveMaker, AResampledFileGivesTheFramesOfTheChannelReaderAtEveryDepth)
                     const std::string path = TempPath(std::to_string(rate) + "-" + std::to_string(bits) + "-" +
                                                       std::to_string(channels) + ".wav");
                     WriteBytes(path, SimpleWav(format, values));
-                    std::vector<Sample> expected;
+                    SampleVector expected;
                     WaveMaker::Resample(
                         expected,
                         WaveMaker::MakeWavChannelReader(
                             channels, bits, std::make_shared<std::vector<uint8_t>>(EncodePcm(values, bits))),
                         rate);
-                    const std::vector<Sample> made = Frames(*WaveMaker(true).MakeFromWavFile(path));
+                    const SampleVector made = Frames(*WaveMaker(true).MakeFromWavFile(path));
                     ASSERT_EQ(made.size(), expected.size()) << rate << " Hz, " << bits << " bits, " << channels;
                     EXPECT_TRUE(made == expected) << rate << " Hz, " << bits << " bits, " << channels << " channels, "
                                                   << frames << " frames";
@@ -780,7 +780,7 @@ TEST(WaveMaker, A44100HzFileGivesTheFramesOfTheChannelReaderAtEveryDepth)
                 const std::vector<int64_t> values = TestValues(bits, frames * channels);
                 const std::string path = TempPath(std::to_string(bits) + "-" + std::to_string(channels) + ".wav");
                 WriteBytes(path, SimpleWav(format, values));
-                std::vector<Sample> expected;
+                SampleVector expected;
                 WaveMaker::Resample(expected,
                                     WaveMaker::MakeWavChannelReader(
                                         channels, bits, std::make_shared<std::vector<uint8_t>>(EncodePcm(values, bits))),

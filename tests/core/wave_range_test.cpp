@@ -10,6 +10,7 @@
 #include <vector>
 
 using VELKARO::Core::Sample;
+using VELKARO::Core::SampleVector;
 using VELKARO::Core::Wave;
 namespace Arithmetic = VELKARO::Core::SampleArithmetic;
 
@@ -18,7 +19,7 @@ namespace {
 // The plain model: every sample from `first` on in one array.
 struct Reference {
     int64_t first = 0;
-    std::vector<Sample> samples;
+    SampleVector samples;
 
     int64_t End() const { return first + static_cast<int64_t>(samples.size()); }
     Sample& At(int64_t index) { return samples[static_cast<size_t>(index - first)]; }
@@ -30,7 +31,7 @@ struct Reference {
             first = -negativeLength;
         }
         if (positiveLength > End()) {
-            samples.resize(static_cast<size_t>(positiveLength - first));
+            samples.resize(static_cast<size_t>(positiveLength - first), Sample());
         }
     }
     void Mix(int64_t position, const Wave& sound, int64_t start, bool subtract)
@@ -73,7 +74,7 @@ Wave RandomWave(std::mt19937_64& random, int64_t negative, int64_t positive)
 {
     Wave w;
     w.InsertFrontSilence(negative);
-    w.GetPositiveHalf().resize(static_cast<size_t>(positive));
+    w.GetPositiveHalf().resize(static_cast<size_t>(positive), Sample());
     for (int64_t i = -negative; i < positive; ++i) {
         w.At(i) = RandomSample(random);
     }
@@ -205,7 +206,7 @@ Wave QuietWaveWithPeaks(std::mt19937_64& random, int64_t negative, int64_t posit
 {
     Wave w;
     w.InsertFrontSilence(negative);
-    w.GetPositiveHalf().resize(static_cast<size_t>(positive));
+    w.GetPositiveHalf().resize(static_cast<size_t>(positive), Sample());
     for (int64_t i = -negative; i < positive; ++i) {
         w.At(i) = Sample(static_cast<int64_t>(random() % 2000001) - 1000000,
                          static_cast<int64_t>(random() % 2000001) - 1000000);

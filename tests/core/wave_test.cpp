@@ -28,7 +28,7 @@ Wave MakeWave(int64_t first, const std::vector<int64_t>& values)
     for (size_t j = 0; j < values.size(); ++j) {
         const int64_t index = first + static_cast<int64_t>(j);
         if (index >= 0) {
-            w.GetPositiveHalf().resize(std::max<size_t>(w.GetPositiveLength(), index + 1));
+            w.GetPositiveHalf().resize(std::max<size_t>(w.GetPositiveLength(), index + 1), Sample());
         }
         w.At(index) = Sample(values[j]);
     }
@@ -498,6 +498,65 @@ TEST(Wave, InsertFrontSilenceKeepsEveryIndex)
     EXPECT_EQ(w.GetFirstIndex(), -4);
     EXPECT_EQ(w.GetLength(), 5u);
 }
+
+// Memory that held sound before: the next blocks of about that size come from it. A wave's
+// samples grow without being set, so every growth that means silence must write it.
+void LeaveSoundInFreedMemory(size_t samples)
+{
+    std::vector<std::vector<Sample>> blocks;
+    for (size_t size = samples / 2; size <= samples * 2; size += samples / 4) {
+        blocks.emplace_back(size, Sample(0x5A5A5A5A, -0x5A5A5A5A));
+    }
+}
+
+struct SilentGrowthCase {
+    const char* label;
+    std::function<void(Wave&, int64_t)> grow;
+    int64_t first; // the indices that must be silent
+    int64_t last;
+};
+void PrintTo(const SilentGrowthCase& c, std::ostream* os) { *os << c.label; }
+
+class SilentGrowthTest : public ::testing::TestWithParam<SilentGrowthCase> {};
+
+TEST_P(SilentGrowthTest, GivesSilenceInMemoryThatHeldSound)
+{
+    // Small and large growths: the heap's own blocks and the ones split over the threads.
+    for (int64_t scale : {1, 100}) {
+        const SilentGrowthCase& c = GetParam();
+        Wave sound;
+        sound.GetPositiveHalf().assign(10, Sample(7, -7));
+        Wave w = sound;
+        LeaveSoundInFreedMemory(static_cast<size_t>(4000 * scale));
+        c.grow(w, scale);
+        for (int64_t i = c.first * scale; i <= c.last * scale; ++i) {
+            ASSERT_TRUE(w.IsValidIndex(i)) << c.label << " " << i;
+            ASSERT_EQ(w.At(i), Sample()) << c.label << " at " << i << ", scale " << scale;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentGrowthTest,
+    ::testing::Values(
+        SilentGrowthCase{"InsertFrontSilence", [](Wave& w, int64_t k) { w.InsertFrontSilence(4000 * k); }, -4000, -1},
+        SilentGrowthCase{"MixinFarOn",
+                         [](Wave& w, int64_t k) {
+                             Wave other;
+                             other.GetPositiveHalf().assign(10, Sample(1));
+                             w.MixinAt(4000 * k, other, 0);
+                         },
+                         10, 3999},
+        SilentGrowthCase{"MixinFarBack",
+                         [](Wave& w, int64_t k) {
+                             Wave other;
+                             other.GetPositiveHalf().assign(10, Sample(1));
+                             w.MixinAt(-4000 * k, other, 0);
+                         },
+                         -3990, -1},
+        SilentGrowthCase{"TrimBeforeTheStart", [](Wave& w, int64_t k) { w.Trim(-4000 * k, 4000 * k); }, -4000, -1},
+        SilentGrowthCase{"TrimPastTheEnd", [](Wave& w, int64_t k) { w.Trim(-4000 * k, 4000 * k); }, 10, 4000}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Wave, InsertFrontSilenceBySecondTruncatesTheProduct)
 {

@@ -15,7 +15,7 @@ using namespace AudioTest;
 
 namespace {
 
-Wave Stereo(int64_t first, const std::vector<Sample>& samples)
+Wave Stereo(int64_t first, const SampleVector& samples)
 {
     Wave w;
     w.InsertFrontSilence(-first);
@@ -57,7 +57,7 @@ TEST(WaveWriteToFile, ClampsAndKeepsTheHighSixteenBits)
     const std::vector<std::pair<int64_t, int16_t>> cases{
         {2147483647, 32767}, {-2147483648LL, -32768}, {65535, 0}, {65536, 1}, {-1, -1},
         {-65537, -2},        {3000000000LL, 32767},   {-3000000000LL, -32768}, {INT64_MIN, -32768}};
-    std::vector<Sample> samples;
+    SampleVector samples;
     for (const auto& c : cases) {
         samples.push_back(Sample(c.first, -c.first / 2));
     }
@@ -75,7 +75,7 @@ TEST(WaveWriteToFile, ClampsAndKeepsTheHighSixteenBits)
 
 TEST(WaveWriteToFile, WritesTheNegativeHalfFirst)
 {
-    std::vector<Sample> samples;
+    SampleVector samples;
     for (int64_t v = 1; v <= 15; ++v) {
         samples.push_back(Sample(v * 65536, -v * 65536));
     }
@@ -92,7 +92,7 @@ TEST(WaveWriteToFile, WritesTheNegativeHalfFirst)
 TEST(WaveWriteToFile, ALongWaveReadsBackAsWritten)
 {
     // More than one write block, and a negative half longer than one block too.
-    std::vector<Sample> samples;
+    SampleVector samples;
     for (int64_t i = 0; i < 70000; ++i) {
         samples.push_back(Sample((i % 65536 - 32768) * 65536, (32767 - i % 65536) * 65536));
     }
@@ -146,9 +146,9 @@ TEST(WaveWriteToFile, AFullDiskIsAWriteError)
     for (bool ogg : {false, true}) {
         try {
             if (ogg) {
-                Stereo(0, std::vector<Sample>(1000, Sample(1 << 30))).WriteToFileAsOgg(full, 0.5f);
+                Stereo(0, SampleVector(1000, Sample(1 << 30))).WriteToFileAsOgg(full, 0.5f);
             } else {
-                Stereo(0, std::vector<Sample>(1000, Sample(1 << 30))).WriteToFile(full);
+                Stereo(0, SampleVector(1000, Sample(1 << 30))).WriteToFile(full);
             }
             ADD_FAILURE() << (ogg ? "ogg" : "wav");
         } catch (const WavFileWriteException& e) {
@@ -210,7 +210,7 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b)
 TEST(WaveWriteToFileAsOgg, DecodesBackToItsSource)
 {
     // Two different tones, part of them before index 0.
-    std::vector<Sample> samples;
+    SampleVector samples;
     for (int64_t i = 0; i < 30000; ++i) {
         samples.push_back(Sample(static_cast<int64_t>(0.6 * 2147483647.0 * std::sin(i * 0.03)),
                                  static_cast<int64_t>(0.3 * 2147483647.0 * std::sin(i * 0.11))));
@@ -237,7 +237,7 @@ TEST(WaveWriteToFileAsOgg, DecodesBackToItsSource)
 
 TEST(WaveWriteToFileAsOgg, ReadsBackThroughTheKeySoundReader)
 {
-    std::vector<Sample> samples;
+    SampleVector samples;
     for (int64_t i = 0; i < 4141; ++i) {
         samples.push_back(Sample(static_cast<int64_t>(0.5 * 2147483647.0 * std::sin(i * 0.05))));
     }
@@ -266,7 +266,7 @@ TEST(WaveWriteToFileAsOgg, AnEmptyWaveIsAValidStreamWithoutAudio)
 TEST(WaveWriteToFileAsOgg, ValuesBeyondFullScaleReachTheEncoderUnclamped)
 {
     // Twice full scale decodes as a clipped square, not as a wrapped value.
-    std::vector<Sample> samples;
+    SampleVector samples;
     for (int64_t i = 0; i < 8000; ++i) {
         samples.push_back(Sample(((i / 50) % 2 ? 1 : -1) * 4294967294LL));
     }

@@ -226,7 +226,7 @@ TEST_F(ConversionScripts, AMissingKeySoundIsTakenWithTheOtherExtension)
                        "#BPM 120\r\n#WAV01 shipped.wav\r\n#WAV02 named.ogg\r\n#WAV03 nowhere.wav\r\n"
                        "#00111:010203\r\n");
     VELKARO::Core::Wave silence;
-    silence.GetPositiveHalf().resize(4410);
+    silence.GetPositiveHalf().resize(4410, VELKARO::Core::Sample());
     silence.WriteToFileAsOgg(folder + "\\shipped.ogg", 0.5f);
     VyTest::WriteBytes(folder + "\\named.wav", VyTest::MakeClickWav(100, 1000));
     Convert();
