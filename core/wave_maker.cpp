@@ -683,6 +683,10 @@ struct LinearFrames {
     template <class Take>
     void Make(size_t begin, size_t end, Take&& take) const
     {
+        // The frames around the first output are read before the loop: none when there is none.
+        if (begin >= end) {
+            return;
+        }
         double v = firstOutput + static_cast<double>(begin);
         double kNext = times.NextFrameAt(LinearTimes::TimeOf(v));
         double u = times.SourceTime(kNext - 1.0);

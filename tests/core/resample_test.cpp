@@ -305,7 +305,8 @@ TEST_P(LinearRateTest, GivesTheFramesOfThePlainLoop)
     EXPECT_EQ(out, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, LinearRateTest, ::testing::Values(8000u, 32000u, 44101u, 48000u, 96000u, 192000u),
+INSTANTIATE_TEST_SUITE_P(Rates, LinearRateTest,
+                         ::testing::Values(8000u, 32000u, 44101u, 48000u, 96000u, 192000u, 4294967168u),
                          [](const auto& info) { return std::to_string(info.param) + "Hz"; });
 
 // Halving frame by frame, as plainly defined: each frame, then the points between it and the

@@ -768,6 +768,28 @@ TEST(WaveMaker, AResampledFileGivesTheFramesOfTheChannelReaderAtEveryDepth)
     }
 }
 
+TEST(WaveMaker, AFileAtAnExtremeRateGivesTheFramesOfTheChannelReader)
+{
+    // At billions of frames a second every frame but the first falls before the first output
+    // time; at one a second each gives 44100.
+    for (uint32_t rate : {1u, 7u, 4294967168u}) {
+        for (size_t frames : {size_t(1), size_t(3), size_t(150)}) {
+            Format format;
+            format.bits = 24;
+            format.rate = rate;
+            const std::vector<int64_t> values = TestValues(24, frames * 2);
+            const std::string path = TempPath(std::to_string(rate) + "-" + std::to_string(frames) + ".wav");
+            WriteBytes(path, SimpleWav(format, values));
+            SampleVector expected;
+            WaveMaker::Resample(
+                expected,
+                WaveMaker::MakeWavChannelReader(2, 24, std::make_shared<std::vector<uint8_t>>(EncodePcm(values, 24))),
+                rate);
+            EXPECT_TRUE(Frames(*WaveMaker(true).MakeFromWavFile(path)) == expected) << rate << " Hz, " << frames;
+        }
+    }
+}
+
 TEST(WaveMaker, A44100HzFileGivesTheFramesOfTheChannelReaderAtEveryDepth)
 {
     // Long enough to be split over the cores, and a short one that is not.
