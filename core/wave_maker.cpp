@@ -1076,16 +1076,23 @@ bool DecodeOggInPieces(OggFile& file, uint32_t channels, uint64_t valueLimit, st
         static_cast<uint64_t>(frames) > valueLimit / channels || !data.empty()) {
         return false;
     }
+    // A damaged stream may claim any length: no more than its bytes could hold (no Vorbis stream
+    // packs 64 frames into one byte), and a file far longer than its stream stays on disk.
+    const int64_t streamBytes = ov_raw_total(decoder, -1);
+    if (streamBytes <= 0 || frames / 64 > streamBytes) {
+        return false;
+    }
     const size_t pieces = Parallel::SliceCount(static_cast<size_t>(frames), MinOggPieceFrames);
     if (pieces == 1) {
         return false;
     }
+    const size_t mostBytes = static_cast<size_t>(streamBytes) + (1 << 20);
     std::vector<uint8_t> bytes;
     FILE* stream = nullptr;
     if (VyFile::OpenStream(&stream, file.GetPath(), "rb") != 0 || stream == nullptr) {
         return false;
     }
-    for (size_t n = 0;; n += 65536) {
+    for (size_t n = 0; n <= mostBytes; n += 65536) {
         bytes.resize(n + 65536);
         const size_t got = std::fread(bytes.data() + n, 1, 65536, stream);
         if (got < 65536) {
@@ -1095,7 +1102,7 @@ bool DecodeOggInPieces(OggFile& file, uint32_t channels, uint64_t valueLimit, st
     }
     const bool readError = std::ferror(stream) != 0;
     std::fclose(stream);
-    if (readError) {
+    if (readError || bytes.size() > mostBytes) {
         return false;
     }
     data.resize(static_cast<size_t>(frames) * 2 * channels);

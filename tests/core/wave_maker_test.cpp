@@ -625,7 +625,7 @@ std::vector<size_t> OggPages(const Bytes& bytes)
     return pages;
 }
 
-enum class OggDamage { None, Garbage, MovedGranule, CutShort };
+enum class OggDamage { None, Garbage, MovedGranule, CutShort, ClaimsLonger };
 
 std::string DamageName(OggDamage damage)
 {
@@ -638,6 +638,8 @@ std::string DamageName(OggDamage damage)
         return "MovedGranule";
     case OggDamage::CutShort:
         return "CutShort";
+    case OggDamage::ClaimsLonger:
+        return "ClaimsLonger";
     }
     return "";
 }
@@ -690,6 +692,15 @@ TEST_P(LongOggTest, GivesWhatThePlainDecodingGives)
     case OggDamage::CutShort:
         bytes.resize(pages[pages.size() * 3 / 4] + 100);
         break;
+    case OggDamage::ClaimsLonger: {
+        // The last page tells a length of twenty minutes, under a valid checksum.
+        const size_t page = pages.back();
+        const int64_t granule = 20ll * 60 * c.rate;
+        std::memcpy(&bytes[page + 6], &granule, 8);
+        const uint32_t crc = OggPageChecksum(Bytes(bytes.begin() + page, bytes.end()));
+        std::memcpy(&bytes[page + 22], &crc, 4);
+        break;
+    }
     }
     WriteBytes(path, bytes);
     SampleVector expected;
@@ -709,7 +720,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LongOggCase{2, 44100, 15, OggDamage::None}, LongOggCase{1, 22050, 25, OggDamage::None},
                       LongOggCase{2, 48000, 12, OggDamage::None}, LongOggCase{2, 44100, 15, OggDamage::Garbage},
                       LongOggCase{1, 44100, 15, OggDamage::MovedGranule},
-                      LongOggCase{2, 44100, 15, OggDamage::CutShort}),
+                      LongOggCase{2, 44100, 15, OggDamage::CutShort},
+                      LongOggCase{2, 44100, 15, OggDamage::ClaimsLonger}),
     [](const auto& info) {
         return std::to_string(info.param.channels) + "ch_" + std::to_string(info.param.rate) + "Hz_" +
                DamageName(info.param.damage);
