@@ -9,8 +9,8 @@
 // also resamples to 44100 Hz, one file after the other and as a conversion reads them (files
 // read and checked in order, their samples made on the other cores meanwhile). Writing: the floor is a plain vorbisenc loop over the same
 // samples; ours is Wave::WriteToFileAsOgg (and the same for WAV with fwrite).
-// It also times resampling alone from values in memory (the cost of an output frame) and the
-// over-normalisation ratio on a three-minute wave.
+// It also times a long Ogg Vorbis stream, resampling alone from values in memory (the cost of
+// an output frame) and the over-normalisation ratio on a three-minute wave.
 
 #include "core/parallel.h"
 #include "core/wave.h"
@@ -225,6 +225,21 @@ int main(int argc, char** argv)
                 serialTotal / floorTotal, oursTotal * 1e3, oursTotal / floorTotal);
     if (!only.empty()) {
         return sink == 0 ? 1 : 0;
+    }
+
+    // A long Ogg Vorbis stream, as a background sound might be: decoded in pieces on all cores.
+    {
+        std::vector<float> interleaved;
+        for (size_t i = 0; i < 44100 * 60; ++i) {
+            interleaved.push_back(static_cast<float>(Signal(i, 0, 44100)));
+            interleaved.push_back(static_cast<float>(Signal(i, 1, 44100)));
+        }
+        const std::string path = folder + "\\long.ogg";
+        VyTest::WriteBytes(path, VyTest::EncodeOgg(2, 44100, interleaved));
+        const double plain = Seconds([&] { sink += PlainOggRead(path); }, std::max(1, rounds / 2));
+        const double made = Seconds([&] { sink += maker.MakeFromOggFile(path)->GetLength(); }, std::max(1, rounds / 2));
+        std::printf("\nA 60 s stereo Ogg Vorbis stream: plain decoding %.1f ms, ours %.1f ms, ratio %.2f\n", plain * 1e3,
+                    made * 1e3, made / plain);
     }
 
     // Resampling alone, from 16-bit stereo values in memory: the cost of each output frame.
