@@ -460,13 +460,14 @@ TEST_F(EntryDialogTest, ConvertRunsTheEntryWithTheSetInUse)
             if (!conversion) {
                 return;
             }
-            HWND abort = ::GetDlgItem(conversion, VELKARO::ConverterDialog::AbortButtonId);
-            for (int i = 0; i < 600 && ::IsWindowEnabled(abort); ++i) {
+            // The dialog ignores a close until its conversion has ended, and the abort button can
+            // read as disabled before that (seen under load): the close is repeated until the
+            // dialog has gone, which it does only once the conversion has ended.
+            for (int i = 0; i < 600 && ::IsWindow(conversion); ++i) {
+                ::PostMessageA(conversion, WM_CLOSE, 0, 0);
                 ::Sleep(100);
             }
-            finished = !::IsWindowEnabled(abort);
-            ::PostMessageA(conversion, WM_CLOSE, 0, 0);
-            SheetUser::WaitGone(conversion);
+            finished = !::IsWindow(conversion);
         });
         EXPECT_TRUE(finished) << c.name;
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA((folder + "\\" + c.written).c_str())) << c.name;
