@@ -455,118 +455,6 @@ inline Sample Halfway(const Sample& a, const Sample& b)
     return Sample(Halfway(a.left, b.left), Halfway(a.right, b.right));
 }
 
-// The source frames a stretch at a time: in[0] is the last frame of the stretch before, the
-// new ones follow. The room is kept by each thread for its next sound, so that no sound pays
-// for fresh memory; a sound made while the thread waits inside another takes its own.
-class Stretch {
-public:
-    static constexpr size_t MostFrames = 1 << 17;
-
-    // Room for about the source frames that the output's reserved room will hold, in whole
-    // blocks of the reader.
-    Stretch(const SampleVector& out, uint32_t rate) : room_(Take())
-    {
-        const double expected = static_cast<double>(out.capacity() - out.size()) * rate / Wave::SamplesPerSecond;
-        const double blocks = std::ceil(std::min(expected, static_cast<double>(MostFrames)) / BlockFrames);
-        capacity_ = std::max<size_t>(1, static_cast<size_t>(blocks)) * BlockFrames;
-        Reserve();
-    }
-    ~Stretch()
-    {
-        if (&room_ == &Kept().frames) {
-            Kept().busy = false;
-        }
-    }
-    Stretch(const Stretch&) = delete;
-    Stretch& operator=(const Stretch&) = delete;
-
-    Sample* Frames() { return room_.data(); }
-    // Reads up to a stretch of frames into in[offset..]; `read` counts them, also when the
-    // reader raises. Whether the stretch is full: the reader gives fewer only at its end.
-    bool Fill(ChannelReader& reader, size_t offset, size_t& read)
-    {
-        if (full_ && capacity_ < MostFrames) {
-            // Longer than the output's room said: the next stretches are larger.
-            capacity_ = std::min(2 * capacity_, MostFrames);
-            Reserve();
-        }
-        read = 0;
-        while (read < capacity_) {
-            // In the reader's blocks as reading block by block did, so that a raise loses
-            // the same frames.
-            const size_t got = reader.ReadFrames(room_.data() + offset + read, std::min(BlockFrames, capacity_ - read));
-            read += got;
-            if (got == 0) {
-                break;
-            }
-        }
-        return full_ = read == capacity_;
-    }
-
-private:
-    static constexpr size_t BlockFrames = 1024;
-
-    struct Room {
-        SampleVector frames;
-        bool busy = false;
-    };
-    static Room& Kept()
-    {
-        thread_local Room room;
-        return room;
-    }
-    SampleVector& Take()
-    {
-        Room& kept = Kept();
-        if (kept.busy) {
-            return own_;
-        }
-        kept.busy = true;
-        return kept.frames;
-    }
-    void Reserve()
-    {
-        if (room_.size() < capacity_ + 1) {
-            room_.resize(capacity_ + 1);
-        }
-    }
-
-    SampleVector own_;
-    SampleVector& room_;
-    size_t capacity_ = 0;
-    bool full_ = false;
-};
-
-// Reads the source a stretch at a time. The first frame goes to `open`, which makes the first
-// output; `make` (n) makes the outputs of the stretch's n new frames in[1..n], after which
-// in[n] is kept as in[0]. What was read before a raise is made, as frame by frame.
-template <class Open, class Make>
-void ReadStretches(ChannelReader& reader, Stretch& stretch, Open&& open, Make&& make)
-{
-    bool opened = false;
-    auto hand = [&](size_t read) {
-        if (opened) {
-            make(read);
-        } else if (read > 0) {
-            opened = true;
-            open(stretch.Frames()[0]);
-            make(read - 1);
-            read -= 1;
-        }
-        stretch.Frames()[0] = stretch.Frames()[read];
-    };
-    for (bool full = true; full;) {
-        size_t read = 0;
-        try {
-            full = stretch.Fill(reader, opened ? 1 : 0, read);
-        } catch (...) {
-            hand(read);
-            throw;
-        }
-        hand(read);
-    }
-}
-
 // 22050 and 11025 Hz: the points between two frames on the line that joins them. Output i
 // belongs to the pair in[i / Points], in[i / Points + 1] of the source frames.
 template <size_t Points, class Source>
@@ -593,46 +481,6 @@ struct HalvingFrames {
         }
     }
 };
-
-// After the last frame, the points that the slope before it points to.
-template <size_t Points>
-void HalvingEnd(SampleVector& out, LowPassFilter& filter, const Sample& prev, const Sample& cur)
-{
-    if (Points == 4) {
-        out.push_back(filter.Apply(Combine(5, cur, -1, prev, 4)));
-        out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
-        out.push_back(filter.Apply(Combine(7, cur, -3, prev, 4)));
-    } else {
-        out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
-    }
-}
-
-// 22050 and 11025 Hz: each frame followed by the points between it and the next, and after the
-// last frame those that the slope before it points to.
-template <size_t Points>
-void ResampleByHalving(ChannelReader& reader, SampleVector& out, LowPassFilter& filter, uint32_t rate)
-{
-    Stretch stretch(out, rate);
-    bool opened = false;
-    Sample prev;
-    ReadStretches(
-        reader, stretch,
-        [&](const Sample& first) {
-            out.push_back(filter.Apply(first));
-            opened = true;
-        },
-        [&](size_t n) {
-            FilterFrames(filter, HalvingFrames<Points, const Sample*>{stretch.Frames()}, AppendFrames(out, Points * n),
-                         Points * n);
-            if (n > 0) {
-                prev = stretch.Frames()[n - 1];
-            }
-        });
-    if (!opened) {
-        return;
-    }
-    HalvingEnd<Points>(out, filter, prev, stretch.Frames()[0]);
-}
 
 // Output frame v lies at v / 44100 s, source frame k at k x (1 / rate); the output interpolates
 // the two source frames around its time. The arithmetic is the frame-by-frame loop's: the
@@ -670,14 +518,12 @@ struct LinearTimes {
     }
 };
 
-// Output i is frame firstOutput + i, made from the source frames in[k - base - 1],
-// in[k - base] around its time.
+// Output i is frame i + 1 (frame 0 is the first source frame), made from the source frames
+// in[k - 1], in[k] around its time.
 template <class Source>
 struct LinearFrames {
     static constexpr size_t Unit = 1;
     Source in;
-    double base;
-    double firstOutput;
     LinearTimes times;
 
     template <class Take>
@@ -687,11 +533,11 @@ struct LinearFrames {
         if (begin >= end) {
             return;
         }
-        double v = firstOutput + static_cast<double>(begin);
+        double v = 1.0 + static_cast<double>(begin);
         double kNext = times.NextFrameAt(LinearTimes::TimeOf(v));
         double u = times.SourceTime(kNext - 1.0);
         double uNext = times.SourceTime(kNext);
-        size_t next = static_cast<size_t>(kNext - base);
+        size_t next = static_cast<size_t>(kNext);
         Lanes s = ToLanes(in[next - 1]);
         Lanes sNext = ToLanes(in[next]);
         const Lanes periods = Broadcast(times.period);
@@ -710,90 +556,89 @@ struct LinearFrames {
     }
 };
 
-// Any other rate: linear interpolation between the two source frames around each output time;
-// the output ends where the time passes the last source frame.
-void ResampleLinearly(ChannelReader& reader, SampleVector& out, LowPassFilter& filter, uint32_t rate)
+// The frames of in[0, frames) at the rate, filtered, after the output: each frame followed by
+// the points between it and the next at 22050 and 11025 Hz, and after the last frame those that
+// the slope before it points to; at any other rate the linear interpolation between the two
+// frames around each output time, up to where the time passes the last frame. The end is left
+// out when the frames stop at a failed read, as reading frame by frame did.
+template <class Source>
+void ResampleFrames(SampleVector& out, const Source& in, size_t frames, uint32_t rate, bool whole)
 {
-    Stretch stretch(out, rate);
-    const LinearTimes times{1.0 / static_cast<double>(rate)};
-    // Source frame `base` is in[0]; the next output is frame `next`.
-    double base = 0.0;
-    double next = 1.0;
-    ReadStretches(
-        reader, stretch,
-        [&](const Sample& first) {
-            out.push_back(filter.Apply(first));
-            if (rate == 0) {
-                RaiseInternal(__LINE__);
-            }
-        },
-        [&](size_t n) {
-            const double end = times.FirstOutputAfter(next, base + static_cast<double>(n));
-            const size_t count = static_cast<size_t>(end - next);
-            FilterFrames(filter, LinearFrames<const Sample*>{stretch.Frames(), base, next, times},
-                         AppendFrames(out, count), count);
-            base += static_cast<double>(n);
-            next = end;
-        });
+    if (frames == 0) {
+        return;
+    }
+    LowPassFilter filter(rate / 2);
+    out.push_back(filter.Apply(in[0]));
+    if (rate == 0) {
+        RaiseInternal(__LINE__);
+    }
+    auto halve = [&](auto points) {
+        constexpr size_t Points = decltype(points)::value;
+        const size_t count = Points * (frames - 1);
+        FilterFrames(filter, HalvingFrames<Points, Source>{in}, AppendFrames(out, count), count);
+        if (!whole) {
+            return;
+        }
+        const Sample cur = in[frames - 1];
+        const Sample prev = frames >= 2 ? in[frames - 2] : Sample();
+        if (Points == 4) {
+            out.push_back(filter.Apply(Combine(5, cur, -1, prev, 4)));
+            out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
+            out.push_back(filter.Apply(Combine(7, cur, -3, prev, 4)));
+        } else {
+            out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
+        }
+    };
+    if (rate == 22050) {
+        halve(std::integral_constant<size_t, 2>());
+    } else if (rate == 11025) {
+        halve(std::integral_constant<size_t, 4>());
+    } else {
+        const LinearTimes times{1.0 / static_cast<double>(rate)};
+        const size_t count = static_cast<size_t>(times.FirstOutputAfter(1.0, static_cast<double>(frames - 1)) - 1.0);
+        FilterFrames(filter, LinearFrames<Source>{in, times}, AppendFrames(out, count), count);
+    }
 }
 
-// The frames of data in memory resampled as the reader of the same data would have them: no
-// stretch to read first, every core makes and filters frames of its own piece of the data.
-// Data that ends inside a frame goes to the reader, which raises where reading does.
+// The frames of data in memory resampled as the reader of the same data would have them: every
+// core decodes, makes and filters the frames of its own piece of the data. Data that ends inside
+// a frame goes to the reader, which raises where reading does.
 void ResampleData(SampleVector& out, const std::shared_ptr<const std::vector<uint8_t>>& data, uint32_t channels,
                   uint32_t bits, uint32_t rate)
 {
     const size_t frameBytes = channels * (bits / 8);
-    if (rate == Wave::SamplesPerSecond || rate == 0 || frameBytes == 0 || data->size() % frameBytes != 0) {
+    if (rate == Wave::SamplesPerSecond || frameBytes == 0 || data->size() % frameBytes != 0) {
         WaveMaker::Resample(out, WaveMaker::MakeWavChannelReader(channels, bits, data), rate);
         return;
     }
-    const size_t frames = data->size() / frameBytes;
-    WithDataFrames(data->data(), channels, bits, [&](const auto& in) {
-        if (frames == 0) {
-            return;
-        }
-        LowPassFilter filter(rate / 2);
-        out.push_back(filter.Apply(in[0]));
-        using Source = std::decay_t<decltype(in)>;
-        auto halve = [&](auto points) {
-            constexpr size_t Points = decltype(points)::value;
-            const size_t count = Points * (frames - 1);
-            FilterFrames(filter, HalvingFrames<Points, Source>{in}, AppendFrames(out, count), count);
-            HalvingEnd<Points>(out, filter, frames >= 2 ? in[frames - 2] : Sample(), in[frames - 1]);
-        };
-        if (rate == 22050) {
-            halve(std::integral_constant<size_t, 2>());
-        } else if (rate == 11025) {
-            halve(std::integral_constant<size_t, 4>());
-        } else {
-            const LinearTimes times{1.0 / static_cast<double>(rate)};
-            const double end = times.FirstOutputAfter(1.0, static_cast<double>(frames - 1));
-            const size_t count = static_cast<size_t>(end - 1.0);
-            FilterFrames(filter, LinearFrames<Source>{in, 0.0, 1.0, times}, AppendFrames(out, count), count);
-        }
-    });
+    WithDataFrames(data->data(), channels, bits,
+                   [&](const auto& in) { ResampleFrames(out, in, data->size() / frameBytes, rate, true); });
 }
 
 } // namespace
 
 void WaveMaker::Resample(SampleVector& out, const std::shared_ptr<ChannelReader>& reader, uint32_t rate)
 {
-    if (rate == 44100) {
+    // In the reader's blocks, so that a raise loses the frames of its block only.
+    auto readInto = [&reader](SampleVector& frames) {
         Sample block[1024];
         for (size_t got; (got = reader->ReadFrames(block, 1024)) > 0;) {
-            out.insert(out.end(), block, block + got);
+            frames.insert(frames.end(), block, block + got);
         }
+    };
+    if (rate == Wave::SamplesPerSecond) {
+        readInto(out);
         return;
     }
-    LowPassFilter filter(rate / 2);
-    if (rate == 22050) {
-        ResampleByHalving<2>(*reader, out, filter, rate);
-    } else if (rate == 11025) {
-        ResampleByHalving<4>(*reader, out, filter, rate);
-    } else {
-        ResampleLinearly(*reader, out, filter, rate);
+    SampleVector in;
+    try {
+        readInto(in);
+    } catch (...) {
+        // What was read before the failure is made, as frame by frame.
+        ResampleFrames(out, in.data(), in.size(), rate, false);
+        throw;
     }
+    ResampleFrames(out, in.data(), in.size(), rate, true);
 }
 
 std::shared_ptr<DataHolder> WaveMaker::MakeWavDataHolder(uint32_t bitsPerSample,
