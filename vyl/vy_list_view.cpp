@@ -126,6 +126,15 @@ void VyListViewItem::GetItem(LVITEMA* item) const
     }
 }
 
+LVITEMA VyListViewItem::GetFields(UINT mask) const
+{
+    LVITEMA item{};
+    item.mask = mask;
+    item.iItem = index_;
+    GetItem(&item);
+    return item;
+}
+
 void VyListViewItem::SetItem(LVITEMA* item) const
 {
     if (!SendTo(view_, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(item))) {
@@ -224,20 +233,12 @@ void VyListViewItem::SetSubItemText(int subItem, const std::string& text) const
 
 int VyListViewItem::GetImage() const
 {
-    LVITEMA item{};
-    item.mask = LVIF_IMAGE;
-    item.iItem = index_;
-    GetItem(&item);
-    return item.iImage;
+    return GetFields(LVIF_IMAGE).iImage;
 }
 
 LPARAM VyListViewItem::GetParam() const
 {
-    LVITEMA item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = index_;
-    GetItem(&item);
-    return item.lParam;
+    return GetFields(LVIF_PARAM).lParam;
 }
 
 void VyListViewItem::SetImage(int image) const
@@ -373,10 +374,7 @@ VyListViewItem VyListView::InsertItem(int index)
 void VyListView::MoveItem(int from, int to)
 {
     VyListViewItem source = GetItem(from);
-    LVITEMA item{};
-    item.mask = LVIF_IMAGE | LVIF_PARAM;
-    item.iItem = from;
-    source.GetItem(&item);
+    LVITEMA item = source.GetFields(LVIF_IMAGE | LVIF_PARAM);
     std::vector<std::string> texts;
     const int columns = GetColumnCount();
     for (int i = 0; i < columns; ++i) {

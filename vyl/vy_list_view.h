@@ -48,6 +48,8 @@ public:
     VyListView* GetView() const { return view_; }
     void GetItem(LVITEMA* item) const;
     void SetItem(LVITEMA* item) const;
+    // This item's fields that the mask names.
+    LVITEMA GetFields(UINT mask) const;
     int GetIndex() const { return index_; }
     bool IsValid() const { return index_ != -1; }
     bool IsInvalid() const { return index_ == -1; }
