@@ -157,6 +157,22 @@ void MainToolBar::AddCombo(ComboBox& combo, int id, int placeholderWidth, int bo
     combo.Show();
 }
 
+bool MainSplitter::CreatedInternal()
+{
+    VyVirticalSplitterPanel::CreatedInternal();
+    // Runs before the panel's own layout, which then places the panes at the fitted position.
+    RegisterSingleHandler(
+        WM_SIZE,
+        [this](WPARAM, LPARAM) {
+            if (GetAlongLength() >= GetFirstMinimum() + GetBarWidth() + GetSecondMinimum()) {
+                SetSplitterPosition(ClampPosition(GetSplitterPosition()));
+            }
+            return WMResult::NotHandled();
+        },
+        true);
+    return true;
+}
+
 bool MainTree::CreatedInternal()
 {
     VyTreeView::CreatedInternal();

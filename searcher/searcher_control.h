@@ -7,6 +7,7 @@
 #include "vyl/vy_item_controls.h"
 #include "vyl/vy_list_view.h"
 #include "vyl/vy_menu.h"
+#include "vyl/vy_splitter_panel.h"
 #include "vyl/vy_tool_bar.h"
 #include "vyl/vy_tree_view.h"
 
@@ -90,6 +91,16 @@ private:
     Label filterLabel_;
     Label columnLabel_;
     Label searchLabel_;
+};
+
+// The bar between the tree and the list. Whatever position it is given (a stored one may be
+// anything), each layout brings it back to where both panes keep their minimum width: a pane
+// hidden behind the window's edge could never be dragged back. A panel too small for both
+// minimums (a minimised window) leaves the position as it is.
+class MainSplitter : public VyVirticalSplitterPanel {
+public:
+    MainSplitter() : VyVirticalSplitterPanel(4, 24, 24) {}
+    bool CreatedInternal() override;
 };
 
 // Every item the tree was given stays alive as long as the tree: its items point at them.

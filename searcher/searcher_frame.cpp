@@ -19,7 +19,7 @@ namespace Searcher {
 namespace Text = StringTable::Searcher::Main;
 
 MainFrame::MainFrame()
-    : menuBar_(BuildMenuBar(IsTestMode())), splitter_(4, 24, 24), tree_(this), treePopup_(BuildTreePopupMenu()),
+    : menuBar_(BuildMenuBar(IsTestMode())), tree_(this), treePopup_(BuildTreePopupMenu()),
       outputDialog_(Text::SquirrelStandardOutputDialogTitle.GetString())
 {
     ::OleInitialize(nullptr);

@@ -134,7 +134,7 @@ private:
     bool searchResult_ = false;
     MenuBar menuBar_;
     MainToolBar toolBar_;
-    VyVirticalSplitterPanel splitter_;
+    MainSplitter splitter_;
     MainTree tree_;
     MainList list_;
     VyStatusBar statusBar_;

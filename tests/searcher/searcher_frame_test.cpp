@@ -582,6 +582,42 @@ TEST_F(SearcherFrameTest, ClosingWaitsForTheTaskAndWritesThePlacementAndTheSplit
     EXPECT_EQ(300, frame->GetSplitter().GetSplitterPosition());
 }
 
+// Whatever the ini file holds, both panes keep 24 pixels and the bar stays where it can be
+// dragged; closing writes back where the bar is.
+TEST_F(SearcherFrameTest, AStoredSplitterPositionOutOfReachLeavesBothPanesAndIsWrittenBackAsShown)
+{
+    struct Case {
+        const char* stored;
+        int shown; // -1: as far right as the list's minimum allows
+    };
+    const Case cases[] = {
+        {"99999", -1}, {"-300", 24}, {"0", 24}, {"23", 24}, {"24", 24}, {"300", 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        VyIniFile(app.PathOf("searcher.ini"), 0x10000).GetSection("VELKAROSeacher").SetString("SplitterPosition", c.stored);
+        Open(false);
+        VELKARO::Searcher::MainTree& tree = frame->GetTree();
+        VELKARO::Searcher::MainList& list = frame->GetList();
+        const int along = frame->GetSplitter().GetWidth();
+        const int expected = c.shown < 0 ? along - 4 - 24 : c.shown;
+        EXPECT_EQ(expected, frame->GetSplitter().GetSplitterPosition());
+        EXPECT_EQ(expected, tree.GetWidth());
+        EXPECT_EQ(along - expected - 4, list.GetWidth());
+        EXPECT_GE(list.GetWidth(), 24);
+        EXPECT_TRUE(::IsWindowVisible(list.GetHandle()) && ::IsWindowVisible(tree.GetHandle()));
+        // A narrower window moves the bar with its edge.
+        frame->SetPositionSize(20, 20, 400, 600);
+        EXPECT_GE(list.GetWidth(), 24);
+        EXPECT_LE(frame->GetSplitter().GetSplitterPosition(), frame->GetSplitter().GetWidth() - 28);
+        const int shownNow = frame->GetSplitter().GetSplitterPosition();
+        frame->SendMessage(WM_CLOSE, 0, 0);
+        Close();
+        EXPECT_EQ(std::to_string(shownNow),
+                  VyIniFile(app.PathOf("searcher.ini"), 0x10000).GetSection("VELKAROSeacher").GetString("SplitterPosition", ""));
+    }
+}
+
 TEST_F(SearcherFrameTest, AWindowDestroyedDuringASearchWaitsForTheTaskBeforeItsPartsGo)
 {
     OwnScript(SlowSearch);
