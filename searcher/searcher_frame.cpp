@@ -282,8 +282,14 @@ void MainFrame::RegisterNotifications()
             return WMResult::Handled(0);
         }
         case TVN_SELCHANGEDA: {
+            // Keys queued for the tree change the selection again inside the waits below.
+            const unsigned change = ++selectionChanges_;
             WaitForTaskThread();
-            if (!ConfirmSearchResultDestruction()) {
+            if (change != selectionChanges_ || !ConfirmSearchResultDestruction()) {
+                return WMResult::Handled(0);
+            }
+            // The question's box runs them as well.
+            if (change != selectionChanges_) {
                 return WMResult::Handled(0);
             }
             const int filter = SelectedIndexOf(toolBar_.GetDisplayFilterCombo());

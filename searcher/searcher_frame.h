@@ -125,13 +125,17 @@ private:
 
     std::optional<SquirrelVM> vm_;
     EntryPool pool_;
-    std::unique_ptr<VyFunctionThread> taskThread_;
+    // Shared with the wait dialogs that watch it.
+    std::shared_ptr<VyFunctionThread> taskThread_;
     VySubMenuCommandMaker processorMaker_;
     std::vector<std::shared_ptr<MenuHandlerGuard>> menuHandlerGuards_;
     int sortGroup_ = -1;
     int sortColumn_ = -1;
     SearcherSettings settings_;
     bool searchResult_ = false;
+    // Counts the tree's selection changes: a handler that finds a later one after its waits
+    // leaves the listing to that one's handler.
+    unsigned selectionChanges_ = 0;
     MenuBar menuBar_;
     MainToolBar toolBar_;
     MainSplitter splitter_;

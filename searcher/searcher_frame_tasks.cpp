@@ -48,10 +48,14 @@ std::string FolderIdentity(const std::string& path)
 
 } // namespace
 
+// The wait's own message loop delivers what is queued for the window meanwhile, such as keys for
+// the tree, whose handlers may start the next task before this wait ends: it waits for that one
+// too. The dialog's thread object stays alive while the dialog watches it, whatever starts meanwhile.
 void MainFrame::WaitForTaskThread()
 {
-    if (IsTaskRunning()) {
-        EntryPool::WaitThreadDialog dialog(*taskThread_);
+    while (IsTaskRunning()) {
+        const std::shared_ptr<VyFunctionThread> running = taskThread_;
+        EntryPool::WaitThreadDialog dialog(*running);
         dialog.ShowDialog(*this);
     }
 }
@@ -67,11 +71,12 @@ void MainFrame::RunTask(std::function<void()> task)
         task();
         return;
     }
+    // A caller's question box runs messages as the wait does: a task may have started since.
+    WaitForTaskThread();
     if (IsTaskRunning()) {
         throw InternalException(SourceName, 642);
     }
-    taskThread_.reset();
-    taskThread_ = std::make_unique<VyFunctionThread>([this, task = std::move(task)] { RunTaskOnThread(task); });
+    taskThread_ = std::make_shared<VyFunctionThread>([this, task = std::move(task)] { RunTaskOnThread(task); });
     taskThread_->Start();
 }
 

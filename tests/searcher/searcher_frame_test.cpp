@@ -18,6 +18,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -233,6 +234,19 @@ Searcher.search_methods.append({
         return true;
     },
     by_each_directory = function(directory, candidates) {}
+});
+)";
+
+// A display filter that takes a while for every file: a listing of a few files lasts long
+// enough for the keys queued behind it to arrive while it runs.
+const char* const SlowListing = R"(
+Searcher.display_filters.insert(0, {
+    name = "Slowly",
+    filtering = function(entry) {
+        local start = clock();
+        while (clock() - start < 0.25) {}
+        return true;
+    }
 });
 )";
 
@@ -559,6 +573,54 @@ TEST_F(SearcherFrameTest, CommandsThatUseTheScriptsOrTheEntriesWaitForARunningTa
         EXPECT_FALSE(frame->IsTaskRunning()) << c.name;
         WaitForTask();
     }
+}
+
+// Keys queued for the tree while a listing runs are dispatched inside the wait for it, where
+// they select further folders: each selection waits for the task or leaves the listing to the
+// later one, and only the folder selected last is listed.
+TEST_F(SearcherFrameTest, ArrowKeysQueuedForTheTreeDuringALongListingListOnlyTheLastFolder)
+{
+    for (const char* folder : {"lag1", "lag2", "lag3"}) {
+        home.Folder(folder);
+        for (int n = 0; n < 2; ++n) {
+            home.File(std::string(folder) + "\\" + folder + "_" + std::to_string(n) + ".bms", Chart(folder, "x", n));
+        }
+    }
+    OwnScript(SlowListing);
+    Open(true);
+    VELKARO::Searcher::MainTree& tree = frame->GetTree();
+    VyTreeItem start = tree.GetSelected();
+    ASSERT_EQ(home.Root(), tree.GetItemIDList(start)->GetPath());
+    start.Expand();
+    VyTreeItem target = start.GetFirstChild();
+    for (int n = 0; n < 2 && target.IsValid(); ++n) {
+        target = target.GetNextSibling();
+    }
+    ASSERT_TRUE(target.IsValid());
+    const std::string targetPath = tree.GetItemIDList(target)->GetPath();
+
+    tree.SetFocus();
+    for (int n = 0; n < 3; ++n) {
+        tree.PostMessage(WM_KEYDOWN, VK_DOWN, 1);
+        tree.PostMessage(WM_KEYUP, VK_DOWN, 0xC0000001);
+    }
+    bool listed = false;
+    EXPECT_NO_THROW(listed = PumpUntil(
+                        [&] {
+                            return !frame->IsTaskRunning() && tree.GetSelected() == target &&
+                                   frame->GetList().GetItemCount() == 2;
+                        },
+                        60000));
+    EXPECT_TRUE(listed);
+    EXPECT_NO_THROW(WaitForTask());
+    VyForm::PumpMessages();
+    VyScreenshot::SaveWindow(frame->GetHandle(), std::string(VY_TEST_BINARY_DIR) + "/searcher_arrow_keys.png");
+    EXPECT_EQ(targetPath, tree.GetItemIDList(tree.GetSelected())->GetPath());
+    const std::string name = VyPath::GetFileName(targetPath, std::string());
+    for (const std::string& row : FirstColumn()) {
+        EXPECT_EQ(0u, row.rfind(name + "_", 0)) << row;
+    }
+    EXPECT_EQ(name, Rows().at(0).at(1));
 }
 
 TEST_F(SearcherFrameTest, ClosingWaitsForTheTaskAndWritesThePlacementAndTheSplitter)
