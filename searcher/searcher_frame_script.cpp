@@ -63,6 +63,8 @@ bool MainFrame::InitializeSquirrelVM()
     // Every entry's script instance and every processor menu belong to the old machine.
     list_.DeleteAllItems();
     pool_.ClearEntries();
+    // Nothing of a search result is left to lose.
+    searchResult_ = false;
     UnbindSquirrelVM();
     vm_.reset();
     vm_.emplace(this);

@@ -250,6 +250,29 @@ Searcher.display_filters.insert(0, {
 });
 )";
 
+// Whether the action brought up a dialog on this thread; a driver answers it with Yes.
+bool AsksWhile(const std::function<void()>& action)
+{
+    std::atomic<bool> asked{false};
+    std::atomic<bool> done{false};
+    const DWORD thread = ::GetCurrentThreadId();
+    VyFunctionThread driver([&] {
+        while (!done) {
+            if (HWND box = VyTest::FindThreadWindow(thread, &VyTest::IsVisibleDialog)) {
+                asked = true;
+                DialogDriver::PressButton(box, IDYES);
+                ::Sleep(200);
+            }
+            ::Sleep(10);
+        }
+    });
+    driver.Start();
+    action();
+    done = true;
+    driver.Wait();
+    return asked;
+}
+
 TEST_F(SearcherFrameTest, TheHomeFolderIsListedWithTheScriptsCellsOnEitherThread)
 {
     for (bool asynchronous : {false, true}) {
@@ -621,6 +644,25 @@ TEST_F(SearcherFrameTest, ArrowKeysQueuedForTheTreeDuringALongListingListOnlyThe
         EXPECT_EQ(0u, row.rfind(name + "_", 0)) << row;
     }
     EXPECT_EQ(name, Rows().at(0).at(1));
+}
+
+// A reload leaves the list empty: no search result is left to lose.
+TEST_F(SearcherFrameTest, AfterAReloadSelectingAFolderAsksNothingWhileAShownSearchResultStillAsks)
+{
+    Open(false);
+    Search(0);
+    ASSERT_TRUE(frame->IsShowingSearchResult());
+    Command(VELKARO::Searcher::Command::ReloadScripts);
+    EXPECT_EQ(0, frame->GetList().GetItemCount());
+    EXPECT_FALSE(frame->IsShowingSearchResult());
+    EXPECT_FALSE(AsksWhile([this] { frame->SelectFolderInTree(home.PathOf("sub")); }));
+    EXPECT_EQ((std::vector<std::string>{"deeper.bms"}), FirstColumn());
+    VyScreenshot::SaveWindow(frame->GetHandle(), std::string(VY_TEST_BINARY_DIR) + "/searcher_after_reload.png");
+
+    Search(0);
+    ASSERT_TRUE(frame->IsShowingSearchResult());
+    EXPECT_TRUE(AsksWhile([this] { frame->SelectHomeFolder(); }));
+    EXPECT_EQ(2u, RowsByName().count("demo.bms") + RowsByName().count("other.bms"));
 }
 
 TEST_F(SearcherFrameTest, ClosingWaitsForTheTaskAndWritesThePlacementAndTheSplitter)
