@@ -208,11 +208,26 @@ void ConvertBpmEventToBmsData(const BmsonData& data, BmsData& target, PositionCo
                   [](const BmsonData::BpmEvent& event) { return Utility::ToString(event.bpm); });
 }
 
+uint64_t SaturatingSum(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
 void ConvertStopEventToBmsData(const BmsonData& data, BmsData& target, PositionConverter& positions)
 {
+    // Stops at one pulse stop for as long as all of them together, as the slicing time line
+    // counts them: one object a pulse, since a channel position holds only one.
+    std::vector<BmsonData::StopEvent> events = data.stop_events;
+    std::stable_sort(events.begin(), events.end(),
+                     [](const BmsonData::StopEvent& a, const BmsonData::StopEvent& b) { return a.y < b.y; });
+    std::vector<BmsonData::StopEvent> summed;
+    for (const auto& event : events) {
+        if (!summed.empty() && summed.back().y == event.y) {
+            summed.back().duration = SaturatingSum(summed.back().duration, event.duration);
+        } else {
+            summed.push_back(event);
+        }
+    }
     // In 192nds of a four-beat bar.
     const double pulsesPer192nd = static_cast<double>(positions.GetResolution()) * 4.0 / 192.0;
-    ConvertEvents(data.stop_events, "StopEvent", target.stop, Word(9), target, positions,
+    ConvertEvents(std::move(summed), "StopEvent", target.stop, Word(9), target, positions,
                   [pulsesPer192nd](const BmsonData::StopEvent& event) {
                       return Utility::ToString(static_cast<double>(event.duration) / pulsesPer192nd);
                   });
@@ -296,8 +311,6 @@ int64_t SaturatingDifference(int64_t a, int64_t b)
     const __int128 difference = static_cast<__int128>(a) - b;
     return difference > INT64_MAX ? INT64_MAX : difference < INT64_MIN ? INT64_MIN : static_cast<int64_t>(difference);
 }
-
-uint64_t SaturatingSum(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 void CheckTempo(double bpm)
 {

@@ -179,6 +179,19 @@ TEST(BmsonToChart, HeadersTempoAndStops)
     EXPECT_EQ(Reduced(*chart, 0, "09"), "0001000002000000");
 }
 
+TEST(BmsonToChart, StopsAtOnePulseAddUp)
+{
+    BmsonData data = Chart();
+    data.stop_events = {{480, 240}, {0, 5}, {480, 240}};
+    auto chart = Convert(data);
+    // Two stops at 480 are one stop as long as both: 480 pulses are 96 192nds.
+    EXPECT_EQ(chart->stop.Get(Word(1)), "1");
+    EXPECT_EQ(chart->stop.Get(Word(2)), "96");
+    EXPECT_FALSE(chart->stop.IsDefined(Word(3)));
+    EXPECT_EQ(chart->headers.count("STOP03"), 0u);
+    EXPECT_EQ(Reduced(*chart, 0, "09"), "0102");
+}
+
 TEST(BmsonToChart, NotesAtOnePulseGetChannelsOfTheirOwn)
 {
     BmsonData data = Chart();
@@ -234,7 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "NumberOfObjectsIsOutOfBmsRangeException SoundChannel"},
         LimitCase{"BpmEvents", [](BmsonData& d) { d.bpm_events.assign(1296, {0, 120.0}); },
                   "NumberOfObjectsIsOutOfBmsRangeException BpmEvent"},
-        LimitCase{"StopEvents", [](BmsonData& d) { d.stop_events.assign(1296, {0, 1}); },
+        LimitCase{"StopEvents",
+                  [](BmsonData& d) {
+                      // Stops at one pulse are one object: every one here has a pulse of its own.
+                      for (uint64_t y = 0; y < 1296; ++y) {
+                          d.stop_events.push_back({y * 60, 1});
+                      }
+                  },
                   "NumberOfObjectsIsOutOfBmsRangeException StopEvent"},
         LimitCase{"OnePositionTooFine", [](BmsonData& d) { AddSound(d, "a.wav", {Note(1, 1)}); },
                   "BmsonResolutionExceededLimitException 960"},
@@ -422,6 +441,21 @@ TEST_F(BmsonToBms, SlicesOfSeveralSoundsAreMixed)
     EXPECT_EQ(mixed.left[1000], 28563 % 30000);
 }
 
+TEST_F(BmsonToBms, StopsAtOnePulseAddUpInTheTextAndTheSlices)
+{
+    VyTest::WriteBytes(In("a.wav"), RampWav(88200));
+    BmsonData data = Chart();
+    AddSound(data, "a.wav", {Note(1, 0), Note(1, 240, 0, true)});
+    data.stop_events = {{120, 120}, {120, 120}};
+    Run(data);
+    auto chart = Written();
+    // 120 pulses, half a beat and half a beat of stop, 120 pulses: 11025 + 22050 + 11025.
+    EXPECT_EQ(chart->wav.Get(Word(2)), "a.wav-44100-0.wav");
+    EXPECT_EQ(chart->stop.Get(Word(1)), "48");
+    EXPECT_FALSE(chart->stop.IsDefined(Word(2)));
+    EXPECT_EQ(Reduced(*chart, 0, "09"), "0001000000000000");
+}
+
 TEST_F(BmsonToBms, OggIsFoundForAMissingWav)
 {
     auto wave = std::make_shared<VELKARO::Core::Wave>();
@@ -541,6 +575,22 @@ TEST(BmsonConversion, MixesEverySoundAtItsPulse)
     // 480; 960 is reached after 1 s + 1 s + 1 s; 480 pulses at 240 BPM add 0.5 s.
     EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), (std::vector<size_t>{0, 22050, 154350}));
     EXPECT_EQ(conversion.converter->GetBmsData()->path, conversion.PathOf("song.BMSON"));
+}
+
+TEST(BmsonConversion, StopsAtOnePulseConvertAsOneStopAsLongAsBoth)
+{
+    const auto convert = [](const std::string& chart, const char* label) {
+        VyTest::ChartConversion conversion(TestName() + label);
+        conversion.AddFile("click.wav", VyTest::MakeClickWav(100, 10000));
+        EXPECT_TRUE(conversion.Run(chart, "out.wav", "song.bmson")) << label;
+        return VyTest::ReadBytes(conversion.PathOf("out.wav"));
+    };
+    std::string twice = Clicks;
+    const std::string one = R"({"y": 480, "duration": 480})";
+    twice.replace(twice.find(one), one.size(), R"({"y": 480, "duration": 240}, {"y": 480, "duration": 240})");
+    const std::string expected = convert(Clicks, "-one");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(convert(twice, "-two") == expected);
 }
 
 TEST(BmsonConversion, FaultyDocumentEndsTheConversion)
