@@ -33,6 +33,9 @@ bool Converter::Convert()
 {
     // A request made while idle belongs to no run; requests from now on count.
     abort_requested_.exchange(false);
+    // The run's clock starts before its first hook, which reads it too.
+    start_time_ = VyDateTime();
+    excluded_seconds_ = 0.0;
     try {
         try {
             Notify(callbacks.before_initialize_callback);
@@ -96,8 +99,6 @@ void Converter::Initialize()
     wave_.reset();
     reported_errors_.clear();
     most_serious_error_level_ = ErrorLevel::None;
-    start_time_ = VyDateTime();
-    excluded_seconds_ = 0.0;
     abort_requested_.exchange(false);
     delayed_abort_.exchange(false);
     running_.exchange(true);

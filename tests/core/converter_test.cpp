@@ -340,6 +340,28 @@ TEST(Converter, PausedTimeIsLeftOutOfTheElapsedTime)
     EXPECT_LT(converter.GetElapsedSeconds(), -999.0);
 }
 
+TEST(Converter, TheFirstHookReadsTheTimeOfItsOwnRun)
+{
+    VyTest::ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.AddFile("chart.bms", Chart);
+    ConvertParameter parameter = conversion.parameter;
+    parameter.input_file_path = conversion.PathOf("chart.bms");
+    Converter converter(parameter);
+    // A pause from before the run, and one of the run before, must not count in the next run.
+    converter.AddExcludedSeconds(99.0);
+    std::vector<double> early;
+    converter.callbacks.before_initialize_callback = [&](Converter& c) { early.push_back(c.GetElapsedSeconds()); };
+    converter.callbacks.after_finalize_callback = [](Converter& c) { c.AddExcludedSeconds(1000.0); };
+    ASSERT_TRUE(converter.Convert());
+    ASSERT_TRUE(converter.Convert());
+    ASSERT_EQ(early.size(), 2u);
+    for (double seconds : early) {
+        EXPECT_GE(seconds, 0.0);
+        EXPECT_LT(seconds, 60.0);
+    }
+}
+
 TEST(Converter, ExceptionsOfCallbacksLeaveConvert)
 {
     VyTest::ChartConversion files(TestName());
