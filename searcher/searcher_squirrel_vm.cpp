@@ -3,6 +3,7 @@
 
 #include "common/exception.h"
 #include "common_script/script_builder.h"
+#include "vyl/vy_squirrel_exception.h"
 
 #include <typeinfo>
 
@@ -29,6 +30,8 @@ const char* const ParseOnceNeedsFile =
     "\x83t\x83@\x83" "C\x83\x8b\x82\xc5\x82\xc8\x82\xa2\x83G\x83\x93\x83g\x83\x8a\x83I\x83u\x83W\x83" "F\x83N\x83g\x82"
     "\xc9\x82\xcd parse_as_bms_data_once \x8a\xd6\x90\x94\x82\xcd\x8c\xc4\x82\xd1\x8fo\x82\xb9\x82\xdc\x82\xb9\x82"
     "\xf1\x81" "B";
+const char* const NoInstance =
+    "Entry: the entry has no script instance (the constructor of its class must call Entry's constructor)";
 // A script may keep an instance past the listing that made it; its entry is gone by then.
 const char* const EntryGone = "Entry: the entry of this instance no longer exists";
 
@@ -251,8 +254,10 @@ void SquirrelVM::GetMember(const Object& container, const std::string& name)
 
 const Object& SquirrelVM::InstanceOf(Entry* entry)
 {
+    // A script class whose constructor does not call Entry's leaves its entry unbound: the
+    // script's fault, reported through the script error wrapper.
     if (!entry->GetScriptInstance()) {
-        throw InternalException(Unit, __LINE__);
+        throw VySquirrel::RuntimeException(NoInstance, {});
     }
     return *entry->GetScriptInstance();
 }

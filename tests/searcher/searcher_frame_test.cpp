@@ -13,6 +13,7 @@
 #include "searcher/searcher_icon_list.h"
 #include "vyl/vy_ini_file.h"
 #include "vyl/vy_path.h"
+#include "vyl/vy_thread.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -909,6 +910,42 @@ TEST_F(SearcherFrameTest, AScriptErrorInAListingEndsOnlyThatStep)
     Command(VELKARO::Searcher::Command::DisplayFilter, CBN_SELCHANGE);
     EXPECT_EQ(2u, RowsByName().size());
     EXPECT_EQ("Demo Song", RowsByName()["demo.bms"][1]);
+}
+
+TEST_F(SearcherFrameTest, AnEntryClassThatSkipsTheNativeConstructorIsAScriptErrorOnEitherThread)
+{
+    OwnScript("class Unbound extends Entry { constructor(p) {} } ::Entry <- Unbound;\n");
+    for (bool asynchronous : {false, true}) {
+        SCOPED_TRACE(asynchronous ? "asynchronous" : "on the GUI thread");
+        // The task thread shows its own boxes: every box of the process is answered.
+        std::vector<Box> boxes;
+        std::atomic<bool> done{false};
+        VyFunctionThread answerer([&] {
+            while (!done) {
+                for (HWND box : VyTest::VisibleWindowsOf(::GetCurrentProcessId(), &VyTest::IsVisibleDialog)) {
+                    if (::GetDlgItem(box, 0xFFFF)) {
+                        ::Sleep(100);
+                        boxes.push_back({DialogDriver::GetText(box), BoxText(box)});
+                        DialogDriver::PressButton(box, IDOK);
+                        VyTest::WaitUntil([box] { return !::IsWindow(box); }, 5000);
+                    }
+                }
+                ::Sleep(50);
+            }
+        });
+        answerer.Start();
+        Open(asynchronous);
+        done = true;
+        answerer.Wait();
+        ASSERT_FALSE(boxes.empty());
+        for (const Box& box : boxes) {
+            EXPECT_EQ(Text::MBScriptErrorCaption.GetString(), box.caption);
+            EXPECT_NE(std::string::npos, box.text.find("no script instance")) << box.text;
+        }
+        ASSERT_TRUE(::IsWindow(frame->GetHandle()));
+        EXPECT_EQ(0, frame->GetList().GetItemCount());
+        Close();
+    }
 }
 
 TEST_F(SearcherFrameTest, TheMenusAndTheToolBarHoldTheirCommands)

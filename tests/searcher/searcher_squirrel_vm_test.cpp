@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -313,6 +314,32 @@ TEST_F(SearcherVMTest, AKeptInstanceOfAReleasedEntryFailsWithAScriptError)
     // What the instance was told stays readable.
     EXPECT_EQ(Evaluate("kept.display_name").substr(0, 4), "demo");
     EXPECT_EQ(pool.GetEntryCount(), 1u);
+}
+
+// A script class whose constructor does not chain to Entry's leaves its entry unbound.
+TEST_F(SearcherVMTest, AnEntryWhoseClassSkipsTheNativeConstructorIsAScriptError)
+{
+    Run("Searcher.display_filters.append({ name = \"All\", filtering = function(e) { return true; } });"
+        "Searcher.column_groups.append({ name = \"G\", columns = [{ name = \"C\","
+        "  display_cell = function(e) { return 1; }, compare = function(a, b) { return 0; } }] });"
+        "class Unbound extends Entry { constructor(p) {} } ::Entry <- Unbound;");
+    auto file = AddFile("demo.bms");
+    EXPECT_FALSE(file->GetScriptInstance());
+    const std::function<void()> calls[] = {
+        [&] { vm.CallDisplayFilter(0, file.get()); },
+        [&] { vm.CallColumnDisplayCell(0, 1, file.get()); },
+        [&] { vm.CallColumnCompare(0, 1, file.get(), file.get()); },
+        [&] { vm.CallParseAsBmsDataOnce(file.get()); },
+    };
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const VySquirrel::Exception& error) {
+            EXPECT_NE(error.GetMessage().find("no script instance"), std::string::npos) << error.GetMessage();
+        }
+        EXPECT_EQ(vm.GetNativeAPI().GetTop(), 0);
+    }
 }
 
 TEST_F(SearcherVMTest, EntryProcessorsBecomeAMenuTreeWhoseItemsRunWithTheEntries)
