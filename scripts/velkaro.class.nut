@@ -123,3 +123,28 @@ hooks.after_output_to_file = function(converter) {
         print("Written: " + converter.output_file_path + "\n");
     }
 };
+
+// The parameter set's after-process settings: run the program with the arguments as they were
+// typed (no command interpreter sees them), wait for it when asked, then delete the output
+// when asked.
+hooks.after_process = function(converter) {
+    local parameter = converter.parameter;
+    if (!parameter.execute_after_process) {
+        return;
+    }
+    local program = parameter.after_process_execute_file;
+    if (program != "") {
+        local show = parameter.after_process_start_on_background ? VELKARO.ShowState.SHOW_MINIMIZED_NO_ACTIVE
+                                                                  : VELKARO.ShowState.SHOW_RESTORED;
+        local wait = parameter.after_process_wait_for_process_exit;
+        local code = VELKARO.create_process(program, parameter.after_process_execute_arguments, null, show, wait);
+        if (wait) {
+            print(program + " ended with " + code + ".\n");
+        }
+    }
+    local output = converter.output_file_path;
+    if (parameter.after_process_delete_output_file && output != null && Path.file_exist(output)) {
+        remove(output);
+        print("Deleted: " + output + "\n");
+    }
+};

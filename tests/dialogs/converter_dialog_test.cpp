@@ -960,4 +960,76 @@ TEST_F(ConverterDialogTest, AnOutputHookThatReturnsNullWritesNothing)
               ConverterDialog::CompletedWithErrors);
 }
 
+// The sample scripts apply the after-process settings: the program runs with its arguments,
+// the hook waits for it when asked and deletes the output when asked.
+TEST_F(ConverterDialogTest, TheAfterProcessSettingsRunTheProgramAndDeleteTheOutputWhenAsked)
+{
+    char system[MAX_PATH] = {};
+    ASSERT_GT(::GetSystemDirectoryA(system, MAX_PATH), 0u);
+    struct Case {
+        const char* label;
+        bool execute;
+        bool deleteOutput;
+    };
+    for (const Case& c : {Case{"run and keep", true, false}, Case{"run and delete", true, true},
+                          Case{"switched off", false, true}}) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        parameter.input_file_path = CopyDemo();
+        parameter.output_log = true;
+        parameter.log_file_path = PathOf("conversion.log");
+        parameter.execute_after_process = c.execute;
+        parameter.after_process_execute_file = std::string(system) + "\\cmd.exe";
+        // A blank in the copy's name: the arguments reach the program as they were typed.
+        parameter.after_process_execute_arguments =
+            "/C copy /Y \"" + PathOf("demo.wav") + "\" \"" + PathOf("the copy.wav") + "\"";
+        parameter.after_process_wait_for_process_exit = true;
+        parameter.after_process_start_on_background = true;
+        parameter.after_process_delete_output_file = c.deleteOutput;
+        Outcome outcome = Convert(true, [&](User& user) { ASSERT_TRUE(user.WaitFinished()); });
+        ExpectNoBoxLeft(outcome);
+        EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+        const std::string copy = ReadFile(PathOf("the copy.wav"));
+        const std::string output = ReadFile(PathOf("demo.wav"));
+        const std::string log = ReadFile(PathOf("conversion.log"));
+        if (!c.execute) {
+            EXPECT_EQ(copy, "");
+            EXPECT_GT(output.size(), 44u);
+            EXPECT_EQ(log.find("Deleted: "), std::string::npos) << log;
+            continue;
+        }
+        // The program had ended before the hook went on: it copied the whole output.
+        const std::string tool = ConvertAsTheTool(parameter, PathOf("tool.wav"));
+        ASSERT_GT(tool.size(), 44u);
+        EXPECT_TRUE(copy == tool) << copy.size() << " bytes copied";
+        EXPECT_NE(log.find(" ended with 0.\r\n"), std::string::npos) << log;
+        if (c.deleteOutput) {
+            EXPECT_FALSE(VyTest::FileExists(PathOf("demo.wav")));
+            EXPECT_NE(log.find("Deleted: " + PathOf("demo.wav") + "\r\n"), std::string::npos) << log;
+        } else {
+            EXPECT_TRUE(output == tool);
+        }
+    }
+}
+
+// A program that cannot be started is a script error of the hook; the output stays.
+TEST_F(ConverterDialogTest, AnAfterProcessProgramThatIsMissingIsAScriptErrorAndKeepsTheOutput)
+{
+    parameter.input_file_path = CopyDemo();
+    parameter.execute_after_process = true;
+    parameter.after_process_execute_file = PathOf("missing.exe");
+    parameter.after_process_wait_for_process_exit = true;
+    parameter.after_process_delete_output_file = true;
+    std::vector<std::string> boxes;
+    Outcome outcome = Convert(false, [&](User& user) {
+        boxes = user.AnswerEveryBox(Text::MBErrorScriptCaption.GetString(), 3000);
+        ASSERT_TRUE(user.WaitFinished());
+        user.Close();
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("CreateProcess Error"), std::string::npos) << boxes[0];
+    ExpectNoBoxLeft(outcome);
+    EXPECT_TRUE(VyTest::FileExists(PathOf("demo.wav")));
+}
+
 } // namespace
