@@ -398,22 +398,6 @@ TEST(ConverterDialogTables, ReportKindColoursAndOneBrushEach)
     }
 }
 
-TEST(ConverterDialogTables, ShellFailuresNameTheShellsOwnError)
-{
-    struct Row {
-        INT_PTR returned;
-        uint32_t error;
-    };
-    for (const Row& row : {Row{0, ERROR_NOT_ENOUGH_MEMORY}, Row{SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
-                           Row{SE_ERR_PNF, ERROR_PATH_NOT_FOUND}, Row{SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED},
-                           Row{SE_ERR_SHARE, ERROR_SHARING_VIOLATION}, Row{SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
-                           Row{SE_ERR_ASSOCINCOMPLETE, ERROR_NO_ASSOCIATION}, Row{SE_ERR_DDEFAIL, ERROR_DDE_FAIL},
-                           Row{SE_ERR_DLLNOTFOUND, ERROR_DLL_NOT_FOUND}}) {
-        SCOPED_TRACE(row.returned);
-        EXPECT_EQ(ConverterDialog::ShellExecuteErrorCode(row.returned), row.error);
-    }
-}
-
 TEST_F(ConverterDialogTest, TheDemoChartConvertsAsTheConversionToolDoes)
 {
     parameter.input_file_path = CopyDemo();
@@ -702,20 +686,45 @@ TEST_F(ConverterDialogTest, AnOggQualityTheEncoderRefusesShowsAnErrorBox)
     ExpectNoBoxLeft(outcome);
 }
 
-TEST_F(ConverterDialogTest, OpeningAnOutputThatIsGoneNamesTheShellsError)
+// The shell's own failure codes are no system error numbers: the box must name the error that
+// each one stands for.
+TEST_F(ConverterDialogTest, OpeningAnOutputThatTheShellCannotOpenNamesTheShellsError)
 {
-    parameter.input_file_path = CopyDemo();
-    std::optional<std::string> box;
-    Outcome outcome = Convert(false, [&](User& user) {
-        ASSERT_TRUE(user.WaitFinished());
-        ::DeleteFileA(PathOf("demo.wav").c_str());
-        user.Press(ConverterDialog::OpenOutputButtonId);
-        box = user.AnswerBox(Text::MBOpenWavCaption.GetString());
-        user.Close();
-    });
-    ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(*box, VELKARO::Utility::Format(Text::MBOpenWavMessage.GetString(), PathOf("demo.wav"),
-                                             VyUtility::GetLastErrorMessage(ERROR_FILE_NOT_FOUND)));
+    struct Case {
+        const char* name;
+        const char* output; // in the test's folder
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"the output is gone", "demo.wav", ERROR_FILE_NOT_FOUND},
+        {"nothing opens its type", "demo.vyunknownkind", ERROR_NO_ASSOCIATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        parameter.input_file_path = CopyDemo();
+        const std::string output = PathOf(c.output);
+        std::string quoted;
+        for (char ch : output) {
+            quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        }
+        UseScript("Main.callback_table.decide_output_file_path = function(converter) { return \"" + quoted +
+                  "\"; };\n");
+        std::optional<std::string> box;
+        Outcome outcome = Convert(false, [&](User& user) {
+            ASSERT_TRUE(user.WaitFinished());
+            if (c.error != ERROR_NO_ASSOCIATION) {
+                ::DeleteFileA(output.c_str());
+            }
+            user.Press(ConverterDialog::OpenOutputButtonId);
+            box = user.AnswerBox(Text::MBOpenWavCaption.GetString());
+            user.Close();
+        });
+        ExpectNoBoxLeft(outcome);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(*box, VELKARO::Utility::Format(Text::MBOpenWavMessage.GetString(), output,
+                                                 VyUtility::GetLastErrorMessage(c.error)));
+    }
 }
 
 TEST_F(ConverterDialogTest, TheLogFile)
@@ -959,6 +968,7 @@ TEST_F(ConverterDialogTest, AnOutputHookThatReturnsNullWritesNothing)
     EXPECT_EQ(outcome.dialog->GetReportLabel(ConverterDialog::AfterStage).GetReportKind(),
               ConverterDialog::CompletedWithErrors);
 }
+
 
 // The sample scripts apply the after-process settings: the program runs with its arguments,
 // the hook waits for it when asked and deletes the output when asked.

@@ -221,6 +221,36 @@ TEST_F(ConverterProgram, TheConfiguredLanguageLibraryGivesTheWindowItsTexts)
     EXPECT_NE(ReadBytesIfAny(ini).find("Language=japanese.dll"), std::string::npos);
 }
 
+// The searcher is started from the converter's own folder; without it there the box names the
+// path it tried and the system's text for the failure, and the converter goes on.
+TEST_F(ConverterProgram, StartingASearcherThatIsMissingNamesItsPathAndTheSystemsError)
+{
+    WriteBytes(ini, "[Settings]\r\nLanguage=english.dll\r\n");
+    Start("");
+    HWND window = WaitForMainWindow();
+    ASSERT_TRUE(window);
+    ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(2018, 0), 0);
+    namespace Text = VELKARO::StringTable::Main;
+    HWND box = WaitForBox(Text::MBStartSearcherErrorCaption.GetString());
+    ASSERT_TRUE(box);
+    const std::string path = folder + "\\velkaro_searcher.exe";
+    char system[512] = {};
+    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND, 0,
+                     system, sizeof(system), nullptr);
+    std::string reason = system;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
+        reason.pop_back();
+    }
+    const std::string text = BoxText(box);
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    ASSERT_FALSE(reason.empty());
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
+    PressOk(box);
+    EXPECT_TRUE(WaitForMainWindow());
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
 // What a command leaves uncaught ends the program through its main function: the window is
 // gone, nothing of the close is saved, and an in-house exception is logged in the ini file.
 class ConverterProgramFailure : public ConverterProgram {
@@ -311,6 +341,24 @@ TEST_F(ConverterProgramLanguage, AMissingLanguageLibraryEndsWithThree)
 {
     RunWithMissingLibrary("Error occurred while loading the language DLL.\r\nLanguage : missing.dll",
                           "Language selection error");
+}
+
+// With no name configured the library of the user locale is taken; when it is missing too,
+// the box names no library.
+TEST_F(ConverterProgramLanguage, AMissingLibraryOfTheLocaleIsReportedWithAnEmptyName)
+{
+    if (VELKARO::Utility::IsJapanese()) {
+        GTEST_SKIP() << "the user locale is Japanese";
+    }
+    ASSERT_TRUE(::DeleteFileA((folder + "\\lang\\english.dll").c_str()));
+    WriteBytes(ini, "[Settings]\r\nLanguage=\r\n");
+    Start("");
+    HWND box = WaitForBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(BoxText(box), "Error occurred while loading the language DLL.\r\nLanguage : ");
+    EXPECT_EQ(TextOf(box), "Language selection error");
+    PressOk(box);
+    EXPECT_EQ(WaitForExit(), 3);
 }
 
 TEST_F(ConverterProgramLanguage, JapaneseLocaleShowsTheLanguageBoxInJapanese)

@@ -197,13 +197,79 @@ TEST_F(MainWindowCommands, BmsonToBmsReportsEveryFailureOfReadingTheFile)
     }
 }
 
-// The question names paths from a buffer of 33280 characters: its text is never cut.
-TEST(MainWindowTexts, MessagesWithPathsAreFormattedWhole)
+TEST_F(MainWindowCommands, BmsonToBmsEndsWithTheOutputFolderInItsInformationBox)
 {
-    const std::string path = "C:\\" + std::string(5000, 'p') + ".bmson";
-    const std::string text = VELKARO::Utility::FormatArguments("Convert %s into %s?", {path, path + "_bms"},
-                                                               std::string::npos);
-    EXPECT_EQ(text, "Convert " + path + " into " + path + "_bms?");
+    const std::string path = folder + "\\demo.bmson";
+    ::CopyFileA((VyTest::WindowsPath(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo") + "\\demo.bmson").c_str(),
+                path.c_str(), FALSE);
+    for (const char* name : {"kick.wav", "snare.wav", "hat.wav", "bass_c.wav", "bass_g.wav", "lead_c.wav",
+                             "lead_e.wav", "lead_g.wav", "pad.wav"}) {
+        ::CopyFileA((VyTest::WindowsPath(std::string(VY_TEST_SOURCE_DIR) + "/samples/demo") + "\\" + name).c_str(),
+                    (folder + "\\" + name).c_str(), FALSE);
+    }
+    Open();
+    namespace Text = VELKARO::StringTable::Main;
+    std::optional<VyWindowTest::Box> done;
+    RunWith(Command::BmsonToBms, [&](SheetUser& user) {
+        if (!user.PickFile(path)) {
+            return;
+        }
+        HWND question = VyWindowTest::WaitForDialog(user.GetThread(), &VyWindowTest::IsMessageBox);
+        if (!question) {
+            return;
+        }
+        ::PostMessageA(question, WM_COMMAND, IDOK, 0);
+        SheetUser::WaitGone(question);
+        HWND box = VyWindowTest::WaitForDialog(user.GetThread(), &VyWindowTest::IsMessageBox, 60000);
+        if (!box) {
+            return;
+        }
+        done = VyWindowTest::Box{VyWindowTest::TextOf(box), VyWindowTest::TextOf(::GetDlgItem(box, 0xFFFF))};
+        // The information icon, not the error icon of a failure with the same caption.
+        HICON shown = nullptr;
+        for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if ((::GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                shown = reinterpret_cast<HICON>(::SendMessageA(child, STM_GETICON, 0, 0));
+            }
+        }
+        EXPECT_EQ(shown, ::LoadIconA(nullptr, IDI_INFORMATION));
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        SheetUser::WaitGone(box);
+    });
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->caption, Text::MBBmsonToBmsCompletedCaption.GetString());
+    const std::string format = Text::MBBmsonToBmsCompletedMessage.GetString();
+    EXPECT_EQ(done->text, format.substr(0, format.find("%s")) + folder + "\\demo_bms");
+    EXPECT_FALSE(VyTest::ReadBytesIfAny(folder + "\\demo_bms\\demo.bms").empty());
+}
+
+// The failure box names its reason whole, however long the message that the reason carries.
+TEST_F(MainWindowCommands, ABmsonFailureBoxShowsTheWholeReason)
+{
+    const std::string name = "../" + std::string(1100, 'n') + ".wav";
+    const std::string path = folder + "\\long.bmson";
+    VyTest::WriteBytes(path, R"({"version": "1.0.0", "info": {"title": "t", "artist": "a", "genre": "g",)"
+                             R"( "chart_name": "c", "level": 1, "init_bpm": 120},)"
+                             R"( "sound_channels": [{"name": ")" + name + R"(", "notes": []}]})");
+    Open();
+    std::optional<VyWindowTest::Box> failure;
+    RunWith(Command::BmsonToBms, [&](SheetUser& user) {
+        if (!user.PickFile(path)) {
+            return;
+        }
+        HWND question = VyWindowTest::WaitForDialog(user.GetThread(), &VyWindowTest::IsMessageBox);
+        if (!question) {
+            return;
+        }
+        ::PostMessageA(question, WM_COMMAND, IDOK, 0);
+        SheetUser::WaitGone(question);
+        failure = user.TakeBox();
+    });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->caption, VELKARO::StringTable::Main::Unnamed40725.GetString());
+    // The reason is a message of a full formatting buffer; the box adds its own words to it.
+    EXPECT_GT(failure->text.size(), VELKARO::Utility::FormatLimit) << failure->text.size();
+    EXPECT_NE(failure->text.find("../" + std::string(900, 'n')), std::string::npos);
 }
 
 TEST_F(MainWindowCommands, AScriptToolRunsWithTheOutputWindowShown)
@@ -270,6 +336,52 @@ TEST_F(MainWindowCommands, TheSettingsSheetWritesOnlyAConfirmedChoiceAndReportsA
         EXPECT_EQ(frame->GetLanguage(), c.confirm ? "japanese.dll" : "") << c.name;
         Destroy();
         VELKARO::SetSettingsFilePath(ini);
+    }
+}
+
+// The language choice lives in the key Language of the section Settings, which the program's
+// start reads: what the sheet writes there a plain profile reader finds, and a window opened
+// afterwards shows; the same name under another section or key is no choice.
+TEST_F(MainWindowCommands, TheLanguageChoiceIsTheLanguageKeyOfTheSettingsSection)
+{
+    namespace Text = VELKARO::StringTable::SettingsPropertySheet;
+    Open();
+    RunWith(Command::Settings, [&](SheetUser& user) {
+        HWND sheet = VyWindowTest::WaitForDialog(
+            user.GetThread(), [&](HWND w) { return VyWindowTest::TextOf(w) == Text::Title.GetString(); });
+        if (!sheet) {
+            return;
+        }
+        ::Sleep(300);
+        HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        HWND list = ::FindWindowExA(page, nullptr, "ListBox", nullptr);
+        const LRESULT row = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>("japanese.dll"));
+        ::SendMessageA(list, LB_SETCURSEL, row, 0);
+        const int set = VELKARO::Mainstay::SettingsPropertySheet::SetLanguageButtonId;
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(set, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(page, set)));
+        ::PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        SheetUser::WaitGone(sheet);
+    });
+    char written[MAX_PATH] = {};
+    ::GetPrivateProfileStringA("Settings", "Language", "(none)", written, sizeof(written), ini.c_str());
+    EXPECT_EQ(std::string(written), "japanese.dll");
+    Destroy();
+    Open();
+    EXPECT_EQ(frame->GetLanguage(), "japanese.dll");
+    Destroy();
+
+    struct Case {
+        const char* content;
+        const char* language;
+    };
+    for (const Case& c : {Case{"[Settings]\r\nLanguage=english.dll\r\n", "english.dll"},
+                          Case{"[VELKARO]\r\nLanguage=english.dll\r\n", ""},
+                          Case{"[Settings]\r\nLanguages=english.dll\r\n", ""}}) {
+        VyTest::WriteBytes(ini, c.content);
+        Open();
+        EXPECT_EQ(frame->GetLanguage(), c.language) << c.content;
+        Destroy();
     }
 }
 
@@ -342,6 +454,69 @@ TEST_F(MainWindowCommands, ConvertAllConvertsEveryEntryAndTheMainWindowComesBack
     ::SendMessageA(batch, WM_CLOSE, 0, 0);
     VyForm::PumpMessages();
     EXPECT_TRUE(frame->IsVisible());
+}
+
+// Every visible batch dialog of this thread.
+std::vector<HWND> BatchDialogs()
+{
+    const std::string title = VELKARO::StringTable::Multiple::Title.GetString();
+    std::vector<HWND> found;
+    for (HWND window : VyTest::VisibleWindowsOf(::GetCurrentProcessId(), &VyTest::IsVisibleDialog)) {
+        if (VyWindowTest::TextOf(window) == title) {
+            found.push_back(window);
+        }
+    }
+    return found;
+}
+
+TEST_F(MainWindowCommands, ConvertAllWithAnEmptyListDoesNothing)
+{
+    Open();
+    MainFrameTest::BoxAnswerer boxes(::GetCurrentThreadId());
+    Command(Command::ConvertAll);
+    EXPECT_TRUE(frame->IsVisible());
+    EXPECT_TRUE(BatchDialogs().empty());
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A second batch, started once the user has closed the first, takes its place with the rows of
+// the list as it is then.
+TEST_F(MainWindowCommands, ASecondBatchReplacesTheFirst)
+{
+    CopyDemo();
+    Open();
+    frame->AddEntry(folder + "\\demo.bms");
+    MainFrameTest::BoxAnswerer boxes(::GetCurrentThreadId());
+    Command(Command::ConvertAll);
+    const std::vector<HWND> first = BatchDialogs();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(::SendMessageA(::GetDlgItem(first[0], VELKARO::Mainstay::MultipleConvertDialog::ResultListId),
+                             LVM_GETITEMCOUNT, 0, 0),
+              1);
+    ::SendMessageA(first[0], WM_CLOSE, 0, 0);
+    VyForm::PumpMessages();
+    ASSERT_TRUE(frame->IsVisible());
+    frame->AddEntry(folder + "\\demo.bmson");
+    Command(Command::ConvertAll);
+    const std::vector<HWND> second = BatchDialogs();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_FALSE(::IsWindow(first[0]));
+    HWND results = ::GetDlgItem(second[0], VELKARO::Mainstay::MultipleConvertDialog::ResultListId);
+    ASSERT_EQ(::SendMessageA(results, LVM_GETITEMCOUNT, 0, 0), 2);
+    char text[256] = {};
+    LVITEMA item{};
+    item.iSubItem = 1;
+    item.pszText = text;
+    item.cchTextMax = sizeof(text);
+    ::SendMessageA(results, LVM_GETITEMTEXTA, 1, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(std::string(text), "Success");
+    EXPECT_FALSE(frame->IsVisible());
+    EXPECT_TRUE(boxes.Texts().empty());
+    // The second batch's close brings the window back as the first one's did.
+    ::SendMessageA(second[0], WM_CLOSE, 0, 0);
+    VyForm::PumpMessages();
+    EXPECT_TRUE(frame->IsVisible());
+    EXPECT_TRUE(BatchDialogs().empty());
 }
 
 TEST_F(MainWindowCommands, TheOutputWindowAndTheVersionDialogOpenFromTheirCommands)

@@ -242,4 +242,38 @@ TEST_F(MultipleConvertDialogTest, TheUsersAbortStopsTheBatchAfterTheCurrentEntry
     EXPECT_TRUE(VyWindowTest::PumpUntil([&] { return batch.GetHandle() == nullptr || !::IsWindow(batch.GetHandle()); }, 5000));
 }
 
+// Only the user's abort stops a batch: an entry that ends aborted by its own error is reported
+// by its conversion dialog, and the next entry converts.
+TEST_F(MultipleConvertDialogTest, AnEntryThatEndsAbortedDoesNotStopTheBatch)
+{
+    const std::vector<std::string> charts = {DemoChart("first"), folder + "\\missing\\demo.bms",
+                                             DemoChart("third")};
+    VELKARO::Core::ConvertParameter common;
+    MultipleConvertDialog batch(main, common, EntriesOf(charts));
+    std::string abortBox;
+    RunBatch(batch, [&] {
+        HWND box = nullptr;
+        WaitUntil([&] { return (box = VisibleWindowWithCaption(
+                                    VELKARO::StringTable::Convert::MBErrorAbortCaption.GetString())) != nullptr; },
+                  60000);
+        if (box) {
+            ::Sleep(100);
+            abortBox = TextOf(::GetDlgItem(box, 0xFFFF));
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+            WaitUntil([box] { return !::IsWindow(box); }, 5000);
+        }
+        WaitUntil([&] { return !batch.IsRunning(); }, 60000);
+    });
+    EXPECT_NE(abortBox.find(charts[1]), std::string::npos) << abortBox;
+    EXPECT_TRUE(leftBoxes.empty());
+    const std::vector<std::vector<std::string>> expected = {{charts[0], "Success", "None"},
+                                                            {charts[1], "Aborted", "ImmediatelyAbort"},
+                                                            {charts[2], "Success", "None"}};
+    EXPECT_EQ(Rows(batch), expected);
+    EXPECT_TRUE(VyTest::FileExists(folder + "\\third\\demo.wav"));
+    EXPECT_EQ(TextOf(batch.GetStatusLabel().GetHandle()), Text::StatusTextCompleted.GetString());
+    ::PostMessageA(batch.GetHandle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(VyWindowTest::PumpUntil([&] { return batch.GetHandle() == nullptr || !::IsWindow(batch.GetHandle()); }, 5000));
+}
+
 } // namespace

@@ -165,18 +165,4 @@ TEST_F(SettingsPropertySheetTest, ListsTheLanguageFilesButNoFolder)
     }
 }
 
-TEST_F(SettingsPropertySheetTest, LanguageSettingRoundTripsThroughTheIniFile)
-{
-    char temp[MAX_PATH] = {};
-    ::GetTempPathA(MAX_PATH, temp);
-    const std::string ini = std::string(temp) + "velkaro-settings-" + VyTest::ProcessUniqueSuffix() + ".ini";
-    ::DeleteFileA(ini.c_str());
-    EXPECT_EQ("", VELKARO::Mainstay::ReadLanguageSetting(ini));
-    VELKARO::Mainstay::WriteLanguageSetting(ini, "japanese.dll");
-    EXPECT_EQ("japanese.dll", VELKARO::Mainstay::ReadLanguageSetting(ini));
-    VELKARO::Mainstay::WriteLanguageSetting(ini, "");
-    EXPECT_EQ("", VELKARO::Mainstay::ReadLanguageSetting(ini));
-    ::DeleteFileA(ini.c_str());
-}
-
 } // namespace

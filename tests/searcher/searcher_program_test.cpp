@@ -273,6 +273,25 @@ TEST_F(SearcherProgramTest, AMissingLanguageLibraryIsReportedWithItsNameAndEndsW
     EXPECT_EQ(3, program.WaitForExit());
 }
 
+// No name configured: the library of the user locale, which is missing here too; the box
+// names no library.
+TEST_F(SearcherProgramTest, AMissingLibraryOfTheLocaleIsReportedWithAnEmptyName)
+{
+    if (::GetUserDefaultLCID() == 1041) {
+        GTEST_SKIP() << "the user locale is Japanese";
+    }
+    WriteSettings("");
+    ASSERT_TRUE(::DeleteFileA(app.PathOf("lang\\english.dll").c_str()));
+    Program program(ProgramPath());
+    ASSERT_TRUE(program.IsStarted());
+    HWND box = program.WaitForWindow("#32770");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ("Language selection error", TextOf(box));
+    EXPECT_EQ("Error occurred while loading the language DLL.\r\nLanguage : ", TextOf(::GetDlgItem(box, 0xFFFF)));
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(3, program.WaitForExit());
+}
+
 // An in-house exception that a command leaves uncaught ends the program: logged in the ini
 // file, the generic box, exit code 2, and nothing of the close saved.
 TEST_F(SearcherProgramTest, AnInHouseExceptionFromACommandIsLoggedAndEndsWithCodeTwo)
