@@ -428,6 +428,12 @@ void MainFrame::RestorePlacement()
 
 VyWindow::WMResult MainFrame::StoreSettingsOnClose()
 {
+    // A close that another program or the session's end posts while a modal window of this one
+    // (a conversion, the entry dialog) or a batch runs would destroy their windows under them
+    // and end the loops they run in: it is refused, as the system menu's close is.
+    if (!IsEnabled() || (batchDialog_ && batchDialog_->IsRunning())) {
+        return WMResult::Handled(0);
+    }
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     SavePlacement(GetWindowPlacement(placement));

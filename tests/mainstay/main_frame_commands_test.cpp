@@ -519,6 +519,79 @@ TEST_F(MainWindowCommands, ASecondBatchReplacesTheFirst)
     EXPECT_TRUE(BatchDialogs().empty());
 }
 
+// A close that another program or the session's end posts to the main window while one entry or
+// all of them convert would destroy the conversion's windows under it: it is refused, the
+// conversion ends as it would have, and a close afterwards goes through.
+TEST_F(MainWindowCommands, AClosePostedWhileAConversionRunsIsRefused)
+{
+    struct Case {
+        const char* name;
+        int command;
+    };
+    const Case cases[] = {{"one entry", Command::ConvertOne}, {"all entries", Command::ConvertAll}};
+    CopyDemo();
+    const std::string script = folder + "\\slow.nut";
+    // Mixing holds the conversion long enough for the close to come while it runs.
+    VyTest::WriteBytes(script, "Main.callback_table.before_mixin_waves = function(converter) {\n"
+                               "    local start = clock(); while (clock() - start < 1.5) {}\n"
+                               "};\n");
+    const std::string wave = folder + "\\demo.wav";
+    const std::string title = VELKARO::StringTable::Convert::Title.GetString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileA(wave.c_str());
+        Open();
+        frame->GetCommonParameter().use_script_file = true;
+        frame->GetCommonParameter().script_file_path = script;
+        frame->AddEntry(folder + "\\demo.bms");
+        frame->GetList().GetItem(0).SetSelected(true);
+        const HWND window = frame->GetHandle();
+        const DWORD thread = ::GetCurrentThreadId();
+        bool mainAfterClose = false, dialogAfterClose = false;
+        std::vector<std::string> boxes;
+        std::atomic<bool> returned{false};
+        VyFunctionThread user([&] {
+            HWND dialog = VyTest::WaitForThreadDialog(
+                thread, [&](HWND w) { return VyTest::TextOf(w) == title; }, 20000);
+            if (dialog) {
+                ::Sleep(300);
+            }
+            ::PostMessageA(window, WM_CLOSE, 0, 0);
+            ::Sleep(500);
+            mainAfterClose = ::IsWindow(window) != FALSE;
+            dialogAfterClose = dialog && ::IsWindow(dialog);
+            // The conversion dialog refuses to close until its conversion is over; a batch's
+            // dialogs close by themselves. A box of any thread is answered (the worker's too).
+            for (int i = 0; i < 600 && !returned; ++i) {
+                if (HWND box = VyTest::FindVisibleWindowOf(::GetCurrentProcessId(), [](HWND w) {
+                        return VyTest::IsVisibleDialog(w) && VyWindowTest::IsMessageBox(w);
+                    })) {
+                    boxes.push_back(VyTest::TextOf(::GetDlgItem(box, 0xFFFF)));
+                    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+                } else if (c.command == Command::ConvertOne && dialog) {
+                    ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+                }
+                ::Sleep(100);
+            }
+        });
+        user.Start();
+        Command(c.command);
+        returned = true;
+        user.Wait();
+        EXPECT_TRUE(mainAfterClose);
+        EXPECT_TRUE(dialogAfterClose);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_GT(VyTest::ReadBytesIfAny(wave).size(), 44u);
+        ASSERT_TRUE(::IsWindow(window));
+        // Nothing runs any more: the close goes through and saves the settings.
+        ::DeleteFileA(ini.c_str());
+        ::PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(VyWindowTest::PumpUntil([&] { return !::IsWindow(window); }, 5000));
+        EXPECT_NE(VyTest::ReadBytesIfAny(ini).find("Placement="), std::string::npos);
+        Destroy();
+    }
+}
+
 TEST_F(MainWindowCommands, TheOutputWindowAndTheVersionDialogOpenFromTheirCommands)
 {
     Open();
