@@ -117,16 +117,22 @@ void Converter::OutputToFile()
     if (output_file_path_.empty()) {
         return;
     }
+    // A long file takes seconds: an abort stops the writing, and the file begun goes with it.
+    const Wave::StopRequest stop = [this] { return abort_requested_.load(); };
+    bool written = false;
     try {
         if (parameter_.output_as_ogg) {
-            wave_->WriteToFileAsOgg(output_file_path_, static_cast<float>(parameter_.ogg_base_quality));
+            written = wave_->WriteToFileAsOgg(output_file_path_, static_cast<float>(parameter_.ogg_base_quality), stop);
         } else {
-            wave_->WriteToFile(output_file_path_);
+            written = wave_->WriteToFile(output_file_path_, stop);
         }
     } catch (const AudioFileOpenException& error) {
         ReportOutputFileAccessError(error);
         // A file that cannot be opened ends the conversion whatever the abort levels say.
         throw AbortController{error.GetMessage()};
+    }
+    if (!written) {
+        throw AbortController{};
     }
 }
 

@@ -534,6 +534,15 @@ public:
             throw WavFileWriteException(path_, errno);
         }
     }
+    // A write that was stopped leaves no file behind.
+    void Discard()
+    {
+        std::fclose(file_);
+        file_ = nullptr;
+        if (std::optional<std::string> runtimePath = VyFile::GetRuntimePath(path_)) {
+            std::remove(runtimePath->c_str());
+        }
+    }
     // A full disk often shows only when the buffers go out.
     void Close()
     {
@@ -572,6 +581,16 @@ void PutInt16(uint8_t* p, int16_t v)
     PutUInt16(p, static_cast<uint16_t>(v));
 }
 
+// Thrown between two blocks of a write that the caller asked to stop; never leaves the writer.
+struct WriteStopped {};
+
+void CheckStopRequest(const Wave::StopRequest& stop)
+{
+    if (stop && stop()) {
+        throw WriteStopped{};
+    }
+}
+
 // Visits every sample from the first index to the last in runs of at most `most` samples.
 template <class Visit>
 void ForEachRunInOrder(const SampleVector& negative, const SampleVector& positive, size_t most,
@@ -591,7 +610,7 @@ void ForEachRunInOrder(const SampleVector& negative, const SampleVector& positiv
 
 } // namespace
 
-void Wave::WriteToFile(const std::string& path) const
+bool Wave::WriteToFile(const std::string& path, const StopRequest& stop) const
 {
     if (!Utility::CreateDirectories(path)) {
         throw AudioFileOpenException(path, 2);
@@ -622,15 +641,23 @@ void Wave::WriteToFile(const std::string& path) const
 
     constexpr size_t BlockSamples = 16384;
     std::vector<uint8_t> block(4 * BlockSamples);
-    ForEachRunInOrder(negative_, positive_, BlockSamples, [&](const Sample* samples, size_t count) {
-        uint8_t* p = block.data();
-        for (size_t i = 0; i < count; ++i, p += 4) {
-            PutInt16(p, SampleArithmetic::ToInt16(samples[i].left));
-            PutInt16(p + 2, SampleArithmetic::ToInt16(samples[i].right));
-        }
-        out.Write(block.data(), 4 * count);
-    });
+    try {
+        ForEachRunInOrder(negative_, positive_, BlockSamples, [&](const Sample* samples, size_t count) {
+            CheckStopRequest(stop);
+            uint8_t* p = block.data();
+            for (size_t i = 0; i < count; ++i, p += 4) {
+                PutInt16(p, SampleArithmetic::ToInt16(samples[i].left));
+                PutInt16(p + 2, SampleArithmetic::ToInt16(samples[i].right));
+            }
+            out.Write(block.data(), 4 * count);
+        });
+        CheckStopRequest(stop);
+    } catch (const WriteStopped&) {
+        out.Discard();
+        return false;
+    }
     out.Close();
+    return true;
 }
 
 namespace {
@@ -671,7 +698,7 @@ struct VorbisEncoder {
 // Encodes the samples from the first index on into the stream; the encoder's state is cleared
 // before the caller closes the file.
 void EncodeOgg(OutputStream& out, const SampleVector& negative, const SampleVector& positive,
-               float quality)
+               float quality, const Wave::StopRequest& stop)
 {
     VorbisEncoder encoder;
     if (vorbis_encode_init_vbr(&encoder.info, 2, Wave::SamplesPerSecond, quality) != 0) {
@@ -726,6 +753,7 @@ void EncodeOgg(OutputStream& out, const SampleVector& negative, const SampleVect
     // Full scale 2^31 is 1.0 for the encoder; nothing is clamped.
     constexpr size_t ChunkSamples = 4140;
     auto feed = [&](const Sample* samples, size_t count) {
+        CheckStopRequest(stop);
         float** buffer = vorbis_analysis_buffer(&encoder.dsp, static_cast<int>(count));
         for (size_t i = 0; i < count; ++i) {
             buffer[0][i] = static_cast<float>(samples[i].left) * 4.656613e-10f;
@@ -745,11 +773,18 @@ void EncodeOgg(OutputStream& out, const SampleVector& negative, const SampleVect
 
 } // namespace
 
-void Wave::WriteToFileAsOgg(std::string path, float quality) const
+bool Wave::WriteToFileAsOgg(std::string path, float quality, const StopRequest& stop) const
 {
     OutputStream out(path);
-    EncodeOgg(out, negative_, positive_, quality);
+    try {
+        EncodeOgg(out, negative_, positive_, quality, stop);
+        CheckStopRequest(stop);
+    } catch (const WriteStopped&) {
+        out.Discard();
+        return false;
+    }
     out.Close();
+    return true;
 }
 
 } // namespace Core

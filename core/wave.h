@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -207,8 +208,11 @@ public:
     void FadeOut(int64_t start, int64_t last, double endGain);
     void Clear();
 
-    void WriteToFile(const std::string& path) const;
-    void WriteToFileAsOgg(std::string path, float quality) const;
+    // Asked between the blocks of a write; true stops it.
+    using StopRequest = std::function<bool()>;
+    // False when the request stopped the write: then the file that was begun is gone.
+    bool WriteToFile(const std::string& path, const StopRequest& stop = nullptr) const;
+    bool WriteToFileAsOgg(std::string path, float quality, const StopRequest& stop = nullptr) const;
 
 private:
     struct PlacementRange;

@@ -192,12 +192,21 @@ std::string ConverterDialog::GetLogText() const
 
 bool ConverterDialog::Abort()
 {
+    // Before the worker has begun the request is kept in user-aborted, which the worker takes up
+    // once the converter has initialised.
+    std::lock_guard<std::mutex> lock(abortLock_);
     if (!abortable_) {
         return false;
     }
     userAborted_ = true;
     converter_.RequestAbort(true);
     return true;
+}
+
+void ConverterDialog::EndAbortable()
+{
+    std::lock_guard<std::mutex> lock(abortLock_);
+    abortable_ = false;
 }
 
 bool ConverterDialog::Created()
@@ -342,7 +351,6 @@ void ConverterDialog::LoadScripts()
 
 void ConverterDialog::ThreadInitializeAndStart()
 {
-    abortable_ = true;
     worker_ = std::make_unique<VyFunctionThread>([this] { RunConversion(); });
     worker_->Start();
 }

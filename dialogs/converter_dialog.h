@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -75,7 +76,8 @@ public:
     int GetMostSeriousErrorLevel() const { return converter_.GetMostSeriousErrorLevel(); }
     // The log as it was when the dialog closed, or the log window's text until then.
     std::string GetLogText() const;
-    // Asks the running conversion to stop as the user's abort; any thread. Whether one ran.
+    // Asks the conversion to stop as the user's abort, also before its worker has begun; any
+    // thread. False once the conversion has finished: then there is nothing left to stop.
     bool Abort();
 
     // The process-wide tables: result names both ways, and one brush per report kind.
@@ -138,6 +140,8 @@ private:
     void OnError(ConvertException& error);
     void OnAborted();
     void OnAfterFinalize();
+    void OnOutputWritten();
+    void EndAbortable();
     void WriteToLogFile(const std::string& text);
     void ShowErrorBox(const std::string& text, const std::string& caption);
 
@@ -183,8 +187,10 @@ private:
     int keySoundCount_ = 0;
     // Set by the user's abort on the dialog's thread or another; nothing resets it.
     std::atomic<bool> userAborted_{false};
-    // From Created until the conversion has finished or failed: an abort still has an effect.
-    std::atomic<bool> abortable_{false};
+    // Until the output file is complete or the conversion has finished or failed: an abort
+    // still has an effect. Abort tests and acts under the lock, so no request follows the end.
+    std::atomic<bool> abortable_{true};
+    std::mutex abortLock_;
     // The worker has said its last word: only then may the dialog close.
     // Written on the dialog's thread; a test's user may look at it from another.
     std::atomic<bool> workerEnded_{false};

@@ -116,10 +116,13 @@ void ConverterDialog::RunConversion()
             ShowErrorBox(text, Text::MBErrorAbortCaption.GetString());
         }
     } catch (const std::bad_alloc&) {
-        abortable_ = false;
+        // The conversion did not end: whatever it wrote, it is no success.
+        EndAbortable();
+        result_ = ResultAborted;
         ShowErrorBox(Text::MBErrorMemoryMessage.GetString(), Text::MBErrorMemoryCaption.GetString());
     } catch (...) {
-        abortable_ = false;
+        EndAbortable();
+        result_ = ResultAborted;
         ShowErrorBox(Text::MBErrorUnexpectedMessage.GetString(), Text::MBErrorUnexpectedCaption.GetString());
     }
     // Posted in this order, so the dialog is closable by the time the close arrives.
@@ -244,8 +247,12 @@ void ConverterDialog::RegisterConverterCallbacks()
         CallCallback(Tag::before_output_to_file);
     };
     c.after_output_to_file_callback = [this](Converter&) {
+        const bool written = !converter_.GetOutputFilePath().empty();
+        if (written) {
+            OnOutputWritten();
+        }
         EndStage(AfterStage);
-        if (converter_.GetOutputFilePath().empty()) {
+        if (!written) {
             SetReport(AfterStage, CompletedWithErrors, Text::ReportLabelAfterOutputToFileNoOutput.GetString());
         }
         statusLabel_.SetText(Utility::Format(Text::ReportResultAfterOutputToFileCompleted.GetString(),
@@ -259,9 +266,21 @@ void ConverterDialog::RegisterConverterCallbacks()
     c.aborted_callback = [this](Converter&) { OnAborted(); };
 }
 
+// The output file is complete: an abort from now on would end the conversion beside it. A
+// request that came while the last block was written is withdrawn; the file stands.
+void ConverterDialog::OnOutputWritten()
+{
+    {
+        std::lock_guard<std::mutex> lock(abortLock_);
+        abortable_ = false;
+        converter_.RequestAbort(false);
+    }
+    abortButton_.SetEnabled(false);
+}
+
 void ConverterDialog::OnAfterFinalize()
 {
-    abortable_ = false;
+    EndAbortable();
     abortButton_.SetEnabled(false);
     if (converter_.GetWave()) {
         SetResultButtonsEnabled(true);

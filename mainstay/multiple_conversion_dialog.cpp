@@ -161,10 +161,16 @@ void MultipleConvertDialog::ConvertOne(size_t index)
     row.SetSubItemText(2, ErrorLevelMap::GetName(level).value_or(std::to_string(level)));
 }
 
+// The request stays with the batch: a conversion that has not begun or has already finished
+// takes no abort, and the batch must stop all the same.
 void MultipleConvertDialog::AbortCurrent()
 {
     batchLock_.Execute([this] {
-        if (running_ && current_) {
+        if (!running_) {
+            return;
+        }
+        stop_ = true;
+        if (current_) {
             current_->Abort();
         }
     });

@@ -54,7 +54,8 @@ public:
 
     // Runs the batch on this thread; returns when every entry is done or the user aborted.
     void ConvertStart();
-    // The user's abort of the conversion being shown; the batch stops after it.
+    // The user's abort of the conversion being shown, whatever its moment; the batch converts no
+    // entry after it.
     void AbortCurrent();
     void ShowLogOfSelected();
 

@@ -103,6 +103,44 @@ TEST(WaveWriteToFile, ALongWaveReadsBackAsWritten)
     EXPECT_EQ(back->GetPositiveHalf(), samples);
 }
 
+// The caller is asked between the blocks of both writers whether to stop: a stop leaves no file
+// of the write behind, a write never stopped is whole.
+TEST(WaveWriteStop, AStoppedWriteLeavesNoFileAndAnUnstoppedOneIsWhole)
+{
+    struct Case {
+        const char* name;
+        bool ogg;
+        int stopAt; // the question that says stop; 0 for none
+    };
+    const Case cases[] = {{"WAV at the first block", false, 1}, {"WAV in the middle", false, 4},
+                          {"WAV never", false, 0},          {"Ogg at the first block", true, 1},
+                          {"Ogg in the middle", true, 20},  {"Ogg never", true, 0}};
+    // Many blocks of either writer, and a negative half.
+    SampleVector samples(200000, Sample(1 << 28, -(1 << 28)));
+    const Wave wave = Stereo(-30000, samples);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = TempPath(std::string("-") + (c.ogg ? "o" : "w") + std::to_string(c.stopAt) +
+                                          (c.ogg ? ".ogg" : ".wav"));
+        int asked = 0;
+        const Wave::StopRequest stop = [&] { return ++asked == c.stopAt; };
+        const bool written = c.ogg ? wave.WriteToFileAsOgg(path, 0.1f, stop) : wave.WriteToFile(path, stop);
+        EXPECT_EQ(written, c.stopAt == 0);
+        EXPECT_EQ(::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES, c.stopAt == 0);
+        if (c.stopAt == 0) {
+            EXPECT_GT(asked, 4);
+            if (c.ogg) {
+                EXPECT_EQ(WaveMaker(false).MakeFromOggFile(path)->GetLength(), wave.GetLength());
+            } else {
+                EXPECT_EQ(ReadBytes(path).size(), 44u + 4u * wave.GetLength());
+            }
+            ::DeleteFileA(path.c_str());
+        } else {
+            EXPECT_EQ(asked, c.stopAt);
+        }
+    }
+}
+
 TEST(WaveWriteToFile, CreatesTheMissingFolders)
 {
     const std::string path = TempPath("-folder") + "\\a\\b\\out.wav";

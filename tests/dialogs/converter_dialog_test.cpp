@@ -1042,4 +1042,90 @@ TEST_F(ConverterDialogTest, AnAfterProcessProgramThatIsMissingIsAScriptErrorAndK
     EXPECT_TRUE(VyTest::FileExists(PathOf("demo.wav")));
 }
 
+// A failure that leaves the conversion ends in the unexpected-error box, and the conversion is no
+// success: nothing was written. The failure here is a control of the dialog gone under the worker
+// (the default handling of a close destroys it), so the worker's next text for it fails.
+TEST_F(ConverterDialogTest, AFailureThatEndsTheConversionIsAnAbortedResult)
+{
+    parameter.input_file_path = CopyDemo();
+    UseScript("Main.callback_table.before_mixin_waves = function(converter) {\n"
+              "    local start = clock(); while (clock() - start < 1.0) {}\n"
+              "};\n");
+    std::optional<std::string> box;
+    Outcome outcome = Convert(true, [&](User& user) {
+        ASSERT_TRUE(user.WaitForKind(ConverterDialog::MixStage, ConverterDialog::Running));
+        ::PostMessageA(user.Dialog().GetStatusLabel().GetHandle(), WM_CLOSE, 0, 0);
+        box = user.AnswerBox(Text::MBErrorUnexpectedCaption.GetString());
+        WaitUntil([&] { return !user.IsOpen(); }, 10000);
+    });
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(*box, Text::MBErrorUnexpectedMessage.GetString());
+    ExpectNoBoxLeft(outcome);
+    EXPECT_EQ(outcome.shown, ConverterDialog::ResultAborted);
+    EXPECT_EQ(outcome.dialog->GetResult(), ConverterDialog::ResultAborted);
+    EXPECT_FALSE(VyTest::FileExists(PathOf("demo.wav")));
+}
+
+// A long Ogg output takes seconds to write. An abort while it is written stops the writing and
+// leaves no file; an abort that comes once the file is complete has nothing left to stop: the
+// conversion ends as it did, beside its file, never as aborted.
+TEST_F(ConverterDialogTest, AnAbortWhileTheOutputIsWrittenLeavesNoFileAndOneAfterItIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool whileWriting;
+    };
+    const Case cases[] = {{"while the file is written", true}, {"once the file is complete", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // Three minutes of track at a second a bar, one click at each end.
+        VyTest::WriteBytes(PathOf("click.wav"), VyTest::MakeClickWav(4410, 8000));
+        VyTest::WriteBytes(PathOf("long.bms"), "#BPM 240\r\n#WAV01 click.wav\r\n#00011:01\r\n#18011:01\r\n");
+        parameter.input_file_path = PathOf("long.bms");
+        parameter.output_as_ogg = true;
+        UseScript("Main.callback_table.after_output_to_file = function(converter) {\n"
+                  "    local start = clock(); while (clock() - start < 1.5) {}\n"
+                  "};\n");
+        const std::string output = PathOf("long.ogg");
+        Snapshot afterAbort;
+        bool accepted = false, sawFile = false;
+        std::optional<std::string> box;
+        Outcome outcome = Convert(false, [&](User& user) {
+            ASSERT_TRUE(user.Window());
+            HWND status = user.Dialog().GetStatusLabel().GetHandle();
+            const std::string writing = Text::ReportResultOutputToFileRunning.GetString();
+            if (c.whileWriting) {
+                ASSERT_TRUE(WaitUntil([&] { return TextOf(status) == writing; }, 60000));
+                ::Sleep(300);
+            } else {
+                // The output stage has ended; its hook holds the conversion.
+                ASSERT_TRUE(user.WaitForKind(ConverterDialog::AfterStage, ConverterDialog::Completed, 60000));
+                sawFile = VyTest::FileExists(output);
+            }
+            accepted = user.Dialog().Abort();
+            if (c.whileWriting) {
+                box = user.AnswerBox(Text::MBErrorAbortCaption.GetString());
+            }
+            ASSERT_TRUE(user.WaitFinished());
+            afterAbort = user.Take();
+            user.Close();
+        });
+        ExpectNoBoxLeft(outcome);
+        ASSERT_EQ(afterAbort.kinds.size(), static_cast<size_t>(ConverterDialog::StageCount));
+        EXPECT_EQ(accepted, c.whileWriting);
+        if (c.whileWriting) {
+            EXPECT_TRUE(box.has_value());
+            EXPECT_EQ(outcome.shown, ConverterDialog::UserAborted);
+            EXPECT_EQ(afterAbort.kinds[ConverterDialog::AfterStage], ConverterDialog::Aborted);
+            EXPECT_FALSE(VyTest::FileExists(output));
+        } else {
+            EXPECT_TRUE(sawFile);
+            EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+            EXPECT_EQ(afterAbort.kinds[ConverterDialog::AfterStage], ConverterDialog::Completed);
+            EXPECT_GT(ReadFile(output).size(), 1000u);
+        }
+    }
+}
+
 } // namespace

@@ -276,4 +276,79 @@ TEST_F(MultipleConvertDialogTest, AnEntryThatEndsAbortedDoesNotStopTheBatch)
     EXPECT_TRUE(VyWindowTest::PumpUntil([&] { return batch.GetHandle() == nullptr || !::IsWindow(batch.GetHandle()); }, 5000));
 }
 
+// A conversion that has not begun or has already finished takes no abort of its own, yet the
+// user's abort stops the batch: the entry being shown is the last one converted. The second
+// entry runs its own set, whose script keeps the chosen moment open.
+TEST_F(MultipleConvertDialogTest, TheUsersAbortStopsTheBatchWhateverTheMomentOfTheClick)
+{
+    struct Case {
+        const char* name;
+        const char* folder;
+        std::string script;    // of the second entry's own set
+        const char* secondRow; // the second entry's result
+    };
+    const std::string busy = "local function busy() { local start = clock(); while (clock() - start < 1.5) {} }\n";
+    const std::vector<Case> cases = {
+        // The GUI thread shows the loading's error box before it starts the worker.
+        {"before the worker begins", "before", "this is not squirrel\n", "UserAborted"},
+        // The converter has finalised; its last hook still runs.
+        {"after the conversion has finished", "after",
+         busy + "Main.callback_table.after_finalize = function(converter) { busy(); };\n", "Success"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string prefix = c.folder;
+        const std::vector<std::string> charts = {DemoChart(prefix + "-first"), DemoChart(prefix + "-second"),
+                                                 DemoChart(prefix + "-third")};
+        std::vector<Entry*> list = EntriesOf(charts);
+        const std::string script = folder + "\\" + prefix + ".nut";
+        VyTest::WriteBytes(script, c.script);
+        VELKARO::Core::ConvertParameter own;
+        own.use_script_file = true;
+        own.script_file_path = script;
+        list[1]->SetIndividualParameter(own);
+        MultipleConvertDialog batch(main, VELKARO::Core::ConvertParameter(), list);
+        bool clicked = false;
+        RunBatch(batch, [&] {
+            ASSERT_TRUE(WaitUntil([&] { return batch.GetResultList().GetItem(0).GetSubItemText(1) == "Success"; },
+                                  60000));
+            // The second entry's dialog at the moment: its loading box is up, or its converter has
+            // stopped (the abort button is off) while the dialog is still open.
+            const std::string scriptCaption = VELKARO::StringTable::Convert::MBErrorScriptCaption.GetString();
+            const std::string title = VELKARO::StringTable::Convert::Title.GetString();
+            HWND box = nullptr;
+            const bool atTheMoment = WaitUntil(
+                [&] {
+                    if (c.secondRow == std::string("UserAborted")) {
+                        return (box = VisibleWindowWithCaption(scriptCaption)) != nullptr;
+                    }
+                    HWND dialog = VisibleWindowWithCaption(title);
+                    return dialog && VyTest::FindChildWindow(dialog, [&](HWND w) { return TextOf(w) == charts[1]; }) &&
+                           !::IsWindowEnabled(::GetDlgItem(dialog, ConverterDialog::AbortButtonId));
+                },
+                30000);
+            ASSERT_TRUE(atTheMoment);
+            ::PostMessageA(batch.GetHandle(), WM_COMMAND, MAKEWPARAM(MultipleConvertDialog::AbortButtonId, BN_CLICKED),
+                           0);
+            clicked = true;
+            // The box's own loop delivers the click before the box goes.
+            ::Sleep(500);
+            if (box) {
+                ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+            }
+        });
+        EXPECT_TRUE(clicked);
+        const std::string unconverted = Text::ColumnDefaultTextUnconverted.GetString();
+        const std::vector<std::string> results = {Rows(batch)[0][1], Rows(batch)[1][1], Rows(batch)[2][1]};
+        const std::vector<std::string> expected = {"Success", c.secondRow, unconverted};
+        EXPECT_EQ(results, expected);
+        EXPECT_EQ(TextOf(batch.GetStatusLabel().GetHandle()), Text::StatusTextAborted.GetString());
+        EXPECT_FALSE(VyTest::FileExists(folder + "\\" + prefix + "-third\\demo.wav"));
+        ::PostMessageA(batch.GetHandle(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(VyWindowTest::PumpUntil(
+            [&] { return batch.GetHandle() == nullptr || !::IsWindow(batch.GetHandle()); }, 5000));
+        leftBoxes.clear();
+    }
+}
+
 } // namespace
