@@ -5,7 +5,8 @@
 // one plain 64-bit add pass over the decoded key sounds and the track, the first touch of that
 // much fresh memory) and prints the stage times, the ratios and a hash of the output. Last, a
 // stress chart at the resolution limit with an object at every position, whose objects hold
-// more than the memory guard allows, so that the guard must stop it.
+// more than the memory guard allows, so that the guard must stop it. The three-minute chart is
+// also converted in the converter's conversion dialog (needs a display), beside the plain one.
 //   bench_conversion [--smoke]   (--smoke: tiny sizes, for a quick run under ctest)
 #include "tests/support/audio_files.h"
 #include "stage_timer.h"
@@ -17,12 +18,17 @@
 #include "core/converter.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
+#include "common_script/icon_list.h"
+#include "dialogs/converter_dialog.h"
 #include "vyl/vy_file.h"
+#include "vyl/vy_panel.h"
 #include "vyl/vy_string.h"
+#include "vyl/vy_thread.h"
 
 #include <windows.h>
 #include <psapi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -346,6 +352,108 @@ int RunConversion(const std::string& format, const std::string& directory, const
     return 0;
 }
 
+// The owner of the conversion dialog, as the main window is.
+class DialogOwner : public VyPanel {
+public:
+    DialogOwner() : VyPanel(true) {}
+    DWORD GetStyle() const override { return WS_OVERLAPPED | WS_CAPTION; }
+};
+
+// The seconds that a line "<name> <seconds>" of the log gives, or -1.
+double LoggedSeconds(const std::string& log, const std::string& name)
+{
+    const size_t at = log.find(name + " ");
+    return at == std::string::npos ? -1.0 : std::atof(log.c_str() + at + name.size() + 1);
+}
+
+BOOL CALLBACK AnswerMessageBox(HWND window, LPARAM count)
+{
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    char name[16] = {};
+    ::GetClassNameA(window, name, sizeof(name));
+    if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window) && std::string(name) == "#32770" &&
+        ::GetDlgItem(window, 0xFFFF) != nullptr) {
+        ::PostMessageA(window, WM_COMMAND, IDOK, 0);
+        ++*reinterpret_cast<int*>(count);
+    }
+    return TRUE;
+}
+
+// Every message box of this process is answered, so that a failed run never waits for a
+// click; how many there were.
+int AnswerMessageBoxes()
+{
+    int count = 0;
+    ::EnumWindows(&AnswerMessageBox, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// The three-minute chart to WAV in the conversion dialog, as the user runs it: its own script
+// machine with the sample scripts beside this program decides the paths (the output lands
+// beside the chart); a script of the parameter set adds three hooks that only log the
+// processing time at the ends of the key-sound stage and of the conversion.
+int RunDialogConversion(const std::string& directory, const std::string& chart, const std::string& figuresPath)
+{
+    VyWindow::InitializeCommonControls();
+    VELKARO::ApplicationIconList::InitializeIcons();
+    const std::string script = directory + "\\dialog-timing.nut";
+    VyTest::WriteBytes(script, "local hooks = Main.callback_table;\n"
+                               "hooks.before_read_audio_files = function(converter) {\n"
+                               "    print(\"key-sound stage from \" + converter.get_processing_time() + \"\\n\");\n"
+                               "};\n"
+                               "hooks.after_read_audio_files = function(converter) {\n"
+                               "    print(\"key-sound stage to \" + converter.get_processing_time() + \"\\n\");\n"
+                               "};\n"
+                               "hooks.after_finalize = function(converter) {\n"
+                               "    print(\"processing time \" + converter.get_processing_time() + \"\\n\");\n"
+                               "};\n");
+    ConvertParameter parameter;
+    parameter.input_file_path = chart;
+    parameter.use_script_file = true;
+    parameter.script_file_path = script;
+    DialogOwner owner;
+    owner.CreateTopLevel();
+    owner.SetPositionSize(40, 40, 400, 300);
+    owner.Show();
+    VELKARO::ConverterDialog dialog(parameter, true);
+    std::atomic<bool> shown{true};
+    std::atomic<int> boxes{0};
+    VyFunctionThread answerer([&] {
+        while (shown) {
+            boxes += AnswerMessageBoxes();
+            ::Sleep(50);
+        }
+    });
+    answerer.Start();
+    auto start = Clock::now();
+    const int result = dialog.ShowDialog(owner);
+    const double shownSeconds = SecondsSince(start);
+    shown = false;
+    answerer.Wait();
+    const std::string log = dialog.GetLogText();
+    const double total = LoggedSeconds(log, "processing time");
+    const double keySounds = LoggedSeconds(log, "key-sound stage to") - LoggedSeconds(log, "key-sound stage from");
+    const std::string output = chart.substr(0, chart.rfind('.')) + ".wav";
+    // The chart defines key sounds that it never uses: a conversion with errors, as the plain one.
+    if (result > VELKARO::ConverterDialog::WithError || boxes > 0 || total < 0 || !VyTest::FileExists(output)) {
+        std::printf("conversion dialog failed: result %d, %d message boxes\n%s\n", result, boxes.load(), log.c_str());
+        return 1;
+    }
+    const std::shared_ptr<Wave> wave = dialog.GetConverter().GetWave();
+    const uint64_t trackSamples = wave ? wave->GetLength() : 0;
+    std::printf("%s, WAV in the conversion dialog: converted in %.3f s (dialog open %.3f s), key-sound stage %.3f s\n",
+                chart.substr(chart.rfind('\\') + 1).c_str(), total, shownSeconds, keySounds);
+    std::printf("  output hash %016llx (the WAV file)\n", static_cast<unsigned long long>(HashFile(output)));
+    std::fflush(stdout);
+    FILE* figures = nullptr;
+    if (VyFile::OpenStream(&figures, figuresPath, "w") == 0 && figures != nullptr) {
+        std::fprintf(figures, "%.6f %llu\n", total, static_cast<unsigned long long>(trackSamples));
+        std::fclose(figures);
+    }
+    return 0;
+}
+
 // Runs this program again for one conversion and reads back its figures.
 bool RunInOwnProcess(const std::string& format, const std::string& directory, const std::string& chart,
                      double& total, double& trackSamples)
@@ -386,6 +494,18 @@ bool RunInOwnProcess(const std::string& format, const std::string& directory, co
     }
     trackSamples = static_cast<double>(samples);
     return read;
+}
+
+// The dialog's conversion of the three-minute chart against the plain one to WAV.
+bool RunDialogBesidePlain(const std::string& directory, const std::string& chart, double plainTotal)
+{
+    double dialogTotal = 0, dialogTrack = 0;
+    if (!RunInOwnProcess("dialog", directory, chart, dialogTotal, dialogTrack)) {
+        std::printf("conversion dialog failed\n");
+        return false;
+    }
+    std::printf("conversion dialog / convert-chart  %.2f\n", dialogTotal / plainTotal);
+    return true;
 }
 
 int RunStress(const std::string& directory, const Sizes& sizes)
@@ -446,7 +566,8 @@ int main(int argc, char** argv)
         std::printf("note: no language library; messages show their IDs\n");
     }
     if (argc == 6 && std::string(argv[1]) == "--convert") {
-        return RunConversion(argv[2], argv[3], argv[4], argv[5]);
+        return argv[2] == std::string("dialog") ? RunDialogConversion(argv[3], argv[4], argv[5])
+                                                : RunConversion(argv[2], argv[3], argv[4], argv[5]);
     }
     const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
     const Sizes& sizes = smoke ? Smoke : Full;
@@ -482,6 +603,9 @@ int main(int argc, char** argv)
     std::printf("growth with chart length: track x %.2f, total WAV time x %.2f (%.3f s per track minute, then %.3f)\n",
                 longTrack / wavTrack, longTotal / wavTotal, wavTotal / (wavTrack / Wave::SamplesPerMinute),
                 longTotal / (longTrack / Wave::SamplesPerMinute));
+    if (!RunDialogBesidePlain(directory, chart, wavTotal)) {
+        return 1;
+    }
 
     return RunStress(directory, sizes);
 }

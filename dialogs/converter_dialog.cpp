@@ -312,6 +312,10 @@ void ConverterDialog::RegisterHandlers()
     RegisterWMClose([this] { return OnClose(); }, false);
     RegisterSingleHandler(
         WorkerEndedMessage, [this](WPARAM, LPARAM) { return OnWorkerEnded(); }, false);
+    RegisterSingleHandler(
+        KeySoundProgressMessage, [this](WPARAM start, LPARAM) { return OnKeySoundProgress(start != FALSE); }, false);
+    RegisterSingleHandler(
+        WM_TIMER, [this](WPARAM id, LPARAM) { return OnTimer(id); }, false);
     auto command = [this](int id, std::function<void()> action) {
         AddCommandHandler(id, [action = std::move(action)](int, HWND) {
             action();
@@ -391,6 +395,41 @@ WMResult ConverterDialog::OnWorkerEnded()
     workerEnded_ = true;
     abortButton_.SetEnabled(false);
     return WMResult::Handled(0);
+}
+
+WMResult ConverterDialog::OnKeySoundProgress(bool start)
+{
+    if (start) {
+        keySoundCountShown_ = 0;
+        ::SetTimer(GetHandle(), KeySoundTimerId, KeySoundTimerMilliseconds, nullptr);
+    } else {
+        ::KillTimer(GetHandle(), KeySoundTimerId);
+        progress_.SetPosition(keySoundCount_);
+    }
+    return WMResult::Handled(0);
+}
+
+WMResult ConverterDialog::OnTimer(UINT_PTR id)
+{
+    if (id != KeySoundTimerId) {
+        return WMResult::NotHandled();
+    }
+    ShowKeySoundCount();
+    return WMResult::Handled(0);
+}
+
+// Only the line's text: its kind is the worker's.
+void ConverterDialog::ShowKeySoundCount()
+{
+    const int count = keySoundCount_;
+    if (count == keySoundCountShown_) {
+        return;
+    }
+    keySoundCountShown_ = count;
+    progress_.SetPosition(count);
+    BorderLabel& report = stageReports_[KeySoundStage];
+    report.SetText(KeySoundReport(count, Text::ReportLabelOneAudioFileReadRunning.GetString()));
+    report.Invalidate();
 }
 
 void ConverterDialog::Play()

@@ -107,6 +107,11 @@ protected:
 private:
     // The worker's last message: after it the worker touches no window of this thread again.
     static constexpr UINT WorkerEndedMessage = WM_APP + 0x120;
+    // The worker's start (wParam TRUE) and end (FALSE) of showing the key-sound count.
+    static constexpr UINT KeySoundProgressMessage = WM_APP + 0x121;
+    // While key sounds are read, this thread shows the worker's count this often.
+    static constexpr UINT_PTR KeySoundTimerId = 1;
+    static constexpr UINT KeySoundTimerMilliseconds = 50;
 
     // Created, step by step.
     void CreateControls();
@@ -122,6 +127,9 @@ private:
     WMResult OnControlColour(WPARAM deviceContext, LPARAM control);
     WMResult OnClose();
     WMResult OnWorkerEnded();
+    WMResult OnKeySoundProgress(bool start);
+    WMResult OnTimer(UINT_PTR id);
+    void ShowKeySoundCount();
     void Play();
     void SaveAs(bool ogg);
     void OpenOutput();
@@ -135,8 +143,10 @@ private:
     void BeginStage(Stage stage, const StringTable::ID& running, const StringTable::ID& status);
     void EndStage(Stage stage);
     void SetReport(Stage stage, int kind, const std::string& text);
+    void StartKeySoundProgress();
+    void SettleKeySoundProgress();
     void SetResultButtonsEnabled(bool enabled);
-    std::string KeySoundReport(const std::string& text) const;
+    std::string KeySoundReport(int count, const std::string& text) const;
     void OnError(ConvertException& error);
     void OnAborted();
     void OnAfterFinalize();
@@ -183,8 +193,13 @@ private:
     std::optional<Stage> currentStage_;
     int stageKind_ = Completed;
     std::string stageText_;
-    int keySoundTotal_ = 0;
-    int keySoundCount_ = 0;
+    // The worker counts; the dialog's thread shows the count.
+    std::atomic<int> keySoundTotal_{0};
+    std::atomic<int> keySoundCount_{0};
+    // The worker's: the dialog's thread is showing the count.
+    bool keySoundProgressStarted_ = false;
+    // The dialog's thread's: the count that the bar and the line show.
+    int keySoundCountShown_ = 0;
     // Set by the user's abort on the dialog's thread or another; nothing resets it.
     std::atomic<bool> userAborted_{false};
     // Until the output file is complete or the conversion has finished or failed: an abort

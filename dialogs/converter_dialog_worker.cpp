@@ -134,6 +134,9 @@ void ConverterDialog::RunConversion()
 
 void ConverterDialog::SetReport(Stage stage, int kind, const std::string& text)
 {
+    if (stage == KeySoundStage) {
+        SettleKeySoundProgress();
+    }
     BorderLabel& report = stageReports_[stage];
     report.SetReportKind(kind);
     report.SetText(text);
@@ -154,11 +157,30 @@ void ConverterDialog::EndStage(Stage stage)
     SetReport(stage, stageKind_, stageText_);
 }
 
+// The worker only counts key sounds, and the dialog's thread shows the count on a timer while
+// they are read: a step of the bar and a text for every key sound, each waited for, cost the
+// worker more than reading most key sounds did (the bar repaints inside its step). Before the
+// worker writes the key-sound line itself, the timer stops and the bar shows the last count,
+// so nothing overwrites the line's end.
+void ConverterDialog::StartKeySoundProgress()
+{
+    keySoundProgressStarted_ = true;
+    SendMessage(KeySoundProgressMessage, TRUE, 0);
+}
+
+void ConverterDialog::SettleKeySoundProgress()
+{
+    if (keySoundProgressStarted_) {
+        keySoundProgressStarted_ = false;
+        SendMessage(KeySoundProgressMessage, FALSE, 0);
+    }
+}
+
 // The numbers are formatted on their own: a language text is no format for numbers it was not
 // written for.
-std::string ConverterDialog::KeySoundReport(const std::string& text) const
+std::string ConverterDialog::KeySoundReport(int count, const std::string& text) const
 {
-    return Utility::Format("%d / %d ", keySoundCount_, keySoundTotal_) + text;
+    return Utility::Format("%d / %d ", count, keySoundTotal_.load()) + text;
 }
 
 void ConverterDialog::RegisterConverterCallbacks()
@@ -208,12 +230,11 @@ void ConverterDialog::RegisterConverterCallbacks()
         progress_.SetRange(keySoundTotal_);
         progress_.SetPosition(0);
         progress_.SetStep(1);
+        StartKeySoundProgress();
         CallCallback(Tag::before_read_audio_files);
     };
     c.audio_file_progress_callback = [this](Converter&) {
         ++keySoundCount_;
-        progress_.StepIt();
-        SetReport(KeySoundStage, Running, KeySoundReport(Text::ReportLabelOneAudioFileReadRunning.GetString()));
     };
     c.decide_audio_file_path_callback = [this](Converter&, const std::string& name) {
         converter_.SetAudioFilePath(CallDecideCallback(Tag::decide_audio_file_path, name).value_or(std::string()));
@@ -225,7 +246,7 @@ void ConverterDialog::RegisterConverterCallbacks()
         CallCallback(Tag::audio_file_read_end, slot, path);
     };
     c.after_read_audio_files_callback = [this](Converter&) {
-        SetReport(KeySoundStage, stageKind_, KeySoundReport(stageText_));
+        SetReport(KeySoundStage, stageKind_, KeySoundReport(keySoundCount_, stageText_));
         CallCallback(Tag::after_read_audio_files);
     };
     c.before_mixin_waves_callback = [this](Converter&) {

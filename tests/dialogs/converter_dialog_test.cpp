@@ -67,6 +67,8 @@ struct Snapshot {
     bool abortEnabled = false;
     // Play, stop, save as WAV, save as Ogg, open output, show log.
     std::vector<bool> buttonsEnabled;
+    int barPosition = -1;
+    int barMaximum = -1;
 };
 
 // The person at the screen while one conversion dialog is shown: runs on a thread of its own.
@@ -197,6 +199,9 @@ public:
         for (int id = ConverterDialog::PlayButtonId; id <= ConverterDialog::ShowLogButtonId; ++id) {
             shot.buttonsEnabled.push_back(::IsWindowEnabled(Control(id)) != FALSE);
         }
+        HWND bar = ::FindWindowExA(Window(), nullptr, PROGRESS_CLASSA, nullptr);
+        shot.barPosition = static_cast<int>(::SendMessageA(bar, PBM_GETPOS, 0, 0));
+        shot.barMaximum = static_cast<int>(::SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
         return shot;
     }
 
@@ -517,18 +522,26 @@ TEST_F(ConverterDialogTest, TheUsersAbortEndsTheStageRedAndTheDialogClosesByItse
         {"abort button while mixing", "before_mixin_waves", ConverterDialog::MixStage, true},
         {"abort call while mixing", "before_mixin_waves", ConverterDialog::MixStage, false},
         {"abort button while initialising", "before_initialize", ConverterDialog::InitializeStage, true},
+        {"abort button while reading the first key sound", "audio_file_read_start", ConverterDialog::KeySoundStage,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         parameter.input_file_path = CopyDemo();
         UseScript("Main.callback_table." + c.hook +
-                  " = function(converter) { local start = clock(); while (clock() - start < 1.5) {} };\n");
+                  " = function(converter, ...) { local start = clock(); while (clock() - start < 1.5) {} };\n");
         Snapshot aborted;
         std::optional<std::string> box;
         bool called = false;
         Outcome outcome = Convert(true, [&](User& user) {
             ASSERT_TRUE(user.WaitForKind(c.stage, ConverterDialog::Running));
+            if (c.stage == ConverterDialog::KeySoundStage) {
+                // The first key sound is being read.
+                HWND line = user.Dialog().GetReportLabel(c.stage).GetHandle();
+                const std::string first = "1 / 9 " + Text::ReportLabelOneAudioFileReadRunning.GetString();
+                ASSERT_TRUE(WaitUntil([&] { return TextOf(line) == first; }, 10000)) << TextOf(line);
+            }
             if (c.byButton) {
                 user.Press(ConverterDialog::AbortButtonId);
             } else {
@@ -546,6 +559,11 @@ TEST_F(ConverterDialogTest, TheUsersAbortEndsTheStageRedAndTheDialogClosesByItse
         EXPECT_EQ(*box, Text::MBErrorAbortMessage.GetString());
         ExpectNoBoxLeft(outcome);
         EXPECT_EQ(aborted.kinds[c.stage], ConverterDialog::Aborted);
+        EXPECT_EQ(aborted.reports[c.stage], Text::ReportLabelAbort.GetString());
+        if (c.stage == ConverterDialog::KeySoundStage) {
+            // The first key sound had been counted.
+            EXPECT_EQ(aborted.barPosition, 1);
+        }
         for (int later = c.stage + 1; later < ConverterDialog::StageCount; ++later) {
             EXPECT_EQ(aborted.kinds[later], ConverterDialog::NotStarted);
         }
@@ -554,6 +572,108 @@ TEST_F(ConverterDialogTest, TheUsersAbortEndsTheStageRedAndTheDialogClosesByItse
         EXPECT_FALSE(VyTest::FileExists(PathOf("demo.wav")));
         EXPECT_FALSE(outcome.dialog->Abort());
     }
+}
+
+// Every hook, the sample scripts' own included, notes its name and its number and file-name
+// arguments, and the last one logs the notes: a hook that printed would wait for the log window
+// each time. The third key sound's end waits for the user's file "go".
+const char* const HookLogScript = R"(local hooks = Main.callback_table;
+local names = [];
+foreach (name, hook in hooks) {
+    names.append(name);
+}
+local calls = [];
+foreach (name in names) {
+    local own = hooks[name];
+    local hookName = name;
+    hooks[name] = function(converter, ...) {
+        local text = "hook " + hookName;
+        foreach (value in vargv) {
+            local kind = typeof value;
+            if (kind == "integer" || kind == "bool" || (kind == "string" && value.find("\\") == null)) {
+                text += " " + value;
+            }
+        }
+        calls.append(text);
+        if (hookName == "audio_file_read_end" && vargv[0] == 3) {
+            local start = clock();
+            while (!Path.file_exist(GO) && clock() - start < 20) {}
+        }
+        local arguments = [this, converter];
+        arguments.extend(vargv);
+        local result = own == null ? null : own.acall(arguments);
+        if (hookName == "after_finalize") {
+            foreach (call in calls) {
+                print(call + "\n");
+            }
+        }
+        return result;
+    };
+}
+)";
+
+// The worker only counts the key sounds: the dialog shows the count while they are read, and
+// the bar is full before the line says how the stage ended. The hooks come as they came when
+// every key sound was shown before the worker went on.
+TEST_F(ConverterDialogTest, TheHooksKeepTheirOrderWhileTheBarFollowsTheKeySounds)
+{
+    parameter.input_file_path = CopyDemo();
+    UseScript("GO <- @\"" + PathOf("go") + "\";\n" + HookLogScript);
+    // The window's thread busy for a while, as on a loaded machine: the worker reads the other
+    // key sounds and ends the stage meanwhile.
+    const UINT busyMessage = WM_APP + 1;
+    owner->RegisterSingleHandler(
+        busyMessage,
+        [](WPARAM, LPARAM milliseconds) {
+            ::Sleep(static_cast<DWORD>(milliseconds));
+            return VyWindow::WMResult::Handled(0);
+        },
+        false);
+    const std::string thirdRead = "3 / 9 " + Text::ReportLabelOneAudioFileReadRunning.GetString();
+    Snapshot reading, finished;
+    Outcome outcome = Convert(false, [&](User& user) {
+        user.Window();
+        HWND line = user.Dialog().GetReportLabel(ConverterDialog::KeySoundStage).GetHandle();
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(line) == thirdRead; }, 20000)) << TextOf(line);
+        reading = user.Take();
+        VyTest::WriteBytes(PathOf("go"), "");
+        ::SendMessageA(owner->GetHandle(), busyMessage, 0, 600);
+        ASSERT_TRUE(user.WaitFinished());
+        finished = user.Take();
+        user.Close();
+    });
+    owner->UnregisterSingleHandler(busyMessage);
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    ExpectNoBoxLeft(outcome);
+    EXPECT_EQ(reading.kinds[ConverterDialog::KeySoundStage], ConverterDialog::Running);
+    EXPECT_EQ(reading.barPosition, 3);
+    EXPECT_EQ(reading.barMaximum, 9);
+    EXPECT_EQ(finished.kinds, AllCompleted);
+    EXPECT_EQ(finished.reports[ConverterDialog::KeySoundStage], "9 / 9 " + Text::ReportLabelCompleted.GetString());
+    EXPECT_EQ(finished.barPosition, 9);
+
+    std::vector<std::string> expected = {"hook before_initialize", "hook after_initialize", "hook before_parse",
+                                         "hook decide_output_file_path", "hook after_parse",
+                                         "hook before_read_audio_files"};
+    const char* const keySounds[] = {"kick.wav",   "snare.wav",  "hat.wav",    "bass_c.wav", "bass_g.wav",
+                                     "lead_c.wav", "lead_e.wav", "lead_g.wav", "pad.wav"};
+    for (int slot = 1; slot <= 9; ++slot) {
+        expected.push_back(std::string("hook decide_audio_file_path ") + keySounds[slot - 1]);
+        expected.push_back("hook audio_file_read_start " + std::to_string(slot));
+        expected.push_back("hook audio_file_read_end " + std::to_string(slot));
+    }
+    for (const char* hook : {"after_read_audio_files", "before_mixin_waves", "after_mixin_waves", "before_affect_wave",
+                             "complete_normalize", "after_affect_wave", "before_output_to_file",
+                             "after_output_to_file", "after_process", "before_finalize", "after_finalize"}) {
+        expected.push_back(std::string("hook ") + hook);
+    }
+    std::vector<std::string> called;
+    for (const std::string& line : VyString::Split(outcome.dialog->GetLogText(), '\n')) {
+        if (line.rfind("hook ", 0) == 0) {
+            called.push_back(line);
+        }
+    }
+    EXPECT_EQ(called, expected);
 }
 
 // A close that waited for the worker while the worker still sends to the dialog would hang both.
