@@ -28,16 +28,47 @@ wineserver -p 300 </dev/null >/dev/null 2>&1 || true
 # Start Wine's services now, on /dev/null: started by a test instead they would keep its
 # output pipe open and ctest would wait for them.
 wineboot </dev/null >/dev/null 2>&1 || true
-# With no window manager on the display, Wine waits seconds for one whenever a shown top-level
-# window goes away; unmanaged windows skip that wait.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
-# A crash must end its program at once with Wine's report and backtrace in the log, never
-# with a crash dialog waiting under Xvfb for a click: the debugger runs on its own, prints the
-# backtrace and ends the program. The exit code of a crashed program is not always set,
-# with or without the debugger; the tests fail on the report itself.
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f </dev/null >/dev/null 2>&1 || true
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d 'winedbg --auto %ld %ld' /f </dev/null >/dev/null 2>&1 || true
+# Wine draws the title bar's buttons in its own Marlett font and its controls in its Tahoma
+# (Debian's fonts-wine); this Wine looks for them only in the prefix's font folder.
+for vy_font in "$(dirname "$(command -v wine)")"/../share/wine/fonts/*.ttf; do
+  [ -e "$vy_font" ] && cp -n "$vy_font" "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
+done
+# One import for every setting of the prefix (each `wine reg` call starts a process).
+vy_settings="$vy_build_dir/wine-settings.reg"
+{
+  echo 'REGEDIT4'
+  echo
+  # With no window manager on the display, Wine waits seconds for one whenever a shown
+  # top-level window goes away; unmanaged windows skip that wait.
+  echo '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]'
+  echo '"Managed"="N"'
+  echo
+  # The programs' fonts name no face and ask for the Shift-JIS character set, as on Japanese
+  # Windows, where the system's Japanese UI font answers. Wine answers with the faces it falls
+  # back to, or else the first face that has the character set, which may have no Latin letters
+  # at all. Those faces are made the IPA fonts the set-up installs: P Gothic (proportional) for
+  # text, Gothic (fixed pitch) for FF_MODERN and the fixed faces.
+  echo '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]'
+  for face in "Arial" "Times New Roman" "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" \
+      "MS Sans Serif" "MS UI Gothic" "MS PGothic" "MS PMincho" "Segoe UI"; do
+    echo "\"$face\"=\"IPAPGothic\""
+  done
+  for face in "Courier New" "Courier" "MS Gothic" "MS Mincho"; do
+    echo "\"$face\"=\"IPAGothic\""
+  done
+  echo
+  # A crash must end its program at once with Wine's report and backtrace in the log, never
+  # with a crash dialog waiting under Xvfb for a click: the debugger runs on its own, prints the
+  # backtrace and ends the program. The exit code of a crashed program is not always set,
+  # with or without the debugger; the tests fail on the report itself.
+  echo '[HKEY_CURRENT_USER\Software\Wine\WineDbg]'
+  echo '"ShowCrashDialog"=dword:00000000'
+  echo
+  echo '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]'
+  echo '"Auto"="1"'
+  echo '"Debugger"="winedbg --auto %ld %ld"'
+} >"$vy_settings"
+wine regedit /S "$(winepath -w "$vy_settings" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
 vy_wine_env_cleanup() {
   [ -n "${vy_xvfb_pid:-}" ] && kill "$vy_xvfb_pid" 2>/dev/null
   wineserver -k 2>/dev/null || true

@@ -1,5 +1,7 @@
-// Pictures of windows as PNG files in the build folder, taken from the screen so that what a
-// user would see is what the file shows. Any thread may take one.
+// Pictures of windows as PNG files in the build folder. A window of this process is read from
+// its own drawing surface, so that another program's window over it on the shared display does
+// not show; a window of another process can only be read from the screen, and is raised first.
+// Any thread may take one.
 #pragma once
 
 #include "vyl/vy_bmp_image.h"
@@ -93,9 +95,20 @@ inline size_t SaveWindow(HWND window, const std::string& path)
     VyDeviceContext memory = VyDeviceContext::CreateCompatible();
     VyBmpImage bitmap = VyBmpImage::CreateDibSection(width, -height, "vy_screenshot", 1);
     HGDIOBJ previous = memory.SelectObject(bitmap.GetHandle());
-    HDC screen = ::GetDC(nullptr);
-    const BOOL copied = ::BitBlt(memory.GetHandle(), 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
-    ::ReleaseDC(nullptr, screen);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    BOOL copied = FALSE;
+    if (process == ::GetCurrentProcessId()) {
+        HDC own = ::GetWindowDC(window);
+        copied = ::BitBlt(memory.GetHandle(), 0, 0, width, height, own, 0, 0, SRCCOPY);
+        ::ReleaseDC(window, own);
+    } else {
+        ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ::UpdateWindow(window);
+        HDC screen = ::GetDC(nullptr);
+        copied = ::BitBlt(memory.GetHandle(), 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+        ::ReleaseDC(nullptr, screen);
+    }
     std::vector<uint8_t> rgb;
     rgb.reserve(static_cast<size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
