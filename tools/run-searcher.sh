@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Builds the searcher and starts it under Wine; it runs until its window is closed. Its settings
-# are build/bin/velkaro_searcher.ini, its scripts the sample scripts beside it. On a desktop,
-# VY_KEEP_DISPLAY=1 shows the window on $DISPLAY instead of a display of its own.
+# Builds the searcher and starts it under Wine. Its settings are build/bin/velkaro_searcher.ini,
+# its scripts the sample scripts beside it; on its first start it opens the sample folder. On
+# the user's display the window stays until it is closed. On a machine without a display the
+# searcher starts on a virtual display, a picture of its main window is saved as
+# build/velkaro-searcher-window.png, and the window is closed again.
 # Usage: tools/run-searcher.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VY_BUILD_DIR:-build}
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"${VY_JOBS:-$(nproc)}" --target velkaro_searcher lang_english
-. tools/wine-env.sh "$build"
-trap vy_wine_env_cleanup EXIT
-"$build/bin/velkaro_searcher.exe"
+cmake --build "$build" -j"${VY_JOBS:-$(nproc)}" --target velkaro_searcher window-shot
+settings="$build/bin/velkaro_searcher.ini"
+if [ ! -e "$settings" ]; then
+  printf '[Settings]\r\nHomeFolder=Z:%s\r\n' "$(realpath -m samples/demo | tr / '\\')" >"$settings"
+fi
+exec tools/run-program.sh "$build" "$build/bin/velkaro_searcher.exe" "VELKARO Searcher" \
+  "$build/velkaro-searcher-window.png"

@@ -14,7 +14,7 @@ cmake -S . -B "$build" -DVY_TEST_EACH_CASE="${VY_TEST_EACH_CASE:-OFF}" \
   -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" >/dev/null
 cmake --build "$build" -j"$jobs"
 . tools/wine-env.sh "$build"
-trap vy_wine_env_cleanup EXIT
+trap vy_wine_env_end_server EXIT
 # Results of this run only: a stale file could hide a program that crashed.
 rm -rf "$build/test-results"
 mkdir -p "$build/test-results"

@@ -17,28 +17,4 @@ charts=()
 for chart in "$@"; do
   charts+=("Z:$(realpath -m "$chart" | tr / '\\')")
 done
-if [ -n "${DISPLAY:-}" ]; then
-  VY_KEEP_DISPLAY=1 . tools/wine-env.sh "$build"
-  trap vy_wine_env_cleanup EXIT
-  status=0
-  "$build/bin/velkaro.exe" "${charts[@]}" || status=$?
-  echo "velkaro ended with exit code $status"
-  exit $status
-fi
-. tools/wine-env.sh "$build"
-trap vy_wine_env_cleanup EXIT
-echo "No display: the converter runs on the virtual display $DISPLAY."
-picture="$build/velkaro-main-window.png"
-"$build/bin/velkaro.exe" "${charts[@]}" &
-converter=$!
-shot=0
-"$build/bin/window-shot.exe" "VELKARO " "$(realpath -m "$picture")" close || shot=$?
-status=0
-wait $converter || status=$?
-if [ $shot -eq 0 ]; then
-  echo "Saved a picture of the main window: $picture"
-else
-  echo "No picture of the main window was saved."
-fi
-echo "velkaro ended with exit code $status"
-exit $status
+exec tools/run-program.sh "$build" "$build/bin/velkaro.exe" "VELKARO " "$build/velkaro-main-window.png" "${charts[@]}"

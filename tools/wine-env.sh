@@ -69,7 +69,26 @@ vy_settings="$vy_build_dir/wine-settings.reg"
   echo '"Debugger"="winedbg --auto %ld %ld"'
 } >"$vy_settings"
 wine regedit /S "$(winepath -w "$vy_settings" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
+# The programs of one prefix share its wineserver, which ends by itself once its last program
+# has gone; a run script ends only what it started: its virtual display.
 vy_wine_env_cleanup() {
   [ -n "${vy_xvfb_pid:-}" ] && kill "$vy_xvfb_pid" 2>/dev/null
+  true
+}
+# The test run also ends the server, and with it any test program left behind.
+vy_wine_env_end_server() {
+  vy_wine_env_cleanup
   wineserver -k 2>/dev/null || true
+}
+# The programs are ANSI programs made around Shift-JIS (file names, chart titles, fixed
+# Japanese texts): they run under the Japanese code page, which Wine takes from LC_CTYPE, while
+# the user locale, and with it the default language library, stays the user's (LC_MESSAGES).
+# VY_CODE_PAGE_LOCALE names another locale for the code page (en_US.UTF-8: 1252).
+vy_use_japanese_code_page() {
+  local messages=${LC_ALL:-${LC_MESSAGES:-${LANG:-C}}}
+  # Wine knows "C" as English; C.UTF-8 it does not know, and would take the code page's locale.
+  case $messages in C.* | POSIX) messages=C ;; esac
+  unset LC_ALL
+  export LC_CTYPE=${VY_CODE_PAGE_LOCALE:-ja_JP.UTF-8}
+  export LC_MESSAGES=$messages
 }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs one of the programs as the run scripts start it: under the project's Wine environment and
+# the Japanese code page. On the user's display the window stays until it is closed. Without a
+# display the program runs on a virtual display of its own, a picture of its main window is
+# saved, and the window is closed again. Ends only what it started: another program of the
+# prefix (the converter beside the searcher) goes on running.
+# Usage: tools/run-program.sh BUILD-DIR PROGRAM TITLE-START PICTURE.png [ARGUMENTS...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$1 program=$2 title=$3 picture=$4
+shift 4
+name=$(basename "$program" .exe)
+if [ -n "${DISPLAY:-}" ]; then
+  VY_KEEP_DISPLAY=1 . tools/wine-env.sh "$build"
+  trap vy_wine_env_cleanup EXIT
+  vy_use_japanese_code_page
+  status=0
+  "$program" "$@" || status=$?
+  echo "$name ended with exit code $status"
+  exit $status
+fi
+. tools/wine-env.sh "$build"
+trap vy_wine_env_cleanup EXIT
+vy_use_japanese_code_page
+echo "No display: $name runs on the virtual display $DISPLAY."
+"$program" "$@" &
+started=$!
+shot=0
+"$build/bin/window-shot.exe" "$title" "$(realpath -m "$picture")" close || shot=$?
+status=0
+wait $started || status=$?
+if [ $shot -eq 0 ]; then
+  echo "Saved a picture of the main window: $picture"
+else
+  echo "No picture of the main window was saved."
+fi
+echo "$name ended with exit code $status"
+exit $status
