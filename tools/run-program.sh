@@ -4,11 +4,11 @@
 # display the program runs on a virtual display of its own, a picture of its main window is
 # saved, and the window is closed again. Ends only what it started: another program of the
 # prefix (the converter beside the searcher) goes on running.
-# Usage: tools/run-program.sh BUILD-DIR PROGRAM TITLE-START PICTURE.png [ARGUMENTS...]
+# Usage: tools/run-program.sh BUILD-DIR PROGRAM PICTURE.png [ARGUMENTS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$1 program=$2 title=$3 picture=$4
-shift 4
+build=$1 program=$2 picture=$3
+shift 3
 name=$(basename "$program" .exe)
 if [ -n "${DISPLAY:-}" ]; then
   VY_KEEP_DISPLAY=1 . tools/wine-env.sh "$build"
@@ -26,7 +26,7 @@ echo "No display: $name runs on the virtual display $DISPLAY."
 "$program" "$@" &
 started=$!
 shot=0
-"$build/bin/window-shot.exe" "$title" "$(realpath -m "$picture")" close || shot=$?
+"$build/bin/window-shot.exe" "$name.exe" "$(realpath -m "$picture")" close || shot=$?
 status=0
 wait $started || status=$?
 if [ $shot -eq 0 ]; then

@@ -8,11 +8,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VY_BUILD_DIR:-build}
-cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"${VY_JOBS:-$(nproc)}" --target velkaro_searcher window-shot
+# VY_SKIP_BUILD=1 runs what is built (the test of the scripts themselves).
+if [ -z "${VY_SKIP_BUILD:-}" ]; then
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" -j"${VY_JOBS:-$(nproc)}" --target velkaro_searcher window-shot
+fi
 settings="$build/bin/velkaro_searcher.ini"
 if [ ! -e "$settings" ]; then
   printf '[Settings]\r\nHomeFolder=Z:%s\r\n' "$(realpath -m samples/demo | tr / '\\')" >"$settings"
 fi
-exec tools/run-program.sh "$build" "$build/bin/velkaro_searcher.exe" "VELKARO Searcher" \
+exec tools/run-program.sh "$build" "$build/bin/velkaro_searcher.exe" \
   "$build/velkaro-searcher-window.png"

@@ -7,8 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VY_BUILD_DIR:-build}
-cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"${VY_JOBS:-$(nproc)}" --target velkaro window-shot
+# VY_SKIP_BUILD=1 runs what is built (the test of the scripts themselves).
+if [ -z "${VY_SKIP_BUILD:-}" ]; then
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" -j"${VY_JOBS:-$(nproc)}" --target velkaro window-shot
+fi
 if [ $# -eq 0 ]; then
   set -- samples/demo/demo.bms
 fi
@@ -17,4 +20,4 @@ charts=()
 for chart in "$@"; do
   charts+=("Z:$(realpath -m "$chart" | tr / '\\')")
 done
-exec tools/run-program.sh "$build" "$build/bin/velkaro.exe" "VELKARO " "$build/velkaro-main-window.png" "${charts[@]}"
+exec tools/run-program.sh "$build" "$build/bin/velkaro.exe" "$build/velkaro-main-window.png" "${charts[@]}"

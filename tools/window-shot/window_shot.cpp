@@ -1,26 +1,47 @@
-// Waits for a shown top-level window whose title begins with a text, saves its picture as a
-// PNG file and, when asked, closes it: the run script's screenshot on a virtual display.
-// Usage: window-shot TITLE-START OUTPUT.png [close] ; exit code 0 when the picture was saved.
+// Waits for the shown main window of a running program, saves its picture as a PNG file and,
+// when asked, closes it: the run scripts' screenshot on a virtual display. The window is found
+// by its program's file name, not by its title: the programs of one prefix share one desktop,
+// whatever display each of them draws on, and their titles begin alike.
+// Usage: window-shot PROGRAM.exe OUTPUT.png [close] ; exit code 0 when the picture was saved.
 #include "vyl/vy_screenshot.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
 struct Search {
-    std::string start;
+    std::string program;
     HWND found;
 };
+
+std::string ProgramFileName(HWND window)
+{
+    DWORD id = 0;
+    ::GetWindowThreadProcessId(window, &id);
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process) {
+        return {};
+    }
+    char path[MAX_PATH] = {};
+    DWORD size = sizeof(path);
+    const BOOL named = ::QueryFullProcessImageNameA(process, 0, path, &size);
+    ::CloseHandle(process);
+    if (!named) {
+        return {};
+    }
+    const char* name = std::strrchr(path, '\\');
+    return name ? name + 1 : path;
+}
 
 BOOL CALLBACK TakeWindow(HWND window, LPARAM data)
 {
     auto* search = reinterpret_cast<Search*>(data);
-    char title[256] = {};
-    ::GetWindowTextA(window, title, sizeof(title));
-    if (::IsWindowVisible(window) && std::string(title).rfind(search->start, 0) == 0) {
+    if (::IsWindowVisible(window) && !::GetWindow(window, GW_OWNER) &&
+        ::lstrcmpiA(ProgramFileName(window).c_str(), search->program.c_str()) == 0) {
         search->found = window;
         return FALSE;
     }
@@ -32,7 +53,7 @@ BOOL CALLBACK TakeWindow(HWND window, LPARAM data)
 int main(int count, char** arguments)
 {
     if (count < 3) {
-        std::fprintf(stderr, "usage: window-shot TITLE-START OUTPUT.png [close]\n");
+        std::fprintf(stderr, "usage: window-shot PROGRAM.exe OUTPUT.png [close]\n");
         return 2;
     }
     Search search{arguments[1], nullptr};
@@ -41,7 +62,7 @@ int main(int count, char** arguments)
         ::Sleep(100);
     }
     if (!search.found) {
-        std::fprintf(stderr, "window-shot: no window titled \"%s...\" came up\n", arguments[1]);
+        std::fprintf(stderr, "window-shot: no window of %s came up\n", arguments[1]);
         return 1;
     }
     // Let the window fill its list and paint.
