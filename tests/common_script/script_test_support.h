@@ -6,6 +6,7 @@
 #include "common_script/script_api.h"
 #include "common_script/squirrel_vm_base.h"
 #include "common/string_table.h"
+#include "tests/support/test_files.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
 
 #include <windows.h>
@@ -119,6 +120,7 @@ protected:
         ::CreateDirectoryA(base.c_str(), nullptr);
         folder = base + "\\" + name + "-" + std::to_string(::GetCurrentProcessId());
         ::CreateDirectoryA(folder.c_str(), nullptr);
+        VyTest::TempDirectories::Add(folder);
 
         VELKARO::StringTable::LoadLanguageDll("english.dll");
         vm.Initialize();

@@ -7,6 +7,7 @@
 #include "core/wave_maker.h"
 #include "vyl/vy_file.h"
 
+#include "tests/support/test_files.h"
 #include "tests/support/vy_unique_name.h"
 
 #include <windows.h>
@@ -50,7 +51,9 @@ inline std::string TempPath(const std::string& suffix)
     GetTempPathA(MAX_PATH, folder);
     // A folder of this run's own: an output left by an earlier run cannot make a test pass.
     std::string path = std::string(folder) + "velkaro-core-tests-" + VyTest::ProcessUniqueSuffix();
-    CreateDirectoryA(path.c_str(), nullptr);
+    if (CreateDirectoryA(path.c_str(), nullptr)) {
+        VyTest::TempDirectories::Add(path);
+    }
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name) {

@@ -52,9 +52,11 @@ protected:
     {
         if (process.hProcess) {
             ::TerminateProcess(process.hProcess, 99);
+            ::WaitForSingleObject(process.hProcess, 10000);
             ::CloseHandle(process.hProcess);
             ::CloseHandle(process.hThread);
         }
+        VyTest::RemoveTree(folder);
     }
 
     void Start(const std::string& arguments)

@@ -123,6 +123,7 @@ protected:
         Destroy();
         MainFrame::SetScriptDirectory("");
         VELKARO::SetSettingsFilePath("");
+        VyTest::RemoveTree(folder);
     }
 
     // The user script beside the program, run after the sample scripts.

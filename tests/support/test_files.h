@@ -6,13 +6,74 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace VyTest {
 
+// Removes a folder with everything below it. A program that has just ended can still hold its
+// files for a moment, so a folder that does not go at once is tried again, for a bounded time.
+inline void RemoveTree(const std::string& path)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = found.cFileName;
+                if (name == "." || name == "..") {
+                    continue;
+                }
+                const std::string inner = path + "\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    RemoveTree(inner);
+                } else {
+                    ::SetFileAttributesA(inner.c_str(), FILE_ATTRIBUTE_NORMAL);
+                    ::DeleteFileA(inner.c_str());
+                }
+            } while (::FindNextFileA(search, &found));
+            ::FindClose(search);
+        }
+        if (::RemoveDirectoryA(path.c_str()) || ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            return;
+        }
+        ::Sleep(50);
+    }
+}
+
+// The folders this test process made, removed when it ends.
+class TempDirectories {
+public:
+    static void Add(const std::string& path)
+    {
+        TempDirectories& all = Instance();
+        std::lock_guard<std::mutex> hold(all.lock_);
+        all.paths_.push_back(path);
+    }
+
+private:
+    static TempDirectories& Instance()
+    {
+        static TempDirectories all;
+        return all;
+    }
+
+    ~TempDirectories()
+    {
+        for (const std::string& path : paths_) {
+            RemoveTree(path);
+        }
+    }
+
+    std::mutex lock_;
+    std::vector<std::string> paths_;
+};
+
 // A new, empty folder under the system's temporary folder, unique to this run and name: a file
-// left by an earlier run (Wine hands process IDs out again) can never make a test pass.
+// left by an earlier run (Wine hands process IDs out again) can never make a test pass. It is
+// removed, with what the test put in it, when the test process ends.
 inline std::string MakeTempDirectory(const std::string& name)
 {
     char buffer[MAX_PATH + 1] = {};
@@ -24,7 +85,9 @@ inline std::string MakeTempDirectory(const std::string& name)
         }
     }
     std::string path = std::string(buffer) + "velkaro-" + safe + "-" + ProcessUniqueSuffix();
-    ::CreateDirectoryA(path.c_str(), nullptr);
+    if (::CreateDirectoryA(path.c_str(), nullptr)) {
+        TempDirectories::Add(path);
+    }
     WIN32_FIND_DATAA found;
     HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
