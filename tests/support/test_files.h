@@ -4,9 +4,15 @@
 
 #include "tests/support/vy_unique_name.h"
 
+#include "vyl/vy_file.h"
+
 #include <windows.h>
 
+#include <ftw.h>
+
+#include <cstdio>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,14 +49,20 @@ inline void RemoveTree(const std::string& path)
     }
 }
 
-// The folders this test process made, removed when it ends.
+// The folders this test process made, removed when it ends. The removal runs while the process
+// shuts down, when Wine must no longer be called: the folders are kept by their Unix paths and
+// removed with the C library alone.
 class TempDirectories {
 public:
     static void Add(const std::string& path)
     {
+        const std::optional<std::string> unixPath = VyFile::GetRuntimePath(path);
+        if (!unixPath) {
+            return;
+        }
         TempDirectories& all = Instance();
         std::lock_guard<std::mutex> hold(all.lock_);
-        all.paths_.push_back(path);
+        all.paths_.push_back(*unixPath);
     }
 
 private:
@@ -63,7 +75,9 @@ private:
     ~TempDirectories()
     {
         for (const std::string& path : paths_) {
-            RemoveTree(path);
+            ::nftw(
+                path.c_str(), [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); }, 16,
+                FTW_DEPTH | FTW_PHYS);
         }
     }
 
