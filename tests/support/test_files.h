@@ -72,14 +72,27 @@ private:
         return all;
     }
 
-    ~TempDirectories()
+    ~TempDirectories() { RemoveAll(); }
+
+public:
+    // Removes every folder made so far; the test programs call it when their last test has
+    // ended, so that the process's way out stays short (Wine ends a process that takes long).
+    static void RemoveAll()
     {
-        for (const std::string& path : paths_) {
+        TempDirectories& all = Instance();
+        std::vector<std::string> paths;
+        {
+            std::lock_guard<std::mutex> hold(all.lock_);
+            paths.swap(all.paths_);
+        }
+        for (const std::string& path : paths) {
             ::nftw(
                 path.c_str(), [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); }, 16,
                 FTW_DEPTH | FTW_PHYS);
         }
     }
+
+private:
 
     std::mutex lock_;
     std::vector<std::string> paths_;
