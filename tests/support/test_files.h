@@ -19,29 +19,38 @@
 
 namespace VyTest {
 
+// Removes what a folder holds, once, without waiting.
+inline void RemoveContents(const std::string& path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string inner = path + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            RemoveContents(inner);
+            ::RemoveDirectoryA(inner.c_str());
+        } else {
+            ::SetFileAttributesA(inner.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileA(inner.c_str());
+        }
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+}
+
 // Removes a folder with everything below it. A program that has just ended can still hold its
-// files for a moment, so a folder that does not go at once is tried again, for a bounded time.
+// files for a moment, so a folder that does not go at once is tried again for up to a second;
+// a file held longer is left.
 inline void RemoveTree(const std::string& path)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        WIN32_FIND_DATAA found;
-        HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = found.cFileName;
-                if (name == "." || name == "..") {
-                    continue;
-                }
-                const std::string inner = path + "\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    RemoveTree(inner);
-                } else {
-                    ::SetFileAttributesA(inner.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    ::DeleteFileA(inner.c_str());
-                }
-            } while (::FindNextFileA(search, &found));
-            ::FindClose(search);
-        }
+        RemoveContents(path);
         if (::RemoveDirectoryA(path.c_str()) || ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
             return;
         }
