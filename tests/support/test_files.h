@@ -58,8 +58,9 @@ inline void RemoveTree(const std::string& path)
     }
 }
 
-// The folders this test process made, removed when it ends. The removal runs while the process
-// shuts down, when Wine must no longer be called: the folders are kept by their Unix paths and
+// The folders this test process made. The test programs remove them when their last test has
+// ended (RemoveAll); what a program without that call leaves is removed when the process shuts
+// down, when Wine must no longer be called, so the folders are kept by their Unix paths and
 // removed with the C library alone.
 class TempDirectories {
 public:
