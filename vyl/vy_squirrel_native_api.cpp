@@ -1,4 +1,5 @@
 #include "vyl/vy_squirrel_native_api.h"
+#include "vyl/vy_squirrel_call_guard.h"
 
 namespace VySquirrel {
 
@@ -19,7 +20,10 @@ namespace VySquirrel {
     {                                                                 \
         return static_cast<result>(function arguments);               \
     }
+// Every call into a machine goes through the depth guard; its failures still name sq_call.
+#define sq_call(...) GuardedCall(__VA_ARGS__)
 #include "vyl/vy_squirrel_native_api_table.h"
+#undef sq_call
 #undef VY_SQ_GUARDED
 #undef VY_SQ_FORWARD
 #undef VY_SQ_STATIC

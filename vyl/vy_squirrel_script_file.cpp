@@ -4,6 +4,7 @@
 // the in-house file layer and the Windows API instead, and script files are compiled under the
 // path the program gave.
 #include "vyl/vy_file.h"
+#include "vyl/vy_squirrel_call_guard.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
 
 #include <cstring>
@@ -110,7 +111,7 @@ SQRESULT DoScriptFile(HSQUIRRELVM vm, const std::string& path, bool returnValue,
         return SQ_ERROR;
     }
     sq_push(vm, -2);
-    if (SQ_SUCCEEDED(sq_call(vm, 1, returnValue, SQTrue))) {
+    if (SQ_SUCCEEDED(GuardedCall(vm, 1, returnValue, SQTrue))) {
         sq_remove(vm, returnValue ? -2 : -1);
         return 1;
     }
@@ -208,7 +209,7 @@ void ReplaceFileConstructor(VirtualMachine& vm)
                     native.Push(1);
                     native.Push(2);
                     native.Push(3);
-                    return SQ_SUCCEEDED(sq_call(machine.GetHandle(), 3, SQFalse, SQFalse)) ? 0 : -1;
+                    return SQ_SUCCEEDED(GuardedCall(machine.GetHandle(), 3, SQFalse, SQFalse)) ? 0 : -1;
                 }
                 std::string path = machine.GetStringAt(2);
                 std::string mode = machine.GetStringAt(3);
@@ -220,7 +221,7 @@ void ReplaceFileConstructor(VirtualMachine& vm)
                 native.Push(1);
                 native.PushUserPointer(stream);
                 native.PushBool(true);
-                if (SQ_FAILED(sq_call(machine.GetHandle(), 3, SQFalse, SQFalse))) {
+                if (SQ_FAILED(GuardedCall(machine.GetHandle(), 3, SQFalse, SQFalse))) {
                     std::fclose(static_cast<FILE*>(stream));
                     return -1;
                 }

@@ -1,4 +1,5 @@
 #include "vyl/vy_squirrel_virtual_machine.h"
+#include "vyl/vy_squirrel_call_guard.h"
 #include "vyl/vy_critical_section.h"
 #include "vyl/vy_window.h"
 
@@ -106,6 +107,7 @@ VirtualMachine::VirtualMachine(int32_t initialStackSize) : handle_(nullptr)
     GetNativeAPI().Open(initialStackSize);
     TheRegistry().Enter(handle_, this);
     GetNativeAPI().SetCompilerErrorHandler(CompileErrorHook);
+    WatchCallDepth(handle_);
     RegisterErrorHandler([](VirtualMachine&) { return 0; });
 }
 
