@@ -53,7 +53,7 @@ std::shared_ptr<BmsonData> Parser::Parse(const std::string& path)
     std::string text;
     try {
         // Text mode, as every chart is read.
-        VyFileReader reader(path, false);
+        VyFileReader reader(path, false, VyFileReader::RegularFileOnly{});
         text = reader.ReadAll();
     } catch (const VyFileAccessException& error) {
         throw VELKARO::BL::Parser::FileAccessException(error);

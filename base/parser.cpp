@@ -9,6 +9,7 @@
 #include "vyl/vy_utility.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -159,7 +160,8 @@ void DefineEntry(const Header& header, RegisterArray& table, Parser::DefinedObje
 bool IsTempo(const std::string& text)
 {
     double value = 0.0;
-    return VyUtility::StringToDouble(text, value) && value != 0.0;
+    // Infinity and NaN convert, but no time line can be laid out at such a tempo.
+    return VyUtility::StringToDouble(text, value) && value != 0.0 && std::isfinite(value);
 }
 
 } // namespace
@@ -295,6 +297,12 @@ void Parser::AbortIfRequested()
     }
 }
 
+size_t Parser::LineLimit() const
+{
+    const uint64_t limit = resolution_limit == 0 ? DefaultResolutionLimit : resolution_limit;
+    return static_cast<size_t>(2 * limit + 65536);
+}
+
 void Parser::ReadLines()
 {
     const std::string& path = Work().chart.path;
@@ -313,7 +321,7 @@ void Parser::ReadLines()
     for (int number = 1;; ++number) {
         std::optional<std::string> read;
         try {
-            read = reader->ReadLine();
+            read = reader->ReadLineWithin(LineLimit());
         } catch (const VyFileAccessException& error) {
             throw FileAccessException(error);
         }
@@ -438,7 +446,7 @@ void Parser::BuildChannel(Block* current, const std::shared_ptr<RawLine>& line)
 
     if (channelNumber == Word(2)) {
         double ratio = 0.0;
-        if (VyUtility::StringToDouble(line->value, ratio) && ratio > 0.0) {
+        if (VyUtility::StringToDouble(line->value, ratio) && ratio > 0.0 && std::isfinite(ratio)) {
             current->statements.push_back(std::make_shared<BarLengthChange>(line, barNumber, ratio));
         } else {
             ReportError(Make<InvalidBarLengthChangeValueException>(*line),

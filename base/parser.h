@@ -241,6 +241,10 @@ public:
     std::optional<WorkData> work_data;
     Callbacks callbacks;
 
+    // The longest line worth reading: a channel line of as many objects as a bar may hold, with
+    // room for its name and blanks. A longer line makes the file no chart, and reading stops.
+    size_t LineLimit() const;
+
 private:
     WorkData& Work() { return *work_data; }
     void BuildHeader(Block*& current, const std::shared_ptr<RawLine>& line);

@@ -50,6 +50,17 @@ std::string GetLanguageDirectoryPath()
     return VyPath::GetExecutingDirectory() + "\\lang";
 }
 
+uint64_t GetAvailableMemorySize()
+{
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof(status);
+    if (!::GlobalMemoryStatusEx(&status)) {
+        return UINT64_MAX;
+    }
+    const uint64_t machine = status.ullAvailPageFile > status.ullAvailPhys ? status.ullAvailPageFile : status.ullAvailPhys;
+    return status.ullAvailVirtual < machine ? status.ullAvailVirtual : machine;
+}
+
 uint64_t GetWorkingSetSize()
 {
     PROCESS_MEMORY_COUNTERS counters = {};
@@ -256,7 +267,8 @@ std::string FormatArguments(const std::string& format, std::initializer_list<For
     return result;
 }
 
-TextFileReader::TextFileReader(const std::string& path) : VyFileReader(path, false), utf8_(HasUtf8Bom())
+TextFileReader::TextFileReader(const std::string& path)
+    : VyFileReader(path, false, RegularFileOnly{}), utf8_(HasUtf8Bom())
 {
 }
 
@@ -268,6 +280,15 @@ std::string TextFileReader::Convert(const std::string& text) const
 std::optional<std::string> TextFileReader::ReadLine()
 {
     std::optional<std::string> line = VyFileReader::ReadLine();
+    if (line) {
+        return Convert(*line);
+    }
+    return line;
+}
+
+std::optional<std::string> TextFileReader::ReadLineWithin(size_t limit)
+{
+    std::optional<std::string> line = VyFileReader::ReadLineWithin(limit);
     if (line) {
         return Convert(*line);
     }

@@ -28,6 +28,9 @@ bool IsJapanese();
 std::string GetLanguageDirectoryPath();
 // The working-set size of this process in bytes.
 uint64_t GetWorkingSetSize();
+// The bytes of memory that this process could still take: what the machine has free (with its
+// page file) and what is left of the process's address space, the smaller.
+uint64_t GetAvailableMemorySize();
 
 // One argument of Format: a text, an integer (with the width of its type) or a real.
 class FormatArgument {
@@ -86,11 +89,14 @@ std::string Format(const std::string& format, const FormatArgument& first, const
 // converted to the ANSI code page, mark included.
 class TextFileReader : public VyFileReader {
 public:
+    // Only a regular file is a chart: a FIFO or a device would be waited for or read without end.
     explicit TextFileReader(const std::string& path);
     ~TextFileReader() override = default;
 
     bool IsUtf8() const { return utf8_; }
     std::optional<std::string> ReadLine();
+    // ReadLine for a line of at most about `limit` bytes (VyFileReader::ReadLineWithin).
+    std::optional<std::string> ReadLineWithin(size_t limit);
     std::string ReadAll();
 
 private:

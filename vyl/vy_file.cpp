@@ -4,6 +4,8 @@
 
 #include <windows.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -170,6 +172,28 @@ private:
 
 } // namespace
 
+namespace {
+
+// The Unix path of a program path, or nothing with the Windows error left as the last error.
+std::optional<std::string> UnixPathOf(const std::string& path)
+{
+    int wideLength = ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (wideLength <= 0) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
+    std::vector<WCHAR> wide(static_cast<size_t>(wideLength), 0);
+    ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), wideLength);
+    std::unique_ptr<char, void (*)(char*)> unixPath(::wine_get_unix_file_name(wide.data()),
+                                                    [](char* p) { ::HeapFree(::GetProcessHeap(), 0, p); });
+    if (!unixPath) {
+        return std::nullopt;
+    }
+    return std::string(unixPath.get());
+}
+
+} // namespace
+
 std::optional<std::string> GetRuntimePath(const std::string& path)
 {
     if (!path.empty() && path[0] == '/') {
@@ -179,20 +203,30 @@ std::optional<std::string> GetRuntimePath(const std::string& path)
         errno = ENOENT;
         return std::nullopt;
     }
-    int wideLength = ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (wideLength <= 0) {
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    std::vector<WCHAR> wide(static_cast<size_t>(wideLength), 0);
-    ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), wideLength);
-    std::unique_ptr<char, void (*)(char*)> unixPath(::wine_get_unix_file_name(wide.data()),
-                                                    [](char* p) { ::HeapFree(::GetProcessHeap(), 0, p); });
+    std::optional<std::string> unixPath = UnixPathOf(path);
     if (!unixPath) {
-        errno = ErrnoForWindowsError(::GetLastError());
-        return std::nullopt;
+        errno = GetUnreachablePathErrno(path, ErrnoForWindowsError(::GetLastError()));
     }
-    return std::string(unixPath.get());
+    return unixPath;
+}
+
+int GetUnreachablePathErrno(const std::string& path, int otherwise)
+{
+    std::string place = path;
+    for (;;) {
+        std::optional<std::string> unixPlace = place[0] == '/' ? std::optional<std::string>(place) : UnixPathOf(place);
+        if (unixPlace) {
+            struct stat status;
+            if (::stat(unixPlace->c_str(), &status) == 0) {
+                return S_ISDIR(status.st_mode) ? otherwise : ENOTDIR;
+            }
+        }
+        const size_t separator = place.find_last_of("\\/");
+        if (separator == std::string::npos || separator == 0) {
+            return otherwise;
+        }
+        place.erase(separator);
+    }
 }
 
 int OpenStream(FILE** stream, const std::string& path, const char* mode)
@@ -238,11 +272,43 @@ int OpenStream(FILE** stream, const std::string& path, const char* mode)
     return 0;
 }
 
+int OpenRegularFileStream(FILE** stream, const std::string& path, const char* mode)
+{
+    *stream = nullptr;
+    if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) {
+        return EINVAL;
+    }
+    std::optional<std::string> runtimePath = GetRuntimePath(path);
+    if (!runtimePath) {
+        return errno;
+    }
+    // Not blocking: opening a FIFO would otherwise wait for a writer before the check below.
+    const int descriptor = ::open(runtimePath->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return errno == EISDIR ? EACCES : errno;
+    }
+    struct stat status;
+    const bool known = ::fstat(descriptor, &status) == 0;
+    const int statError = errno;
+    ::close(descriptor);
+    if (!known) {
+        return statError;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        // Windows refuses a folder with EACCES.
+        return S_ISDIR(status.st_mode) ? EACCES : EINVAL;
+    }
+    // The same file opened as every stream is; it is a regular file, so the open cannot wait.
+    return OpenStream(stream, path, mode);
+}
+
 } // namespace VyFile
 
-VyFileHandleHolder::VyFileHandleHolder(const std::string& path, const char* mode) : path_(path)
+VyFileHandleHolder::VyFileHandleHolder(const std::string& path, const char* mode, bool regularFileOnly)
+    : path_(path)
 {
-    int error = VyFile::OpenStream(&file_, path, mode);
+    int error = regularFileOnly ? VyFile::OpenRegularFileStream(&file_, path, mode)
+                                : VyFile::OpenStream(&file_, path, mode);
     if (file_ == nullptr) {
         throw VyFileAccessException(path, error);
     }
@@ -301,6 +367,11 @@ VyFileReader::VyFileReader(const std::string& path, bool binary) : VyFileHandleH
 {
 }
 
+VyFileReader::VyFileReader(const std::string& path, bool binary, RegularFileOnly)
+    : VyFileHandleHolder(path, binary ? "rb" : "r", true)
+{
+}
+
 bool VyFileReader::HasUtf8Bom()
 {
     FILE* file = OpenHandle();
@@ -326,7 +397,12 @@ std::optional<std::string> VyFileReader::ReadLineWithoutNewline()
     return ReadLine(true);
 }
 
-std::optional<std::string> VyFileReader::ReadLine(bool stripNewline)
+std::optional<std::string> VyFileReader::ReadLineWithin(size_t limit)
+{
+    return ReadLine(false, limit);
+}
+
+std::optional<std::string> VyFileReader::ReadLine(bool stripNewline, size_t limit)
 {
     FILE* file = OpenHandle();
     char chunk[1024];
@@ -337,7 +413,14 @@ std::optional<std::string> VyFileReader::ReadLine(bool stripNewline)
         return std::nullopt;
     }
     std::string line = chunk;
+    // Bytes behind a NUL are dropped, so the line's length does not count what was read: each
+    // chunk read holds at most sizeof(chunk) - 1 bytes.
+    size_t chunks = 1;
     while (line.empty() || line.back() != '\n') {
+        if (chunks > limit / (sizeof(chunk) - 1)) {
+            throw VyFileAccessException(GetPath(), EFBIG);
+        }
+        ++chunks;
         if (!line.empty() && line.back() == '\r') {
             // A CR that ends a full chunk: its LF belongs to the same line.
             int next = std::getc(file);

@@ -2,6 +2,7 @@
 // write text through them. Every failure raises VyFileAccessException with the path and errno.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,17 +15,25 @@ namespace VyFile {
 // Nothing (and errno set) when the path names no place, for example a missing folder.
 std::optional<std::string> GetRuntimePath(const std::string& path);
 
+// The reason why a path cannot be reached or made: ENOTDIR when the nearest existing place on
+// it is a file (a folder of the path is a file), else the given reason.
+int GetUnreachablePathErrno(const std::string& path, int otherwise);
+
 // fopen_s for a program path: 0 and the stream, or the error number and no stream. Text modes
 // (no 'b') behave as on Windows: CR LF reads as LF, a Ctrl-Z ends the text, LF is written as
 // CR LF. Text modes with '+' are opened without translation.
 int OpenStream(FILE** stream, const std::string& path, const char* mode);
+
+// OpenStream for reading a file that must be a regular file: a folder gives EACCES, a FIFO or
+// a device EINVAL, so that nothing waits for a writer or reads without end.
+int OpenRegularFileStream(FILE** stream, const std::string& path, const char* mode);
 
 } // namespace VyFile
 
 // Owns one open stream and its path (kept for error reports).
 class VyFileHandleHolder {
 public:
-    VyFileHandleHolder(const std::string& path, const char* mode);
+    VyFileHandleHolder(const std::string& path, const char* mode, bool regularFileOnly = false);
     virtual ~VyFileHandleHolder();
     VyFileHandleHolder(const VyFileHandleHolder&) = delete;
     VyFileHandleHolder& operator=(const VyFileHandleHolder&) = delete;
@@ -51,6 +60,9 @@ private:
 class VyFileReader : public VyFileHandleHolder {
 public:
     VyFileReader(const std::string& path, bool binary);
+    // Opens only a regular file (see VyFile::OpenRegularFileStream).
+    struct RegularFileOnly {};
+    VyFileReader(const std::string& path, bool binary, RegularFileOnly);
     ~VyFileReader() override = default;
 
     // Whether the file starts with EF BB BF; the read position stays where it was.
@@ -60,9 +72,12 @@ public:
     std::optional<std::string> ReadLineWithoutNewline();
     // The rest of the file; empty at its end.
     std::string ReadAll();
+    // ReadLine for a line of at most about `limit` bytes: a longer one raises
+    // VyFileAccessException with EFBIG, so that a file of one endless line is not read to its end.
+    std::optional<std::string> ReadLineWithin(size_t limit);
 
 private:
-    std::optional<std::string> ReadLine(bool stripNewline);
+    std::optional<std::string> ReadLine(bool stripNewline, size_t limit = SIZE_MAX);
 };
 
 class VyFileWriter : public VyFileHandleHolder {

@@ -3,12 +3,20 @@
 #include "chart_file.h"
 
 #include "base/parse_exception.h"
+#include "base/bmson_parser.h"
 #include "base/parser.h"
 #include "common/utility.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_string.h"
 
 #include <windows.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <algorithm>
 #include <functional>
@@ -347,6 +355,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(c.bpm.Get(Word("01")), "x");
                       EXPECT_EQ(c.stop.Get(Word("01")), "1.5");
                       EXPECT_EQ(p.work_data->lnobj, NullWord);
+                  }},
+        ParseCase{"NumbersThatAreNoTempoOrLength",
+                  "#BPM nan\n#BPM01 inf\n#BPM02 -inf\n#00108:0102\n#00102:inf\n#00202:nan\n#00302:1e400\n"
+                  "#00402:1e9\n",
+                  {"InvalidBarLengthChangeValueException@5", "InvalidBarLengthChangeValueException@6",
+                   "InvalidBarLengthChangeValueException@7", "InvalidBpmException@1",
+                   "InvalidExtendedBpmException@2", "InvalidExtendedBpmException@3"},
+                  [](const BmsData& c, ParserObject&) {
+                      EXPECT_EQ(c.bars[1].GetLengthRatio(), 1.0);
+                      EXPECT_EQ(c.bars[4].GetLengthRatio(), 1e9);
                   }},
         ParseCase{"LongNoteValues",
                   "#LNOBJ 0Z1\n",
@@ -1088,3 +1106,84 @@ TEST(ParserJapaneseLocale, Utf8BecomesShiftJisAndShiftJisStaysAsItIs)
 }
 
 } // namespace
+
+// A chart is read from a regular file only: a FIFO would wait for a writer and a device be
+// read without end, so both are file errors of the path, as a folder is.
+struct NotAFileCase {
+    const char* label;
+    std::function<std::string()> make;
+    int errorNumber;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.label; }
+
+class ChartThatIsNoFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(ChartThatIsNoFile, IsAFileAccessErrorWithoutWaiting)
+{
+    const std::string path = GetParam().make();
+    for (const bool bmson : {false, true}) {
+        SCOPED_TRACE(bmson ? "bmson" : "BMS");
+        auto result = std::make_shared<std::promise<int>>();
+        std::future<int> done = result->get_future();
+        std::thread([path, bmson, result] {
+            try {
+                if (bmson) {
+                    VELKARO::BL::Bmson::Parser().Parse(path);
+                } else {
+                    ParserObject().Parse(path);
+                }
+                result->set_value(0);
+            } catch (const VELKARO::BL::Parser::FileAccessException& e) {
+                result->set_value(e.GetFilePath() == path ? e.GetErrorNumber() : -1);
+            } catch (...) {
+                result->set_value(-2);
+            }
+        }).detach();
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // A reader still waiting at the FIFO gets its end of file and lets the test end.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+            FAIL() << "the parse of " << path << " did not end";
+        }
+        EXPECT_EQ(done.get(), GetParam().errorNumber);
+    }
+    if (std::string(GetParam().label) == "Fifo") {
+        ::unlink(path.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mend, ChartThatIsNoFile,
+    ::testing::Values(NotAFileCase{"Fifo",
+                                   [] {
+                                       const std::string path = ChartTest::PathForThisTest(".fifo");
+                                       ::unlink(path.c_str());
+                                       EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                       return path;
+                                   },
+                                   EINVAL},
+                      NotAFileCase{"Device", [] { return std::string("/dev/zero"); }, EINVAL},
+                      NotAFileCase{"Folder", [] { return std::string(VY_TEST_BINARY_DIR); }, EACCES}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Parser, LineLongerThanAnyBarCanHoldEndsTheReading)
+{
+    // A file of one endless line (zeros without a line end) is no chart; reading stops at
+    // the longest line a bar of the resolution limit could need.
+    ParserObject parser;
+    parser.resolution_limit = 1000;
+    const std::string path = ChartTest::WriteChart("#TITLE a\n" + std::string(200000, '\0') + "#TITLE b\n");
+    try {
+        parser.Parse(path);
+        FAIL() << "no exception";
+    } catch (const VELKARO::BL::Parser::FileAccessException& e) {
+        EXPECT_EQ(e.GetErrorNumber(), EFBIG);
+    }
+    // A bar of 1000 objects is a line of 2007 bytes and more, which is read.
+    const std::string longest = "#00111:" + std::string(2000, '1') + "\n";
+    EXPECT_EQ(Objects(*parser.Parse(ChartTest::WriteChart("#WAV11 a.wav\n" + longest)), 1, "11").size(), 2000u);
+    std::remove(path.c_str());
+}
