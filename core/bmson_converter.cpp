@@ -570,6 +570,11 @@ std::shared_ptr<BmsData> BmsonConverter::ConvertForWaveConvert(const BmsonData& 
     ConvertBpmEventToBmsData(data, *target, positions);
     ConvertStopEventToBmsData(data, *target, positions);
 
+    // Each note takes the first background channel of its bar that is free at its position.
+    // The notes of one pulse fill those channels in order, so the first free one is the count of
+    // notes already placed at the pulse: no scan over the channels, which made many notes at one
+    // position quadratic. A pulse keeps its position in its bar when the resolution grows.
+    std::unordered_map<uint64_t, size_t> placedAt;
     int number = 1;
     for (const auto& channel : data.sound_channels) {
         const Word word = NextObjectNumber(number++, "SoundChannel");
@@ -582,17 +587,17 @@ std::shared_ptr<BmsData> BmsonConverter::ConvertForWaveConvert(const BmsonData& 
                 continue;
             }
             positions.Convert(note.y, [&](Bar& bar, uint32_t position) {
-                for (const auto& bgm : bar.GetBgmChannels()) {
-                    // Read without writing: a write through At stores the position.
-                    if (std::as_const(*bgm).At(position) == BL::NullWord) {
-                        bgm->At(position) = word;
-                        return;
+                size_t& placed = placedAt[note.y];
+                const auto& bgm = bar.GetBgmChannels();
+                if (placed < bgm.size()) {
+                    bgm[placed]->At(position) = word;
+                } else {
+                    if (bar_growing_callback) {
+                        bar_growing_callback(bar.GetResolution());
                     }
+                    bar.AddBgmChannel().At(position) = word;
                 }
-                if (bar_growing_callback) {
-                    bar_growing_callback(bar.GetResolution());
-                }
-                bar.AddBgmChannel().At(position) = word;
+                ++placed;
             });
         }
     }

@@ -130,6 +130,10 @@ void Converter::OutputToFile()
         ReportOutputFileAccessError(error);
         // A file that cannot be opened ends the conversion whatever the abort levels say.
         throw AbortController{error.GetMessage()};
+    } catch (const WavFileWriteException& error) {
+        // Neither can one that cannot be written (a full disk); the old file stays as it was.
+        ReportError(error.Clone(), {});
+        throw AbortController{error.GetMessage()};
     }
     if (!written) {
         throw AbortController{};

@@ -157,6 +157,11 @@ private:
     void BmsFileParse();
     void CheckHeaders();
     void ReadAudioFiles();
+    // The bytes that the decoded key sounds may take: the memory available, within the usable
+    // memory when that is limited.
+    uint64_t KeySoundMemory() const;
+    [[noreturn]] void AbortForKeySoundMemory(const std::string& path, uint64_t bytes, uint64_t total,
+                                             uint64_t available);
     // The bmson reader and its conversion to the chart model; reports its errors itself.
     std::shared_ptr<BL::BmsData> ReadBmsonChart(const std::string& path);
     // The most positions a bar may get, for BMS and bmson charts alike (0: the parser's own).
@@ -174,7 +179,8 @@ private:
     // Whether the memory guard is set and the working set (in MB) has passed it.
     bool UsedMemoryExceeded(uint32_t& megaBytes) const;
     void CheckTrackLength(const MixPlan& plan, int64_t position, const Wave& sound);
-    [[noreturn]] void AbortForTrackLength();
+    // Reports the time line of this many samples as too long for the output and ends.
+    [[noreturn]] void AbortForTrackLength(double samples);
     void AffectWave();
     void OutputToFile();
     void Finalize();
@@ -188,6 +194,8 @@ private:
     std::shared_ptr<BL::BmsData> bms_data_;
     std::string output_file_path_;
     double current_bpm_ = 120.0;
+    // The time line's sample at the position being mixed, also where no position can name it.
+    double mix_time_ = 0.0;
     std::map<BL::Word, double> extended_bpm_table_;
     std::map<BL::Word, double> stop_table_;
     BL::Word long_note_end_word_;

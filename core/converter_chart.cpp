@@ -16,6 +16,9 @@
 #include "vyl/vy_string.h"
 #include "vyl/vy_utility.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace VELKARO {
 namespace Core {
 
@@ -78,6 +81,28 @@ bool Converter::UsedMemoryExceeded(uint32_t& megaBytes) const
     return size > static_cast<uint64_t>(static_cast<uint32_t>(parameter_.usable_memory_mega_byte_size));
 }
 
+uint64_t Converter::KeySoundMemory() const
+{
+    uint64_t available = Utility::GetAvailableMemorySize();
+    if (parameter_.usable_memory_mega_byte_size != 0) {
+        const uint64_t limit = static_cast<uint64_t>(static_cast<uint32_t>(parameter_.usable_memory_mega_byte_size)) * 1000000;
+        const uint64_t used = Utility::GetWorkingSetSize();
+        available = std::min(available, limit > used ? limit - used : 0);
+    }
+    return available;
+}
+
+void Converter::AbortForKeySoundMemory(const std::string& path, uint64_t bytes, uint64_t total, uint64_t available)
+{
+    const std::string text = Utility::Format(
+        "The key sound %s would need %u MB of memory, the key sounds up to it %u MB; only %u MB are available.",
+        path, (bytes + 999999) / 1000000, (total + 999999) / 1000000, available / 1000000);
+    auto error = std::make_shared<MessageOnlyException>(text);
+    error->SetErrorLevel(ErrorLevel::ImmediatelyAbort);
+    ReportError(error, callbacks.message_only_exception_callback);
+    throw AbortController{text};
+}
+
 bool Converter::IsBmsonPath(const std::string& path)
 {
     // The extension alone, ".bmson", names no bmson file: it is a hidden BMS file.
@@ -92,7 +117,8 @@ void Converter::CheckHeaders()
     if (bpm == headers.end()) {
         ReportMessage(ConverterMessage::UseDefaultBPMNoSpecified.GetString());
         current_bpm_ = 120.0;
-    } else if (!VyUtility::StringToDouble(bpm->second, current_bpm_) || current_bpm_ == 0.0) {
+    } else if (!VyUtility::StringToDouble(bpm->second, current_bpm_) || current_bpm_ == 0.0 ||
+               !std::isfinite(current_bpm_)) {
         ReportError(std::make_shared<InvalidFormatAsBpmHeaderException>(),
                     callbacks.invalid_format_as_bpm_header_exception_callback);
         ReportMessage(ConverterMessage::UseDefaultBPM.GetString());
@@ -102,7 +128,7 @@ void Converter::CheckHeaders()
     for (BL::Word w; w.GetValue() < BL::Word::Count; ++w) {
         if (bms_data_->bpm.IsDefined(w)) {
             double value = 0.0;
-            if (VyUtility::StringToDouble(bms_data_->bpm.Get(w), value) && value != 0.0) {
+            if (VyUtility::StringToDouble(bms_data_->bpm.Get(w), value) && value != 0.0 && std::isfinite(value)) {
                 extended_bpm_table_[w] = value;
             } else {
                 ReportError(std::make_shared<InvalidFormatAsExtendedBpmChangeValueException>(w),
@@ -119,7 +145,7 @@ void Converter::CheckHeaders()
                 ReportError(std::make_shared<InvalidFormatAsStopSequenceException>(w),
                             callbacks.invalid_format_as_stop_sequence_exception_callback);
                 double decimal = 0.0;
-                if (VyUtility::StringToDouble(text, decimal)) {
+                if (VyUtility::StringToDouble(text, decimal) && std::isfinite(decimal)) {
                     ReportFormattedMessage(ConverterMessage::DecimalIsSpecifiedAsStopSequence, w.ToCharPointer());
                     stop_table_[w] = decimal;
                 } else {
@@ -150,6 +176,18 @@ void Converter::ReadAudioFiles()
     const auto megaBytes = static_cast<uint32_t>(parameter_.usable_memory_mega_byte_size);
     WaveMaker maker(true, megaBytes == 0 ? WaveMaker::DefaultFrameLimit
                                          : static_cast<uint64_t>(megaBytes) * 1000000 / sizeof(Sample));
+    // Each key sound stays within the frame limit, but together they must fit in the memory
+    // there is: a header may claim a rate of 1 Hz, and a few files of kilobytes would take
+    // gigabytes. Checked before each one is allocated, so the end is an error, not a crash.
+    const uint64_t available = KeySoundMemory();
+    uint64_t taken = 0;
+    uint64_t pendingBytes = 0;
+    maker.SetMemoryCheck([&](const std::string& path, uint64_t bytes) {
+        if (taken + bytes > available) {
+            AbortForKeySoundMemory(path, bytes, taken + bytes, available);
+        }
+        pendingBytes = bytes;
+    });
     // Files are opened, checked and read here in slot order with every callback; turning their
     // data into samples, which can no longer fail on the file, runs on the other cores meanwhile.
     Parallel::JobQueue finishing;
@@ -172,10 +210,12 @@ void Converter::ReadAudioFiles()
             continue;
         }
         try {
+            pendingBytes = 0;
             Notify(callbacks.audio_file_read_start_callback, w, path);
             WaveMaker::PendingWave pending = WaveMaker::IsOggPath(path) ? maker.ReadOggFile(path) : maker.ReadWavFile(path);
             sound_table_[w] = pending.wave;
             finishing.Give(std::move(pending.finish));
+            taken += pendingBytes;
             Notify(callbacks.audio_file_read_end_callback, w, path);
         } catch (const AudioFileError& error) {
             ReportError(error.Clone(), callbacks.audio_file_error_callback);

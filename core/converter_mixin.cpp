@@ -6,6 +6,7 @@
 #include "base/convert_exception.h"
 #include "common/convert_exception.h"
 #include "common/string_table.h"
+#include "common/utility.h"
 #include "core/wave.h"
 #include "vyl/vy_utility.h"
 
@@ -62,11 +63,17 @@ double Converter::StopLength(double bpm, double stop)
     return stop / 192.0 * 4.0 * SamplesPerBeat(bpm);
 }
 
-void Converter::AbortForTrackLength()
+void Converter::AbortForTrackLength(double samples)
 {
-    // The track could be neither addressed nor written; treat it as the allocation it would be.
-    ReportBadAllocation(std::bad_array_new_length());
-    throw AbortController{StringTable::Convert::MBErrorMemoryCaption.GetString()};
+    // The track could be neither addressed nor written: the chart's time line is the fault
+    // (a tempo near 0, a huge stop or bar length), not the memory.
+    const std::string text = Utility::Format(
+        "The time line is %.1f seconds long; the output file can hold at most %.1f seconds.",
+        samples / Wave::SamplesPerSecond, static_cast<double>(MaxTrackSamples) / Wave::SamplesPerSecond);
+    auto error = std::make_shared<MessageOnlyException>(text);
+    error->SetErrorLevel(ErrorLevel::ImmediatelyAbort);
+    ReportError(error, callbacks.message_only_exception_callback);
+    throw AbortController{text};
 }
 
 struct Converter::MixPlan {
@@ -92,7 +99,9 @@ void Converter::CheckTrackLength(const MixPlan& plan, int64_t position, const Wa
     int64_t positive = std::max<int64_t>(plan.positiveLength, position + sound.GetPositiveLength());
     int64_t negative = std::max<int64_t>(plan.negativeLength, position < 0 ? -position : 0);
     if (positive + negative > MaxTrackSamples) {
-        AbortForTrackLength();
+        const bool named = position != INT32_MAX && position != INT32_MIN;
+        AbortForTrackLength(named ? static_cast<double>(positive + negative)
+                                  : std::fabs(mix_time_) + static_cast<double>(sound.GetPositiveLength()));
     }
 }
 
@@ -129,6 +138,7 @@ void Converter::MixinWaves()
             auto next = objects.begin();
             for (uint32_t j = 0; j < resolution; ++j) {
                 const int32_t p = PlacementPosition(time);
+                mix_time_ = time;
                 double stop = 0.0;
                 for (; next != objects.end() && next->position == j; ++next) {
                     MixinObject(plan, i, next->channel->GetChannelNumber(), next->object, p, stop, lastStart,
@@ -243,9 +253,10 @@ void Converter::AffectWave()
     }
     if (parameter_.insert_front_silence) {
         // A setting of hours of silence would take gigabytes and still not fit a WAV file.
-        if (track.GetLength() + Wave::FrontSilenceSampleCount(parameter_.insert_front_silence_second) >
-            MaxTrackSamples) {
-            AbortForTrackLength();
+        const int64_t length =
+            track.GetLength() + Wave::FrontSilenceSampleCount(parameter_.insert_front_silence_second);
+        if (length > MaxTrackSamples) {
+            AbortForTrackLength(static_cast<double>(length));
         }
         track.InsertFrontSilenceBySecond(parameter_.insert_front_silence_second);
     }

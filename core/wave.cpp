@@ -5,10 +5,12 @@
 #include "core/parallel.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_file.h"
+#include "vyl/vy_path.h"
 
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,10 @@
 #include <ctime>
 #include <functional>
 #include <new>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VELKARO {
 namespace Core {
@@ -507,21 +513,31 @@ void Wave::Clear()
 
 namespace {
 
-// Writes through one stream and closes it on every path; any short write, failed flush or
-// failed close is the file's write error.
+// Writes into a temporary file beside the target, which takes the target's place only once it
+// is complete: a failure (a full disk, an encoder error) leaves the old file, or none, and no
+// cut-off file that claims more than it holds. Any short write, failed flush, failed close or
+// failed move is the file's write error; the temporary file goes on every path.
 class OutputStream {
 public:
     explicit OutputStream(const std::string& path) : path_(path)
     {
-        const int error = VyFile::OpenStream(&file_, path, "wb");
-        if (error != 0 || file_ == nullptr) {
-            throw AudioFileOpenException(path, error);
+        if (IsRegularTarget()) {
+            OpenTemporary();
+        } else {
+            // A device (/dev/null) is written as it is: it cannot be replaced, nor left cut off.
+            const int error = VyFile::OpenStream(&file_, path, "wb");
+            if (error != 0 || file_ == nullptr) {
+                throw AudioFileOpenException(path, error);
+            }
         }
     }
     ~OutputStream()
     {
         if (file_ != nullptr) {
             std::fclose(file_);
+        }
+        if (!temporary_.empty()) {
+            std::remove(temporary_.c_str());
         }
     }
     OutputStream(const OutputStream&) = delete;
@@ -531,7 +547,7 @@ public:
     {
         errno = 0;
         if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-            throw WavFileWriteException(path_, errno);
+            throw WavFileWriteException(path_, errno != 0 ? errno : EIO);
         }
     }
     // A write that was stopped leaves no file behind.
@@ -553,12 +569,66 @@ public:
         const int flushError = errno;
         errno = 0;
         if (std::fclose(file) != 0 || !flushed) {
-            throw WavFileWriteException(path_, flushed ? errno : flushError);
+            const int error = flushed ? errno : flushError;
+            throw WavFileWriteException(path_, error != 0 ? error : EIO);
         }
+        if (temporary_.empty()) {
+            return;
+        }
+        errno = 0;
+        if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            throw WavFileWriteException(path_, errno != 0 ? errno : EIO);
+        }
+        temporary_.clear();
     }
 
 private:
+    // Whether the target is a file, or none yet, that a complete temporary file may replace.
+    // One that exists must be a file that may be written, as opening it would require.
+    bool IsRegularTarget()
+    {
+        std::optional<std::string> target = VyFile::GetRuntimePath(path_);
+        if (!target) {
+            throw AudioFileOpenException(path_, errno);
+        }
+        target_ = *target;
+        struct stat status;
+        if (::stat(target_.c_str(), &status) != 0) {
+            return true;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            // Windows refuses a folder with EACCES.
+            throw AudioFileOpenException(path_, EACCES);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return false;
+        }
+        if (::access(target_.c_str(), W_OK) != 0) {
+            throw AudioFileOpenException(path_, errno);
+        }
+        return true;
+    }
+
+    void OpenTemporary()
+    {
+        static std::atomic<unsigned> counter{0};
+        const std::string stem = target_ + "." + std::to_string(::getpid()) + ".";
+        for (int attempt = 0;; ++attempt) {
+            const std::string name = stem + std::to_string(counter++) + ".tmp";
+            file_ = std::fopen(name.c_str(), "wbx");
+            if (file_ != nullptr) {
+                temporary_ = name;
+                return;
+            }
+            if (errno != EEXIST || attempt >= 100) {
+                throw AudioFileOpenException(path_, errno == EISDIR ? EACCES : errno);
+            }
+        }
+    }
+
     const std::string& path_;
+    std::string target_;
+    std::string temporary_;
     FILE* file_ = nullptr;
 };
 
@@ -613,7 +683,7 @@ void ForEachRunInOrder(const SampleVector& negative, const SampleVector& positiv
 bool Wave::WriteToFile(const std::string& path, const StopRequest& stop) const
 {
     if (!Utility::CreateDirectories(path)) {
-        throw AudioFileOpenException(path, 2);
+        throw AudioFileOpenException(path, VyFile::GetUnreachablePathErrno(VyPath::GetDirectoryPart(path), ENOENT));
     }
     // The RIFF sizes are 32-bit fields; a longer wave cannot be described by them. Refused
     // before the file is opened, so that an existing file is left as it was.

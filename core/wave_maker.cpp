@@ -1025,6 +1025,16 @@ void DecodeOggToEnd(OggFile& file, uint32_t channels, uint64_t valueLimit, std::
 
 namespace {
 
+// The reason of a WAV file read that ended early: the system's error, or, when the file
+// simply ends before the bytes it claims, no data.
+int ShortReadErrno(FILE* file)
+{
+    if (std::ferror(file)) {
+        return errno != 0 ? errno : EIO;
+    }
+    return ENODATA;
+}
+
 // Every read of a WAV file: a short read or a failed seek is the file's read error.
 class WavFileReader {
 public:
@@ -1034,7 +1044,7 @@ public:
     {
         errno = 0;
         if (std::fread(buffer, 1, size, file_) != size) {
-            throw WavFileReadException(path_, errno);
+            throw WavFileReadException(path_, ShortReadErrno(file_));
         }
     }
     uint32_t ReadUInt32()
@@ -1103,6 +1113,13 @@ uint64_t WaveMaker::SourceFramesWithin(uint64_t frameLimit, uint32_t rate)
     const double frames = static_cast<double>(frameLimit - 4) * static_cast<double>(rate) /
                           static_cast<double>(Wave::SamplesPerSecond);
     return frames >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(frames);
+}
+
+void WaveMaker::CheckMemory(const std::string& path, double frames, uint64_t dataBytes) const
+{
+    if (memory_check_) {
+        memory_check_(path, static_cast<uint64_t>(frames) * sizeof(Sample) + dataBytes);
+    }
 }
 
 bool WaveMaker::IsOggPath(const std::string& path)
@@ -1199,7 +1216,7 @@ WaveMaker::PendingWave WaveMaker::ReadWavFile(const std::string& path) const
     }
     // A data chunk longer than the file fails as its read would, before the memory is taken.
     if (dataSize > in.GetRemainingSize()) {
-        throw WavFileReadException(path, 0);
+        throw WavFileReadException(path, ENODATA);
     }
     const double expected = static_cast<double>(dataSize / channels / bytes) * (static_cast<double>(Wave::SamplesPerSecond) / static_cast<double>(rate));
     if (expected >= static_cast<double>(Wave::MaxHalfLength) || dataSize / frame > SourceFramesWithin(frame_limit_, rate)) {
@@ -1207,6 +1224,7 @@ WaveMaker::PendingWave WaveMaker::ReadWavFile(const std::string& path) const
         throw UnsupportedWavFileFormatException(path, "frequency is " + std::to_string(rate));
     }
 
+    CheckMemory(path, expected + 1, dataSize);
     auto wave = std::make_shared<Wave>();
     // Interpolation may give one frame more than the estimate; growing for it would copy the
     // whole sound.
@@ -1239,6 +1257,11 @@ WaveMaker::PendingWave WaveMaker::ReadOggFile(const std::string& path) const
     const uint64_t allowed = SourceFramesWithin(frame_limit_, rate);
     if (frames > 0 && static_cast<uint64_t>(frames) > allowed) {
         throw OggFileReadException(path);
+    }
+    if (frames > 0) {
+        // The decoded values (16 bits each) and the samples made of them.
+        CheckMemory(path, static_cast<double>(frames) * (static_cast<double>(Wave::SamplesPerSecond) / rate) + 4.0,
+                    static_cast<uint64_t>(frames) * channels * 2);
     }
     if (frames > 0 && bytes > 0) {
         const double expected = static_cast<double>(frames) * (static_cast<double>(Wave::SamplesPerSecond) / rate) + 4.0;

@@ -209,6 +209,10 @@ public:
     {
     }
     uint64_t GetFrameLimit() const { return frame_limit_; }
+    // Called with the path and the bytes that a key sound's reading is about to take (its
+    // samples and its file's data), before any of them is allocated; it may raise to refuse.
+    using MemoryCheck = std::function<void(const std::string& path, uint64_t bytes)>;
+    void SetMemoryCheck(MemoryCheck check) { memory_check_ = std::move(check); }
     // The most source frames at the rate whose resampled length stays within the limit.
     static uint64_t SourceFramesWithin(uint64_t frameLimit, uint32_t rate);
 
@@ -240,8 +244,11 @@ public:
                                                                std::shared_ptr<const std::vector<uint8_t>> data);
 
 private:
+    void CheckMemory(const std::string& path, double frames, uint64_t dataBytes) const;
+
     bool lenient_;
     uint64_t frame_limit_;
+    MemoryCheck memory_check_;
 };
 
 } // namespace Core

@@ -202,6 +202,35 @@ TEST(BmsonToChart, NotesAtOnePulseGetChannelsOfTheirOwn)
     EXPECT_EQ(BgmTexts(*chart, 0), (std::vector<std::string>{"0201", "0002"}));
 }
 
+TEST(BmsonToChart, NotesAtOnePulseFillTheChannelsInOrderAcrossResolutionChanges)
+{
+    BmsonData data = Chart();
+    // Bar 0 grows from 1 to 4 to 8 positions while the notes come in.
+    AddSound(data, "a.wav", {Note(1, 0), Note(1, 240)});
+    AddSound(data, "b.wav", {Note(1, 0), Note(1, 120)});
+    AddSound(data, "c.wav", {Note(1, 0), Note(1, 240)});
+    auto chart = Convert(data);
+    EXPECT_EQ(BgmTexts(*chart, 0), (std::vector<std::string>{"0102010000000000", "02030000", "03"}));
+}
+
+TEST(BmsonToChart, ThousandsOfNotesAtOnePulse)
+{
+    BmsonData data = Chart();
+    std::vector<BmsonData::Note> notes(3000, Note(1, 480));
+    notes.push_back(Note(1, 240));
+    AddSound(data, "a.wav", notes);
+    AddSound(data, "b.wav", {Note(1, 480), Note(1, 240)});
+    auto chart = Convert(data);
+    const auto texts = BgmTexts(*chart, 0);
+    ASSERT_EQ(texts.size(), 3001u);
+    EXPECT_EQ(texts[0], "00010100");
+    EXPECT_EQ(texts[1], "00020100");
+    for (size_t i = 2; i < 3000; ++i) {
+        ASSERT_EQ(texts[i], "0001") << i;
+    }
+    EXPECT_EQ(texts[3000], "0002");
+}
+
 struct LimitCase {
     const char* label;
     std::function<void(BmsonData&)> change;

@@ -36,7 +36,10 @@ public:
         parameter.input_file_path = PathOf(chartName);
         converter = std::make_unique<VELKARO::Core::Converter>(parameter);
         auto& callbacks = converter->callbacks;
-        const std::string outputPath = outputName.empty() ? std::string() : PathOf(outputName);
+        // A Unix path (a device) is taken as it is.
+        const std::string outputPath = outputName.empty()  ? std::string()
+                                       : outputName[0] == '/' ? outputName
+                                                              : PathOf(outputName);
         callbacks.decide_output_file_path_callback = [outputPath](VELKARO::Core::Converter& c) {
             c.SetOutputFilePath(outputPath);
         };

@@ -10,10 +10,12 @@
 #include "core/wave_maker.h"
 
 #include <cctype>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <ostream>
 
@@ -356,6 +358,58 @@ TEST(Output, OggVorbisFileHoldsTheTrack)
     EXPECT_LT(std::abs(decoded->At(60000).left), 100LL * 65536);
 }
 
+TEST(Output, AWriteErrorEndsTheConversionWithThePathAndTheReason)
+{
+    // At every abort level: an output that cannot be written leaves no result behind.
+    for (const int level : {1, 0}) {
+        ChartConversion conversion(TestName() + std::to_string(level));
+        conversion.parameter.immediately_abort_error_level = level;
+        conversion.parameter.delay_abort_error_level = level;
+        conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+        EXPECT_FALSE(conversion.Run(Header + "#00011:01\n", "/dev/full"));
+        EXPECT_EQ(conversion.errors, std::vector<std::string>{"WavFileWriteException"});
+        EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::Fatal);
+        const auto report = conversion.converter->GetReport();
+        ASSERT_TRUE(report.has_value());
+        EXPECT_EQ(*report, VELKARO::WavFileWriteException("/dev/full", ENOSPC).GetMessage());
+    }
+}
+
+// Key sounds whose headers claim a rate of 1 Hz: each is a few bytes and within the length
+// limit, but decoded at 44100 Hz they take megabytes each. The conversion checks that they fit
+// in the memory there is before each is allocated (here the usable memory bounds it).
+TEST(KeySoundMemory, SoundsThatDoNotFitTogetherEndTheConversionWithTheirSize)
+{
+    ChartConversion conversion(TestName());
+    conversion.parameter.usable_memory_mega_byte_size = 200;
+    std::string chart = "#BPM 120\n";
+    for (int i = 1; i <= 4; ++i) {
+        // 84 frames at 1 Hz: 3.7 million frames, 59 MB of samples.
+        conversion.AddFile("k" + std::to_string(i) + ".wav", VyTest::MakeWav(std::vector<int32_t>(84, 64), 1, 1, 8));
+        chart += "#WAV0" + std::to_string(i) + " k" + std::to_string(i) + ".wav\n#00" + std::to_string(i) + "11:0" +
+                 std::to_string(i) + "\n";
+    }
+    EXPECT_FALSE(conversion.Run(chart));
+    ASSERT_FALSE(conversion.messages.empty());
+    const std::string& text = conversion.messages.back();
+    EXPECT_EQ(text.rfind("The key sound ", 0), 0u) << text;
+    EXPECT_NE(text.find(".wav would need 60 MB of memory"), std::string::npos) << text;
+    EXPECT_NE(text.find("MB are available."), std::string::npos) << text;
+    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
+    EXPECT_EQ(conversion.converter->GetReport(), std::optional<std::string>(text));
+    EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
+}
+
+TEST(KeySoundMemory, ASoundThatFitsConverts)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("k.wav", VyTest::MakeWav(std::vector<int32_t>(84, 64), 1, 1, 8));
+    ASSERT_TRUE(conversion.Run("#BPM 120\n#WAV01 k.wav\n#00011:01\n"));
+    // 84 frames at 1 Hz span 83 seconds from the first to the last.
+    EXPECT_GE(conversion.track.left.size(), 83u * 44100u);
+    EXPECT_LE(conversion.track.left.size(), 84u * 44100u + 8u);
+}
+
 TEST(Output, NoOutputPathWritesNothing)
 {
     ChartConversion conversion(TestName());
@@ -374,13 +428,23 @@ void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.label; }
 
 class TimeLineOverflowTest : public ::testing::TestWithParam<OverflowCase> {};
 
+// The time-line error names the length, never an allocation that was not even tried.
+bool IsTimeLineError(const std::string& text)
+{
+    return text.rfind("The time line is ", 0) == 0 && text.find(" seconds long; the output file can hold at most "
+                                                                 "24347.9 seconds.") != std::string::npos;
+}
+
 TEST_P(TimeLineOverflowTest, EndsWithAConversionError)
 {
     ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
     EXPECT_FALSE(conversion.Run(GetParam().chart));
-    ASSERT_FALSE(conversion.errors.empty());
-    EXPECT_EQ(conversion.errors.back(), "BadAllocationException");
+    ASSERT_FALSE(conversion.messages.empty());
+    EXPECT_PRED1(IsTimeLineError, conversion.messages.back());
+    for (const std::string& error : conversion.errors) {
+        EXPECT_NE(error, "BadAllocationException");
+    }
     EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
     EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
 }
@@ -391,23 +455,19 @@ TEST_P(TimeLineOverflowTest, ReportsItsOwnTextAtBothAbortLevels)
         int immediately;
         int delay;
     };
-    // At the default levels the allocation error ends the conversion with its own text; with
-    // no abort level its report returns, and the time line ends the conversion itself.
+    // At the default levels the report ends the conversion with its text; with no abort level
+    // the report returns, and the time line ends the conversion itself with the same text.
     for (const Levels levels : {Levels{1, 2}, Levels{0, 0}}) {
         ChartConversion conversion(TestName() + "-" + std::to_string(levels.immediately));
         conversion.parameter.immediately_abort_error_level = levels.immediately;
         conversion.parameter.delay_abort_error_level = levels.delay;
         conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
         EXPECT_FALSE(conversion.Run(GetParam().chart));
-        ASSERT_FALSE(conversion.errors.empty());
-        EXPECT_EQ(conversion.errors.back(), "BadAllocationException");
+        ASSERT_FALSE(conversion.messages.empty());
+        EXPECT_PRED1(IsTimeLineError, conversion.messages.back());
         const auto report = conversion.converter->GetReport();
         ASSERT_TRUE(report.has_value());
-        if (levels.immediately == 0) {
-            EXPECT_EQ(*report, "Failed to get the message. ID = 42103");
-        } else {
-            EXPECT_EQ(*report, VELKARO::BadAllocationException(std::bad_array_new_length()).GetMessage());
-        }
+        EXPECT_EQ(*report, conversion.messages.back());
         EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
     }
 }
@@ -419,7 +479,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OverflowCase{"HugeStop", "#BPM 120\n#WAV01 a.wav\n#STOP01 2000000000\n#00009:01\n#00111:01\n"},
                       OverflowCase{"HugeNegativeStop",
                                    "#BPM 120\n#WAV01 a.wav\n#STOP01 -2000000000\n#00009:01\n#00111:01\n"},
-                      OverflowCase{"TempoOfAlmostNothing", "#BPM 1e-300\n#WAV01 a.wav\n#00011:01\n#00111:01\n"}),
+                      OverflowCase{"TempoOfAlmostNothing", "#BPM 1e-300\n#WAV01 a.wav\n#00011:01\n#00111:01\n"},
+                      OverflowCase{"StopOfAlmostEverything",
+                                   "#BPM 120\n#WAV01 a.wav\n#STOP01 1e308\n#00009:01\n#00111:01\n"},
+                      OverflowCase{"BarOfAMillionBars", "#BPM 120\n#WAV01 a.wav\n#00002:1e9\n#00111:01\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Time that runs on after the last sound placed limits nothing: only placements count.
@@ -449,6 +512,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "#BPM 2\n#WAV01 a.wav\n#WAV02 missing.wav\n#00011:01\n#99911:02\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A tempo that converts as a number but is none (NaN, infinity) is the line's error and the
+// conversion goes on as without it, at 120 BPM.
+class NoTempoTest : public ::testing::TestWithParam<OverflowCase> {};
+
+TEST_P(NoTempoTest, IsAnErrorOfTheLineAndLeavesTheTempo)
+{
+    ChartConversion conversion(TestName());
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    ASSERT_TRUE(conversion.Run(GetParam().chart + "#WAV01 a.wav\n#00011:01\n#00111:01\n"));
+    ASSERT_FALSE(conversion.errors.empty());
+    EXPECT_EQ(conversion.errors.front(), "ConvertBmsDescriptionException");
+    EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), (std::vector<size_t>{0, 88200}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mend, NoTempoTest,
+    ::testing::Values(OverflowCase{"HeaderNaN", "#BPM nan\n"}, OverflowCase{"HeaderInfinity", "#BPM inf\n"},
+                      OverflowCase{"ExtendedNaN", "#BPM 120\n#BPM01 nan\n#00008:01\n"},
+                      OverflowCase{"ExtendedInfinity", "#BPM 120\n#BPM01 -inf\n#00008:01\n"},
+                      OverflowCase{"BarLengthInfinity", "#BPM 120\n#00002:inf\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(Mend, FrontSilenceBeyondWhatAWavHoldsEndsWithAConversionError)
 {
     ChartConversion conversion(TestName());
@@ -457,8 +542,9 @@ TEST(Mend, FrontSilenceBeyondWhatAWavHoldsEndsWithAConversionError)
     // 1.5e9 samples: within a 32-bit count, beyond a WAV file's 2^30.
     conversion.parameter.insert_front_silence_second = 34000.0;
     EXPECT_FALSE(conversion.Run("#BPM 120\n#WAV01 a.wav\n#00011:01\n"));
-    ASSERT_FALSE(conversion.errors.empty());
-    EXPECT_EQ(conversion.errors.back(), "BadAllocationException");
+    ASSERT_FALSE(conversion.messages.empty());
+    EXPECT_PRED1(IsTimeLineError, conversion.messages.back());
+    EXPECT_NE(conversion.messages.back().find("34000.0 seconds long"), std::string::npos);
     EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
     EXPECT_FALSE(VyTest::FileExists(conversion.PathOf("out.wav")));
 }

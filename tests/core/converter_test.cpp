@@ -762,6 +762,7 @@ TEST_P(ConverterKindCallbackTest, ItsOwnCallbackGetsEachErrorOfItsKind)
         };
     }
     converter.Convert();
+    failingAllocationSize = SIZE_MAX;
     EXPECT_GE(calls[c.callback], 1) << "its callback was not called";
     // Every reported error reached exactly one kind callback.
     int total = 0;
@@ -783,7 +784,13 @@ INSTANTIATE_TEST_SUITE_P(
                           }},
         ConverterKindCase{"bmson", BmsonClicks, "song.bmson",
                           [](VyTest::ChartConversion&, ConvertParameter& p, std::string&) { p.bar_resolution_max = 2; }},
-        ConverterKindCase{"bad_allocation", "#BPM 0.0001\n#WAV01 a.wav\n#00011:01\n#00111:01\n", "chart.bms", nullptr},
+        // A line of 600000 objects is read as one text of more than a megabyte, which fails.
+        ConverterKindCase{"bad_allocation", "#BPM 120\n#WAV01 a.wav\n#00011:01" + std::string(599999 * 2, '0') + "\n",
+                          "chart.bms",
+                          [](VyTest::ChartConversion&, ConvertParameter& p, std::string&) {
+                              p.usable_memory_mega_byte_size = 0;
+                              failingAllocationSize = 1 << 20;
+                          }},
         ConverterKindCase{"entried_audio_file_not_found", "#BPM 120\n#WAV02 missing.wav\n#00011:02\n", "chart.bms",
                           nullptr},
         ConverterKindCase{"audio_file_error", "#BPM 120\n#WAV02 broken.wav\n#00011:02\n", "chart.bms",

@@ -7,6 +7,7 @@
 
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -289,6 +290,12 @@ std::function<void(const std::string&)> RaisesLeniently(std::function<void(const
     };
 }
 
+// A file that ends before the bytes it claims has that as its reason, not "Success".
+void EndsEarly(const WavFileReadException& e)
+{
+    EXPECT_EQ(e.GetErrorNumber(), ENODATA);
+}
+
 template <class E>
 std::function<void(const E&)> Detail(std::string text)
 {
@@ -351,30 +358,30 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return SimpleWav(With([](Format& f) { f.rate = 1; f.bits = 8; }), std::vector<int64_t>(100000, 0)); },
                    true, RaisesLeniently<Unsupported>(Detail<Unsupported>("frequency is 1"))},
         BrokenCase{"EndsBeforeTheFormat", [] { return Riff({Chunk("LIST", Bytes(4, 0))}); }, true,
-                   RaisesLeniently<WavFileReadException>()},
+                   RaisesLeniently<WavFileReadException>(EndsEarly)},
         BrokenCase{"DataBeforeTheFormat", [] { return Riff({Chunk("data", Bytes(4, 0)), FormatChunk(Mono16())}); },
-                   true, RaisesLeniently<WavFileReadException>()},
+                   true, RaisesLeniently<WavFileReadException>(EndsEarly)},
         BrokenCase{"ShortFormat", [] { return Riff({Chunk("fmt ", Bytes(6, 1))}); }, true,
-                   RaisesLeniently<WavFileReadException>()},
+                   RaisesLeniently<WavFileReadException>(EndsEarly)},
         BrokenCase{"DataLongerThanTheFile",
                    [] { return Riff({FormatChunk(Mono16()), Chunk("data", EncodePcm({1, 2}, 16), 400)}); }, true,
-                   RaisesLeniently<WavFileReadException>()},
+                   RaisesLeniently<WavFileReadException>(EndsEarly)},
         // A claim of fifty minutes of sound in a file of a few bytes: the file's own length answers
         // first, before the length of the sound or any memory is looked at.
         BrokenCase{"DataFarLongerThanTheFile",
                    [] { return Riff({FormatChunk(Mono16()), Chunk("data", EncodePcm({1, 2}, 16), 0x10000000LL)}); },
-                   true, RaisesLeniently<WavFileReadException>()},
+                   true, RaisesLeniently<WavFileReadException>(EndsEarly)},
         // Sizes with the top bit set: neither a backward seek nor a 2 GB allocation.
         BrokenCase{"NegativeDataSize",
                    [] { return Riff({FormatChunk(Mono16()), Chunk("data", EncodePcm({1, 2}, 16), 0x80000000LL)}); },
-                   true, RaisesLeniently<WavFileReadException>()},
+                   true, RaisesLeniently<WavFileReadException>(EndsEarly)},
         BrokenCase{"HugeDataSize",
                    [] { return Riff({FormatChunk(Mono16()), Chunk("data", EncodePcm({1, 2}, 16), 0xFFFFFFFELL)}); },
-                   true, RaisesLeniently<WavFileReadException>()},
+                   true, RaisesLeniently<WavFileReadException>(EndsEarly)},
         BrokenCase{"NegativeChunkSize",
                    [] { return Riff({Chunk("junk", {}, 0xFFFFFFF8LL), FormatChunk(Mono16()), Chunk("data", {})}); },
-                   true, RaisesLeniently<WavFileReadException>()},
-        BrokenCase{"Empty", [] { return Bytes(); }, true, RaisesLeniently<WavFileReadException>()}),
+                   true, RaisesLeniently<WavFileReadException>(EndsEarly)},
+        BrokenCase{"Empty", [] { return Bytes(); }, true, RaisesLeniently<WavFileReadException>(EndsEarly)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(WaveMaker, AMissingWavFileIsAnOpenError)

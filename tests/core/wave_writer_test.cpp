@@ -6,8 +6,12 @@
 #include "common/error_level.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace VELKARO;
 using namespace VELKARO::Core;
@@ -162,19 +166,119 @@ TEST(WaveWriteToFile, AFileThatCannotBeOpenedIsAnOpenError)
     }
 }
 
-TEST(WaveWriteToFile, AFolderThatCannotBeCreatedIsAnOpenErrorWithNumber2)
+TEST(WaveWriteToFile, AFolderThatIsAFileIsAnOpenErrorNotADirectory)
 {
-    // A file stands where the folder should be.
+    // A file stands where the folder should be: the reason is that, not a missing file.
     const std::string blocker = TempPath("-blocker");
     WriteBytes(blocker, {1});
-    const std::string path = blocker + "\\out.wav";
-    try {
-        Wave().WriteToFile(path);
-        FAIL();
-    } catch (const AudioFileOpenException& e) {
-        EXPECT_EQ(e.GetFilePath(), path);
-        EXPECT_EQ(e.GetErrorNumber(), 2);
+    for (const std::string& path : {blocker + "\\out.wav", blocker + "\\sub\\out.wav"}) {
+        for (bool ogg : {false, true}) {
+            SCOPED_TRACE(path + (ogg ? " ogg" : " wav"));
+            try {
+                if (ogg) {
+                    Wave().WriteToFileAsOgg(path, 0.5f);
+                } else {
+                    Wave().WriteToFile(path);
+                }
+                ADD_FAILURE();
+            } catch (const AudioFileOpenException& e) {
+                EXPECT_EQ(e.GetFilePath(), path);
+                EXPECT_EQ(e.GetErrorNumber(), ENOTDIR);
+            }
+        }
     }
+}
+
+// The soft limit of file sizes of this process, which makes every write beyond it fail as a
+// full disk does (EFBIG instead of ENOSPC), for the test's lifetime.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = SIG_DFL;
+};
+
+// Only the files of a folder, by name.
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                names.push_back(found.cFileName);
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return names;
+}
+
+// A write that fails half-way (a full disk) leaves the file that was there, or none, and
+// nothing cut off beside it.
+TEST(WaveWriteToFile, AFailedWriteLeavesTheOldFile)
+{
+    const Wave wave = Stereo(0, SampleVector(441000, Sample(1 << 30)));
+    for (bool ogg : {false, true}) {
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(ogg ? "ogg" : "wav") + (existing ? ", over an old file" : ", new"));
+            const std::string folder = TempPath(std::string("-limited-") + (ogg ? "ogg" : "wav") +
+                                                (existing ? "-old" : "-new"));
+            CreateDirectoryA(folder.c_str(), nullptr);
+            const std::string path = folder + "\\out";
+            if (existing) {
+                WriteBytes(path, {'o', 'l', 'd'});
+            }
+            try {
+                FileSizeLimit limit(16384);
+                if (ogg) {
+                    wave.WriteToFileAsOgg(path, 0.5f);
+                } else {
+                    wave.WriteToFile(path);
+                }
+                ADD_FAILURE() << "no write error";
+            } catch (const WavFileWriteException& e) {
+                EXPECT_EQ(e.GetFilePath(), path);
+                EXPECT_EQ(e.GetErrorNumber(), EFBIG);
+            }
+            if (existing) {
+                EXPECT_EQ(ReadBytes(path), (Bytes{'o', 'l', 'd'}));
+                EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"out"});
+            } else {
+                EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+            }
+            DeleteFileA(path.c_str());
+            RemoveDirectoryA(folder.c_str());
+        }
+    }
+}
+
+TEST(WaveWriteToFile, ACompleteWriteReplacesTheOldFile)
+{
+    const std::string folder = TempPath("-replaced");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string path = folder + "\\out.wav";
+    WriteBytes(path, Bytes(100000, 7));
+    Stereo(0, {Sample(65536)}).WriteToFile(path);
+    EXPECT_EQ(ReadBytes(path).size(), 48u);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"out.wav"});
+    DeleteFileA(path.c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 // Writes that the disk refuses surface as write errors, not as a truncated file.
@@ -327,8 +431,8 @@ TEST(WaveWriteToFileAsOgg, AQualityTheEncoderRefusesIsASystemCallError)
         EXPECT_EQ(e.GetErrorNumber(), 0);
         EXPECT_STREQ(e.GetFileName(), "core\\wave");
     }
-    // The file was opened first and stays, empty.
-    EXPECT_EQ(ReadBytes(path).size(), 0u);
+    // Nothing is left of a stream that was never written.
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(WaveWriteToFileAsOgg, AMissingFolderIsNotCreated)
