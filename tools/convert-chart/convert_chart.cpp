@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 extern "C" WCHAR* CDECL wine_get_dos_file_name(LPCSTR unixName);
@@ -111,16 +112,29 @@ int Run(int argc, char** argv)
 
 } // namespace
 
+// Every failure ends with a result line as a conversion does, so a caller that reads the
+// output never waits for one in vain.
+int Fail(const std::string& text)
+{
+    std::printf("result: Failed: %s\n", text.c_str());
+    return 2;
+}
+
 int main(int argc, char** argv)
 {
     try {
         return Run(argc, argv);
     } catch (const VELKARO::Exception& error) {
         std::fprintf(stderr, "error: %s\n%s\n", error.GetMessage().c_str(), error.Dump().c_str());
+        return Fail(error.GetMessage());
     } catch (const VyException& error) {
         std::fprintf(stderr, "error: %s\n", error.Dump().c_str());
+        return Fail(error.Dump());
+    } catch (const std::bad_alloc& error) {
+        std::fprintf(stderr, "error: %s\n", error.what());
+        return Fail(std::string("out of memory (") + error.what() + ")");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "error: %s\n", error.what());
+        return Fail(error.what());
     }
-    return 2;
 }
