@@ -64,6 +64,32 @@ void SavePlacement(const WINDOWPLACEMENT& placement) { SavePlacementIn(MainSecti
 
 bool LoadPlacement(WINDOWPLACEMENT& placement) { return LoadPlacementFrom(MainSection, placement); }
 
+bool IsUsablePlacement(const WINDOWPLACEMENT& placement)
+{
+    const RECT& place = placement.rcNormalPosition;
+    // Window coordinates are 16-bit: the system moves a window beyond them to its edge and
+    // shrinks it to a title bar.
+    for (LONG coordinate : {place.left, place.top, place.right, place.bottom}) {
+        if (coordinate < -32768 || coordinate > 32767) {
+            return false;
+        }
+    }
+    if (place.right - place.left < MinimumPlacementWidth || place.bottom - place.top < MinimumPlacementHeight) {
+        return false;
+    }
+    HMONITOR monitor = ::MonitorFromRect(&place, MONITOR_DEFAULTTONULL);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (monitor == nullptr || !::GetMonitorInfoA(monitor, &info)) {
+        return false;
+    }
+    // The title bar on the monitor, and at least a window of the minimum size visible on it.
+    RECT visible{};
+    const RECT& screen = info.rcMonitor;
+    return place.top >= screen.top && place.top < screen.bottom && ::IntersectRect(&visible, &place, &screen) &&
+           visible.right - visible.left >= MinimumPlacementWidth && visible.bottom - visible.top >= MinimumPlacementHeight;
+}
+
 bool ParsePlacementHex(const std::string& text, WINDOWPLACEMENT& placement)
 {
     constexpr size_t size = sizeof(WINDOWPLACEMENT);

@@ -27,6 +27,16 @@ bool LoadPlacement(WINDOWPLACEMENT& placement);
 // 88 (or 89) hexadecimal digits, two per byte of the record.
 bool ParsePlacementHex(const std::string& text, WINDOWPLACEMENT& placement);
 
+// The smallest normal rectangle of a main window that a stored placement may give it: a
+// smaller one (a title bar alone, or an inverted one that the system makes so) is no window
+// to work in.
+constexpr int MinimumPlacementWidth = 200;
+constexpr int MinimumPlacementHeight = 150;
+// Whether a stored placement may be applied as it is: its normal rectangle lies on a monitor
+// (its title bar and at least the minimum size of it) and is at least the minimum size.
+// Otherwise the window keeps the place it was created at.
+bool IsUsablePlacement(const WINDOWPLACEMENT& placement);
+
 void SetAutoDisplayCells(bool value);
 bool GetAutoDisplayCells();
 bool IsTestMode();

@@ -421,7 +421,7 @@ void MainFrame::RestorePlacement()
 {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
-    if (LoadPlacement(placement)) {
+    if (LoadPlacement(placement) && IsUsablePlacement(placement)) {
         SetWindowPlacement(placement);
     }
 }

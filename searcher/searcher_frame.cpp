@@ -113,7 +113,7 @@ void MainFrame::RestorePlacement()
     splitter_.SendMessage(WM_SIZE, 0, 0);
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
-    if (LoadSearcherPlacement(placement)) {
+    if (LoadSearcherPlacement(placement) && IsUsablePlacement(placement)) {
         SetWindowPlacement(placement);
     }
 }

@@ -4,6 +4,7 @@
 #include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 
+#include "common/settings.h"
 #include "core/convert_parameter.h"
 #include "dialogs/entry.h"
 #include "vyl/vy_menu.h"
@@ -400,6 +401,48 @@ TEST_F(MainWindow, WithoutTheBaseScriptTheListShowsThePathsAndAReloadBringsTheCo
     Command(Command::ReloadScripts);
     EXPECT_EQ(Headers(), (std::vector<std::string>{"File", "Title", "Artist", "Level", "Path"}));
     EXPECT_EQ(Cell(0, 1), "Ex");
+}
+
+// A stored placement that puts the window off every monitor or makes it smaller than a window
+// to work in (inverted, a title bar alone) is not applied: the window opens where it would open
+// without one, and what it saves on closing opens it there again.
+TEST_F(MainWindow, AStoredPlacementOffTheScreenOrTooSmallIsNotApplied)
+{
+    Open();
+    const RECT usual = frame->GetRectangle();
+    Destroy();
+    struct Stored {
+        const char* label;
+        RECT place;
+    };
+    for (const Stored& stored : {Stored{"FarOff", RECT{100000, 100000, 100800, 100600}},
+                                 Stored{"Inverted", RECT{800, 600, 40, 50}},
+                                 Stored{"TitleBarOnly", RECT{40, 50, 156, 77}},
+                                 Stored{"AtTheEnds", RECT{-2147483647, -2147483647, 2147483647, 2147483647}},
+                                 Stored{"TitleBarAbove", RECT{40, -5000, 840, 600}},
+                                 Stored{"MostlyBeside", RECT{1200, 50, 2000, 650}}}) {
+        SCOPED_TRACE(stored.label);
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        placement.showCmd = SW_SHOWNORMAL;
+        placement.rcNormalPosition = stored.place;
+        VELKARO::SavePlacement(placement);
+        for (int start = 0; start < 2; ++start) {
+            MainFrame& window = Open();
+            const RECT place = window.GetRectangle();
+            EXPECT_EQ(place.left, usual.left);
+            EXPECT_EQ(place.top, usual.top);
+            EXPECT_EQ(place.right - place.left, usual.right - usual.left);
+            EXPECT_EQ(place.bottom - place.top, usual.bottom - usual.top);
+            EXPECT_NE(::MonitorFromRect(&place, MONITOR_DEFAULTTONULL), nullptr);
+            if (start == 0 && std::string(stored.label) == "Inverted") {
+                VyScreenshot::SaveWindow(window.GetHandle(), std::string(VY_TEST_BINARY_DIR) + "/main_window_placed.png");
+            }
+            window.Close();
+            VyForm::PumpMessages();
+            Destroy();
+        }
+    }
 }
 
 TEST_F(MainWindow, ClosingKeepsPlacementSwitchAndCommonSetForTheNextStart)

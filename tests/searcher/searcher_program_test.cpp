@@ -167,6 +167,51 @@ protected:
     SearcherTest::TempTree home{"_home", SearcherTest::BuildFolderBase()};
 };
 
+// A stored placement off every monitor or smaller than a window to work in is not applied:
+// the window opens where it opens without one.
+TEST_F(SearcherProgramTest, AStoredPlacementOffTheScreenOrTooSmallIsNotApplied)
+{
+    WriteSettings("");
+    auto openedAt = [&](bool picture) {
+        Program program(ProgramPath());
+        HWND main = program.WaitForWindow("VYPANEL");
+        RECT place{};
+        EXPECT_NE(main, nullptr);
+        if (main != nullptr) {
+            ::GetWindowRect(main, &place);
+            if (picture) {
+                VyScreenshot::SaveWindow(main, Picture("searcher_program_placed.png"));
+            }
+            ::PostMessageA(main, WM_CLOSE, 0, 0);
+        }
+        EXPECT_EQ(0, program.WaitForExit());
+        return place;
+    };
+    auto store = [&](const RECT& rectangle) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        placement.showCmd = SW_SHOWNORMAL;
+        placement.rcNormalPosition = rectangle;
+        std::string hex;
+        for (size_t n = 0; n < sizeof(placement); ++n) {
+            char pair[3];
+            std::snprintf(pair, sizeof(pair), "%02x", reinterpret_cast<const unsigned char*>(&placement)[n]);
+            hex += pair;
+        }
+        VyIniFile file(IniPath(), 0x10000);
+        Section(file, "VELKAROSeacher").SetString("Placement", hex);
+    };
+    const RECT usual = openedAt(false);
+    for (const RECT& stored : {RECT{100000, 100000, 100800, 100600}, RECT{800, 600, 40, 50}}) {
+        store(stored);
+        const RECT place = openedAt(stored.left == 800);
+        EXPECT_EQ(usual.left, place.left);
+        EXPECT_EQ(usual.top, place.top);
+        EXPECT_EQ(usual.right - usual.left, place.right - place.left);
+        EXPECT_EQ(usual.bottom - usual.top, place.bottom - place.top);
+    }
+}
+
 TEST_F(SearcherProgramTest, ItListsTheHomeFolderSearchesSavesItsSettingsAndRestoresItsPlace)
 {
     WriteSettings("");
