@@ -1,6 +1,7 @@
 // bmson_bench [notes...]: the time to turn a bmson chart whose notes all fall on one pulse
 // into the chart model, for each count of notes (default 10000, 50000, 100000). Each note
 // there takes a background channel of its own, which must stay linear in the notes.
+#include "base/bms_data.h"
 #include "base/bmson_data.h"
 #include "core/bmson_converter.h"
 
