@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -593,6 +594,15 @@ private:
         }
         target_ = *target;
         struct stat status;
+        if (::lstat(target_.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+            // A link is written through, as opening it would: the file it names is replaced;
+            // a link to nowhere is opened as it is and fails as it did.
+            std::unique_ptr<char, void (*)(void*)> resolved(::realpath(target_.c_str(), nullptr), std::free);
+            if (!resolved) {
+                return false;
+            }
+            target_ = resolved.get();
+        }
         if (::stat(target_.c_str(), &status) != 0) {
             return true;
         }
