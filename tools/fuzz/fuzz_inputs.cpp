@@ -82,14 +82,33 @@ Bytes WavFile(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames)
 
 std::vector<Bytes> WavSeeds()
 {
+    // The last one is an input found over budget: 469 bytes whose header claims 2 Hz, three and a half
+    // minutes of sound at 44100 Hz.
     return {WavFile(1, 44100, 16, 200), WavFile(2, 22050, 8, 100), WavFile(2, 48000, 24, 150),
-            WavFile(1, 11025, 16, 50)};
+            WavFile(1, 11025, 16, 50), WavFile(1, 2, 8, 425)};
+}
+
+void FixOggChecksums(Bytes& bytes);
+
+// An Ogg Vorbis stream whose identification header claims another sampling rate; the audio
+// packets decode as they are.
+Bytes WithOggRate(Bytes bytes, uint32_t rate)
+{
+    // Packet type 1, "vorbis", the version (4 bytes) and the channel count (1) come first.
+    const size_t header = bytes.find("\x01vorbis");
+    if (header != Bytes::npos && header + 16 <= bytes.size()) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[header + 12 + i] = static_cast<char>((rate >> (8 * i)) & 0xFF);
+        }
+        FixOggChecksums(bytes);
+    }
+    return bytes;
 }
 
 std::vector<Bytes> OggSeeds(const std::string& folder)
 {
     std::vector<Bytes> seeds;
-    for (uint32_t length : {2000u, 9000u}) {
+    for (uint32_t length : {2000u, 9000u, 40000u}) {
         VELKARO::Core::Wave wave;
         for (uint32_t i = 0; i < length; ++i) {
             const auto value = static_cast<int64_t>(std::sin(i * 0.05) * 1e9);
@@ -99,6 +118,9 @@ std::vector<Bytes> OggSeeds(const std::string& folder)
         wave.WriteToFileAsOgg(path, 0.1f);
         seeds.push_back(VyTest::ReadBytes(path));
     }
+    // An input found over budget: about 8 KB of Ogg Vorbis whose header claims 2 Hz, so that
+    // each frame read stands for 22050 at 44100 Hz.
+    seeds.back() = WithOggRate(seeds.back(), 2);
     return seeds;
 }
 
