@@ -7,6 +7,7 @@
 //             [--memory-mb M] [--out FOLDER]
 #include "base/bmson_parser.h"
 #include "base/parser.h"
+#include "common/convert_exception.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
 #include "tests/support/audio_files.h"
@@ -427,15 +428,28 @@ int main(int argc, char** argv)
         targets.push_back({"bmson", ".bmson", true, false, BmsonSeeds(),
                            [](const std::string& path) { VELKARO::BL::Bmson::Parser().Parse(path); }});
     }
+    // As a conversion refuses key sounds that would not fit in the memory it has, the readers
+    // here refuse one that would take more than half the memory budget (a header may claim
+    // 1 Hz and half an hour); the refusal is the reader's answer.
+    const uint64_t soundBytes = static_cast<uint64_t>(options.memory_mb) * 1000000 / 2;
+    auto maker = [soundBytes](bool lenient) {
+        VELKARO::Core::WaveMaker made(lenient);
+        made.SetMemoryCheck([soundBytes](const std::string& path, uint64_t bytes) {
+            if (bytes > soundBytes) {
+                throw VELKARO::UnsupportedWavFileFormatException(path, "more memory than the budget");
+            }
+        });
+        return made;
+    };
     if (wanted("wav")) {
-        targets.push_back({"wav", ".wav", false, false, WavSeeds(), [](const std::string& path) {
-                               VELKARO::Core::WaveMaker(true).MakeFromWavFile(path);
-                               VELKARO::Core::WaveMaker(false).MakeFromWavFile(path);
+        targets.push_back({"wav", ".wav", false, false, WavSeeds(), [maker](const std::string& path) {
+                               maker(true).MakeFromWavFile(path);
+                               maker(false).MakeFromWavFile(path);
                            }});
     }
     if (wanted("ogg")) {
-        targets.push_back({"ogg", ".ogg", false, true, OggSeeds(folder), [](const std::string& path) {
-                               VELKARO::Core::WaveMaker(true).MakeFromOggFile(path);
+        targets.push_back({"ogg", ".ogg", false, true, OggSeeds(folder), [maker](const std::string& path) {
+                               maker(true).MakeFromOggFile(path);
                            }});
     }
     if (targets.empty()) {
