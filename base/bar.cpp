@@ -7,26 +7,63 @@
 namespace VELKARO {
 namespace BL {
 
+namespace {
+
+const Bar::BgmChannels NoBgmChannels;
+const Bar::ChannelMap NoChannels;
+
+} // namespace
+
 Bar::ChannelIterator::ChannelIterator(const Bar& bar, bool atEnd)
     : bar_(&bar),
-      bgm_(atEnd ? bar.bgm_channels_.end() : bar.bgm_channels_.begin()),
-      channel_(atEnd ? bar.channels_.end() : bar.channels_.begin())
+      bgm_(atEnd ? bar.GetBgmChannels().end() : bar.GetBgmChannels().begin()),
+      channel_(atEnd ? bar.GetChannels().end() : bar.GetChannels().begin())
 {
 }
 
 Channel& Bar::ChannelIterator::operator*() const
 {
-    return bgm_ != bar_->bgm_channels_.end() ? **bgm_ : *channel_->second;
+    return bgm_ != bar_->GetBgmChannels().end() ? **bgm_ : *channel_->second;
 }
 
 Bar::ChannelIterator& Bar::ChannelIterator::operator++()
 {
-    if (bgm_ != bar_->bgm_channels_.end()) {
+    if (bgm_ != bar_->GetBgmChannels().end()) {
         ++bgm_;
     } else {
         ++channel_;
     }
     return *this;
+}
+
+Bar::Bar(const Bar& other) : content_(other.content_ ? std::make_unique<Contents>(*other.content_) : nullptr)
+{
+}
+
+Bar& Bar::operator=(const Bar& other)
+{
+    if (this != &other) {
+        content_ = other.content_ ? std::make_unique<Contents>(*other.content_) : nullptr;
+    }
+    return *this;
+}
+
+Bar::Contents& Bar::Content()
+{
+    if (!content_) {
+        content_ = std::make_unique<Contents>();
+    }
+    return *content_;
+}
+
+const Bar::BgmChannels& Bar::GetBgmChannels() const
+{
+    return content_ ? content_->bgm_channels : NoBgmChannels;
+}
+
+const Bar::ChannelMap& Bar::GetChannels() const
+{
+    return content_ ? content_->channels : NoChannels;
 }
 
 void Bar::MultiplyResolution(uint32_t factor)
@@ -40,23 +77,25 @@ void Bar::MultiplyResolution(uint32_t factor)
     for (Channel& channel : *this) {
         channel.MultiplyResolution(factor);
     }
-    resolution_ *= factor;
+    Content().resolution *= factor;
 }
 
 Channel& Bar::AddBgmChannel()
 {
-    bgm_channels_.push_back(std::make_shared<Channel>(Word(1), resolution_));
-    return *bgm_channels_.back();
+    Contents& content = Content();
+    content.bgm_channels.push_back(std::make_shared<Channel>(Word(1), content.resolution));
+    return *content.bgm_channels.back();
 }
 
 Channel& Bar::GetChannel(Word number)
 {
+    Contents& content = Content();
     if (number.GetValue() == 1) {
-        return bgm_channels_.empty() ? AddBgmChannel() : *bgm_channels_.front();
+        return content.bgm_channels.empty() ? AddBgmChannel() : *content.bgm_channels.front();
     }
-    auto found = channels_.find(number);
-    if (found == channels_.end()) {
-        found = channels_.emplace(number, std::make_shared<Channel>(number, resolution_)).first;
+    auto found = content.channels.find(number);
+    if (found == content.channels.end()) {
+        found = content.channels.emplace(number, std::make_shared<Channel>(number, content.resolution)).first;
     }
     return *found->second;
 }
@@ -82,7 +121,7 @@ std::vector<Bar::PlacedObject> Bar::GetObjectsInTimeOrder() const
     std::vector<PlacedObject> objects;
     for (const Channel& channel : *this) {
         channel.ForEachObject([&](uint32_t position, Word object) {
-            if (position < resolution_) {
+            if (position < GetResolution()) {
                 objects.push_back({position, &channel, object});
             }
         });

@@ -51,15 +51,20 @@ public:
     };
 
     Bar() = default;
+    // A copy shares the channels, as the channel pointers do.
+    Bar(const Bar& other);
+    Bar& operator=(const Bar& other);
+    Bar(Bar&&) noexcept = default;
+    Bar& operator=(Bar&&) noexcept = default;
 
-    uint32_t GetResolution() const { return resolution_; }
-    double GetLengthRatio() const { return length_ratio_; }
-    void SetLengthRatio(double ratio) { length_ratio_ = ratio; }
+    uint32_t GetResolution() const { return content_ ? content_->resolution : 1; }
+    double GetLengthRatio() const { return content_ ? content_->length_ratio : 1.0; }
+    void SetLengthRatio(double ratio) { Content().length_ratio = ratio; }
     void MultiplyResolution(uint32_t factor);
     Channel& GetChannel(Word number);
     Channel& AddBgmChannel();
-    const BgmChannels& GetBgmChannels() const { return bgm_channels_; }
-    const ChannelMap& GetChannels() const { return channels_; }
+    const BgmChannels& GetBgmChannels() const;
+    const ChannelMap& GetChannels() const;
     bool HasObject() const;
     bool IsEmpty() const { return !HasObject(); }
     uint32_t GetObjectCount(const std::function<bool(Word)>& predicate) const;
@@ -71,10 +76,17 @@ public:
     ChannelIterator end() const { return ChannelIterator(*this, true); }
 
 private:
-    uint32_t resolution_ = 1;
-    double length_ratio_ = 1.0;
-    BgmChannels bgm_channels_;
-    ChannelMap channels_;
+    // Every chart has its 1000 bars, most of them empty: a bar as made holds nothing but the
+    // pointer, so that a chart of a few bars stays small.
+    struct Contents {
+        uint32_t resolution = 1;
+        double length_ratio = 1.0;
+        BgmChannels bgm_channels;
+        ChannelMap channels;
+    };
+    Contents& Content();
+
+    std::unique_ptr<Contents> content_;
 };
 
 } // namespace BL
