@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 
 namespace VELKARO {
 namespace Searcher {
@@ -32,6 +33,7 @@ public:
     }
     Interface** Out() { return &p_; }
     Interface* operator->() const { return p_; }
+    Interface* Get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
 private:
@@ -64,7 +66,53 @@ SHFILEINFOA FileInfoOrThrow(LPCITEMIDLIST list, UINT flags, uint32_t line)
     return info;
 }
 
+// A shell string as text; false when there is none.
+bool TextOf(STRRET& text, LPCITEMIDLIST child, std::string& result)
+{
+    char buffer[MAX_PATH * 2] = {};
+    if (FAILED(::StrRetToBufA(&text, child, buffer, sizeof(buffer)))) {
+        return false;
+    }
+    result = buffer;
+    return true;
+}
+
 } // namespace
+
+// The answers that the queries by the absolute list give, taken as those queries take them
+// from the parent folder: the attributes asked in full, the path of a file-system item as its
+// parsing name, the name shown in its folder, the folder's type column and, for files that are
+// no links, the icon. Null when the folder answers no name: the item then asks for itself.
+std::optional<ItemIDList::Facts> ItemIDList::FactsOf(IShellFolder& folder, IShellFolder2* details, LPCITEMIDLIST child)
+{
+    Facts facts;
+    ULONG attributes = 0xFFFFFFFF;
+    if (FAILED(folder.GetAttributesOf(1, &child, &attributes))) {
+        return std::nullopt;
+    }
+    facts.attributes = attributes;
+    STRRET text{};
+    if (FAILED(folder.GetDisplayNameOf(child, SHGDN_INFOLDER, &text)) || !TextOf(text, child, facts.displayName)) {
+        return std::nullopt;
+    }
+    if (attributes & SFGAO_FILESYSTEM) {
+        text = STRRET{};
+        facts.hasPath = SUCCEEDED(folder.GetDisplayNameOf(child, SHGDN_FORPARSING, &text)) &&
+                        TextOf(text, child, facts.path) && !facts.path.empty() && facts.path.size() < MAX_PATH;
+        if (!facts.hasPath) {
+            return std::nullopt;
+        }
+    }
+    SHELLDETAILS type{};
+    if (details && SUCCEEDED(details->GetDetailsOf(child, 2, &type))) {
+        facts.hasTypeName = TextOf(type.str, child, facts.typeName);
+    }
+    // A folder's and a link's icons depend on how they are asked for; a plain file's do not.
+    if (!(attributes & (SFGAO_FOLDER | SFGAO_LINK))) {
+        facts.iconIndex = ::SHMapPIDLToSystemImageListIndex(&folder, child, nullptr);
+    }
+    return facts;
+}
 
 ShellScope::ShellScope()
 {
@@ -91,6 +139,10 @@ ItemIDList::ItemIDList(LPITEMIDLIST list) : list_(list)
 {
 }
 
+ItemIDList::ItemIDList(LPITEMIDLIST list, Facts facts) : list_(list), facts_(std::move(facts))
+{
+}
+
 ItemIDList::~ItemIDList()
 {
     ::CoTaskMemFree(list_);
@@ -108,6 +160,9 @@ ItemIDList::SharedPtr ItemIDList::GetDrivesItemIDList(const VyWindow* owner)
 
 std::string ItemIDList::GetPath() const
 {
+    if (facts_) {
+        return facts_->hasPath ? facts_->path : std::string();
+    }
     ShellScope shell;
     char path[MAX_PATH] = {};
     if (!::SHGetPathFromIDListA(list_, path)) {
@@ -118,6 +173,9 @@ std::string ItemIDList::GetPath() const
 
 std::string ItemIDList::GetPathOrThrow() const
 {
+    if (facts_ && facts_->hasPath) {
+        return facts_->path;
+    }
     ShellScope shell;
     char path[MAX_PATH] = {};
     ::SetLastError(0);
@@ -130,16 +188,25 @@ std::string ItemIDList::GetPathOrThrow() const
 
 std::string ItemIDList::GetDisplayName() const
 {
+    if (facts_) {
+        return facts_->displayName;
+    }
     return FileInfoOrThrow(list_, SHGFI_DISPLAYNAME, 80).szDisplayName;
 }
 
 std::string ItemIDList::GetTypeName() const
 {
+    if (facts_ && facts_->hasTypeName) {
+        return facts_->typeName;
+    }
     return FileInfoOrThrow(list_, SHGFI_TYPENAME, 91).szTypeName;
 }
 
 int ItemIDList::GetIconIndex() const
 {
+    if (facts_ && facts_->iconIndex >= 0) {
+        return facts_->iconIndex;
+    }
     SHFILEINFOA info;
     QueryFileInfo(list_, SHGFI_SYSICONINDEX, info);
     return info.iIcon;
@@ -154,6 +221,9 @@ int ItemIDList::GetOpenIconIndex() const
 
 uint32_t ItemIDList::GetAttributes() const
 {
+    if (facts_) {
+        return facts_->attributes;
+    }
     return FileInfoOrThrow(list_, SHGFI_ATTRIBUTES, 120).dwAttributes;
 }
 
@@ -177,8 +247,18 @@ std::vector<ItemIDList::SharedPtr> ItemIDList::GetChildren(const VyWindow* owner
     if (folder->EnumObjects(HandleOf(owner), flags, enumerator.Out()) != S_OK || !enumerator) {
         return children;
     }
+    // Without it the type names are asked item by item.
+    Held<IShellFolder2> details;
+    folder->QueryInterface(IID_IShellFolder2, reinterpret_cast<void**>(details.Out()));
     LPITEMIDLIST child = nullptr;
     while (enumerator->Next(1, &child, nullptr) == S_OK && child) {
+        std::optional<Facts> facts;
+        try {
+            facts = FactsOf(*folder.Get(), details.Get(), child);
+        } catch (...) {
+            ::CoTaskMemFree(child);
+            throw;
+        }
         LPITEMIDLIST absolute = ::ILCombine(list_, child);
         ::CoTaskMemFree(child);
         child = nullptr;
@@ -186,7 +266,8 @@ std::vector<ItemIDList::SharedPtr> ItemIDList::GetChildren(const VyWindow* owner
             throw std::bad_alloc();
         }
         try {
-            children.push_back(std::make_shared<ItemIDList>(absolute));
+            children.push_back(facts ? std::make_shared<ItemIDList>(absolute, std::move(*facts))
+                                     : std::make_shared<ItemIDList>(absolute));
         } catch (...) {
             ::ILFree(absolute);
             throw;

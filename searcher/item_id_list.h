@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,24 @@ class ItemIDList {
 public:
     using SharedPtr = std::shared_ptr<ItemIDList>;
 
+    // What the shell says of an item, asked of its parent folder while that is bound. Every
+    // query by the absolute list binds the parent again, and binding reads a desktop.ini of
+    // every folder on the way (under Wine a scan of each folder, so a folder of thousands of
+    // files cost milliseconds per query); the children of an enumeration carry these answers.
+    struct Facts {
+        uint32_t attributes = 0;
+        bool hasPath = false;
+        std::string path;
+        std::string displayName;
+        bool hasTypeName = false;
+        std::string typeName;
+        // -1: ask the shell when needed.
+        int iconIndex = -1;
+    };
+
     // Takes the absolute list, which the object frees with CoTaskMemFree.
     explicit ItemIDList(LPITEMIDLIST list);
+    ItemIDList(LPITEMIDLIST list, Facts facts);
     ItemIDList(const ItemIDList&) = delete;
     ItemIDList& operator=(const ItemIDList&) = delete;
     ~ItemIDList();
@@ -76,7 +93,11 @@ public:
     }
 
 private:
+    static std::optional<Facts> FactsOf(IShellFolder& folder, IShellFolder2* details, LPCITEMIDLIST child);
+
     LPITEMIDLIST list_;
+    // Present for the children of an enumeration.
+    std::optional<Facts> facts_;
 };
 
 } // namespace Searcher

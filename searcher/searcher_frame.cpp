@@ -252,7 +252,7 @@ void MainFrame::RunDisplayTask(bool setColumns)
         if (setColumns) {
             DisplayColumn(group);
         }
-        list_.StopRedraw([this, filter] { DisplayEntriesFromEntryPool(filter); });
+        DisplayEntriesFromEntryPool(filter);
         AutoDisplayCell(group);
     });
 }
@@ -326,6 +326,18 @@ void MainFrame::RegisterNotifications()
             return WMResult::NotHandled();
         }
     });
+    RegisterSingleHandler(
+        WindowThreadWorkMessage,
+        [](WPARAM, LPARAM lParam) {
+            auto* call = reinterpret_cast<WindowThreadWork*>(lParam);
+            try {
+                (*call->work)();
+            } catch (...) {
+                call->failure = std::current_exception();
+            }
+            return WMResult::Handled(0);
+        },
+        false);
     RegisterSingleHandler(
         TaskFailedMessage,
         [this](WPARAM, LPARAM) {

@@ -103,6 +103,15 @@ private:
     class MenuHandlerGuard;
     // Posted by a task that failed on the task thread.
     static constexpr UINT TaskFailedMessage = WM_APP + 1;
+    // Sent by a task with work for the window's thread (a WindowThreadWork).
+    static constexpr UINT WindowThreadWorkMessage = WM_APP + 2;
+    // Rows added to the list, and rows whose cells are filled, per message to the window.
+    static constexpr size_t RowBatch = 256;
+    static constexpr int CellBatch = 64;
+    struct WindowThreadWork {
+        const std::function<void()>* work;
+        std::exception_ptr failure;
+    };
 
     void RegisterHandlers();
     void RegisterCommands();
@@ -117,6 +126,7 @@ private:
     void SearchDirectory(const ItemIDList::SharedPtr& folder, int method, int filter, int depth,
                          std::set<std::string>& visited);
     void RunTaskOnThread(const std::function<void()>& task);
+    void OnWindowThread(const std::function<void()>& work);
     void ReportTaskFailure();
     int SelectedIndexOf(const VyComboBox& combo) const { return combo.GetSelectedIndex(); }
     int CompareForSort(Entry* a, Entry* b, int group, int column);

@@ -155,7 +155,7 @@ void MainFrame::GetEntriesOfDirectoryToEntryPool(VyTreeItem item, int filter, in
             }
         });
     }
-    list_.StopRedraw([this, filter] { DisplayEntriesFromEntryPool(filter); });
+    DisplayEntriesFromEntryPool(filter);
     AutoDisplayCell(group);
 }
 
@@ -227,16 +227,57 @@ void MainFrame::SearchDirectory(const ItemIDList::SharedPtr& folder, int method,
     }
 }
 
+// Runs the work on the window's thread. From the task thread one message carries a whole batch
+// of list calls, where each call would be a message of its own and two thread switches.
+void MainFrame::OnWindowThread(const std::function<void()>& work)
+{
+    if (::GetWindowThreadProcessId(GetHandle(), nullptr) == ::GetCurrentThreadId()) {
+        work();
+        return;
+    }
+    WindowThreadWork call{&work, nullptr};
+    SendMessage(WindowThreadWorkMessage, 0, reinterpret_cast<LPARAM>(&call));
+    if (call.failure) {
+        std::rethrow_exception(call.failure);
+    }
+}
+
 void MainFrame::DisplayEntriesFromEntryPool(int filter)
 {
     list_.DeleteAllItems();
-    SquirrelErrorHandling([&] {
-        // A filter may add entries to the pool: the walk goes over what was there.
-        for (const std::shared_ptr<Entry>& entry : pool_.GetEntries()) {
-            if (entry->IsDirectory() || vm_->CallDisplayFilter(filter, entry.get())) {
-                list_.AddEntry(entry.get());
-            }
+    // The rows go in a batch at a time with the list's redrawing stopped, and each batch is
+    // drawn before the filter goes on, so that a long listing shows its progress.
+    std::vector<Entry*> accepted;
+    auto show = [&] {
+        if (accepted.empty()) {
+            return;
         }
+        OnWindowThread([&] {
+            list_.StopRedraw([&] {
+                for (Entry* entry : accepted) {
+                    list_.AddEntry(entry);
+                }
+            });
+        });
+        accepted.clear();
+    };
+    SquirrelErrorHandling([&] {
+        try {
+            // A filter may add entries to the pool: the walk goes over what was there.
+            for (const std::shared_ptr<Entry>& entry : pool_.GetEntries()) {
+                if (entry->IsDirectory() || vm_->CallDisplayFilter(filter, entry.get())) {
+                    accepted.push_back(entry.get());
+                    if (accepted.size() == RowBatch) {
+                        show();
+                    }
+                }
+            }
+        } catch (...) {
+            // The rows accepted before a failure are listed before it is reported.
+            show();
+            throw;
+        }
+        show();
     });
     list_.AdjustFirstColumnWidth();
 }
@@ -246,23 +287,54 @@ void MainFrame::DisplayColumn(int group)
     SquirrelErrorHandling([&] { list_.SetColumns(vm_->GetColumnNamesFromColumnGroupIndex(group)); });
 }
 
+// The scripts are asked row by row and column by column; the rows are read from the list and
+// their cells written a batch at a time.
 void MainFrame::DisplayCell(int group)
 {
     SquirrelErrorHandling([&] {
-        for (int index = 0; index < list_.GetItemCount(); ++index) {
-            VyListViewItem item = list_.GetItem(index);
-            Entry* entry = list_.GetEntry(index);
-            const int columns = list_.GetColumnCount();
-            if (entry->IsDirectory()) {
-                for (int column = 1; column < columns; ++column) {
-                    item.SetSubItemText(column, "--------");
+        for (int first = 0;;) {
+            std::vector<Entry*> entries;
+            int columns = 0;
+            OnWindowThread([&] {
+                const int count = list_.GetItemCount();
+                columns = list_.GetColumnCount();
+                for (int index = first; index < count && index < first + CellBatch; ++index) {
+                    entries.push_back(list_.GetEntry(index));
                 }
-                continue;
+            });
+            if (entries.empty()) {
+                return;
             }
-            vm_->CallParseAsBmsDataOnce(entry);
-            for (int column = 1; column < columns; ++column) {
-                item.SetSubItemText(column, vm_->CallColumnDisplayCell(group, column, entry));
+            std::vector<std::vector<std::string>> cells;
+            auto write = [&] {
+                OnWindowThread([&] {
+                    for (size_t row = 0; row < cells.size(); ++row) {
+                        VyListViewItem item = list_.GetItem(first + static_cast<int>(row));
+                        for (size_t column = 0; column < cells[row].size(); ++column) {
+                            item.SetSubItemText(static_cast<int>(column) + 1, cells[row][column]);
+                        }
+                    }
+                });
+            };
+            try {
+                for (Entry* entry : entries) {
+                    cells.emplace_back();
+                    if (entry->IsDirectory()) {
+                        cells.back().assign(columns > 0 ? columns - 1 : 0, "--------");
+                        continue;
+                    }
+                    vm_->CallParseAsBmsDataOnce(entry);
+                    for (int column = 1; column < columns; ++column) {
+                        cells.back().push_back(vm_->CallColumnDisplayCell(group, column, entry));
+                    }
+                }
+            } catch (...) {
+                // The cells filled before a failure are shown as they were.
+                write();
+                throw;
             }
+            write();
+            first += static_cast<int>(entries.size());
         }
     });
 }

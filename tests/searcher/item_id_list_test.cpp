@@ -189,3 +189,32 @@ TEST_F(ItemIDListTree, ItemsMadeOnOneThreadAreQueriedOnAnother)
 }
 
 } // namespace
+
+namespace {
+
+// The children of an enumeration carry the shell's answers from their folder; they must be the
+// answers the shell gives each of them asked alone, for files of several kinds and folders.
+TEST_F(ItemIDListTree, EnumeratedChildrenAnswerAsEachOfThemAskedAlone)
+{
+    tree.File("noextension", "x");
+    tree.File("sound.WAV", "RIFF");
+    tree.File("broken.lnk", "");
+    tree.File("program.exe", "MZ");
+    const auto children = root->GetChildren(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS);
+    ASSERT_GE(children.size(), 10u);
+    for (const auto& child : children) {
+        const std::string path = child->GetPath();
+        SCOPED_TRACE(path);
+        const ItemIDList::SharedPtr alone = ItemOf(path);
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(alone->GetPath(), path);
+        EXPECT_EQ(alone->GetPathOrThrow(), child->GetPathOrThrow());
+        EXPECT_EQ(alone->GetDisplayName(), child->GetDisplayName());
+        EXPECT_EQ(alone->GetTypeName(), child->GetTypeName());
+        EXPECT_EQ(alone->GetAttributes(), child->GetAttributes());
+        EXPECT_EQ(alone->GetIconIndex(), child->GetIconIndex());
+        EXPECT_EQ(alone->GetOpenIconIndex(), child->GetOpenIconIndex());
+    }
+}
+
+} // namespace

@@ -647,6 +647,57 @@ TEST_F(SearcherFrameTest, ArrowKeysQueuedForTheTreeDuringALongListingListOnlyThe
     EXPECT_EQ(name, Rows().at(0).at(1));
 }
 
+// A long listing is drawn as it goes: while the display filter still works on later entries,
+// the list is painted with the rows accepted so far, and the cells follow.
+TEST_F(SearcherFrameTest, ALongListingIsPaintedWithItsFirstRowsWhileTheFilterIsStillAtWork)
+{
+    SearcherTest::TempTree many("_many", SearcherTest::BuildFolderBase());
+    for (int n = 0; n < 400; ++n) {
+        many.File("c" + std::to_string(n) + ".bms", Chart("t" + std::to_string(n), "a", 1));
+    }
+    // The filter holds at its 300th entry until the test lets it go (30 s at most); the rows
+    // before it are more than a batch.
+    const std::string release = app.PathOf("release");
+    OwnScript("::seen <- 0;\n"
+              "Searcher.display_filters.insert(0, { name = \"Held\", filtering = function(entry) {\n"
+              "    if (++::seen == 300) {\n"
+              "        local start = clock();\n"
+              "        while (!Path.file_exist(@\"" + release + "\") && clock() - start < 30) {}\n"
+              "    }\n"
+              "    return true;\n"
+              "} });\n");
+    Open(true);
+    VELKARO::Searcher::MainList& list = frame->GetList();
+    frame->SelectFolderInTree(many.Root());
+    bool painted = false;
+    int rowsPainted = 0;
+    const DWORD start = ::GetTickCount();
+    while (!painted && ::GetTickCount() - start < 20000) {
+        MSG message;
+        while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.hwnd == list.GetHandle() && message.message == WM_PAINT && list.GetItemCount() >= 256) {
+                painted = true;
+                rowsPainted = list.GetItemCount();
+            }
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+        }
+        ::Sleep(2);
+    }
+    const bool stillFiltering = frame->IsTaskRunning() && list.GetItemCount() < 400;
+    VyScreenshot::SaveWindow(frame->GetHandle(), std::string(VY_TEST_BINARY_DIR) + "/searcher_long_listing.png");
+    SearcherTest::TempTree::Touch(release);
+    EXPECT_TRUE(painted);
+    EXPECT_TRUE(stillFiltering);
+    EXPECT_GT(rowsPainted, 0);
+    EXPECT_LT(rowsPainted, 300);
+    WaitForTask();
+    ASSERT_EQ(400, list.GetItemCount());
+    auto rows = RowsByName();
+    EXPECT_EQ("t0", rows["c0.bms"].at(1));
+    EXPECT_EQ("t399", rows["c399.bms"].at(1));
+}
+
 // A reload leaves the list empty: no search result is left to lose.
 TEST_F(SearcherFrameTest, AfterAReloadSelectingAFolderAsksNothingWhileAShownSearchResultStillAsks)
 {

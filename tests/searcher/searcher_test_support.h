@@ -65,6 +65,14 @@ public:
         ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
         ::CloseHandle(file);
     }
+    // An empty file at the full path.
+    static void Touch(const std::string& path)
+    {
+        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file);
+        }
+    }
     void Hide(const std::string& relative) const
     {
         ::SetFileAttributesA(PathOf(relative).c_str(), FILE_ATTRIBUTE_HIDDEN);
