@@ -57,6 +57,7 @@ bool MainFrame::Created()
 
     SetMenu(menuBar_.bar);
     toolBar_.CreateWith(CreateParameter(this, ToolBarId));
+    WidenForToolBar();
     splitter_.CreateWith(CreateParameter(this));
     tree_.CreateWith(CreateParameter(&splitter_, TreeId));
     list_.CreateWith(CreateParameter(&splitter_, ListId));
@@ -87,6 +88,30 @@ bool MainFrame::Created()
     SetSortStatus(Text::DefaultSortMethodName.GetString());
     InitializeSquirrelVM();
     return true;
+}
+
+// The size a window gets by default may cut off the tool bar's last buttons: the window is made
+// as wide as they need, as far as the work area allows. A stored placement still replaces it.
+void MainFrame::WidenForToolBar()
+{
+    RECT last{};
+    toolBar_.GetButton(Command::ExecuteSearch).GetRectangle(&last);
+    RECT window{};
+    RECT client{};
+    ::GetWindowRect(GetHandle(), &window);
+    ::GetClientRect(GetHandle(), &client);
+    // The tool bar spans the client area, less its client edge of two pixels a side.
+    const int needed = last.right + 4 + (window.right - window.left) - (client.right - client.left);
+    RECT work{};
+    if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
+        return;
+    }
+    const int width = std::min<int>(needed, work.right - work.left);
+    if (window.right - window.left >= width) {
+        return;
+    }
+    const int left = std::max<int>(work.left, std::min<int>(window.left, work.right - width));
+    SetPositionSize(left, window.top, width, window.bottom - window.top);
 }
 
 VyWindow::WMResult MainFrame::LayoutChildren(int type, int width, int height)
@@ -268,7 +293,24 @@ void MainFrame::RegisterNotifications()
         toolBar_.GetButton(notification->iItem).GetRectangle(&place);
         const POINT corner = toolBar_.ClientToScreen(POINT{place.left, place.bottom});
         if (notification->iItem == Command::Export) {
-            menuBar_.exportMenu.ShowPopup(*this, corner.x, corner.y);
+            // The button's tool tip would stay over the menu's first item: it goes, and none
+            // comes up while the menu is open.
+            const HWND tip = reinterpret_cast<HWND>(toolBar_.SendMessage(TB_GETTOOLTIPS, 0, 0));
+            if (tip) {
+                ::SendMessageA(tip, TTM_POP, 0, 0);
+                ::SendMessageA(tip, TTM_ACTIVATE, FALSE, 0);
+            }
+            try {
+                menuBar_.exportMenu.ShowPopup(*this, corner.x, corner.y);
+            } catch (...) {
+                if (tip) {
+                    ::SendMessageA(tip, TTM_ACTIVATE, TRUE, 0);
+                }
+                throw;
+            }
+            if (tip) {
+                ::SendMessageA(tip, TTM_ACTIVATE, TRUE, 0);
+            }
         }
         return WMResult::Handled(0);
     });

@@ -118,6 +118,7 @@ private:
     void RegisterNotifications();
     void RunDisplayTask(bool setColumns);
     VyWindow::WMResult LayoutChildren(int type, int width, int height);
+    void WidenForToolBar();
     bool LoadSquirrelScripts();
     void ReportScriptError(const std::string& message);
     // Detaches the pool and the menus from the machine before it goes.

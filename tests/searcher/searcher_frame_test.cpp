@@ -945,6 +945,89 @@ TEST_F(SearcherFrameTest, TheExportButtonsArrowOpensTheExportMenu)
     EXPECT_FALSE(dropDown(VELKARO::Searcher::Command::Home));
 }
 
+// At the size the window gets without a stored placement, every tool-bar button is shown.
+TEST_F(SearcherFrameTest, AtItsDefaultSizeTheWindowShowsTheToolBarsLastButton)
+{
+    WriteSettings(false, home.Root());
+    frame = std::make_unique<MainFrame>();
+    frame->CreateTopLevel();
+    frame->LoadSettings();
+    frame->ApplyAutoDisplayCellsButton();
+    frame->SelectHomeFolder();
+    frame->RestorePlacement();
+    frame->Show();
+    WaitForTask();
+    VELKARO::Searcher::MainToolBar& bar = frame->GetToolBar();
+    RECT last{};
+    bar.GetButton(VELKARO::Searcher::Command::ExecuteSearch).GetRectangle(&last);
+    RECT client{};
+    ::GetClientRect(bar.GetHandle(), &client);
+    EXPECT_LE(last.right, client.right);
+    RECT work{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    RECT window{};
+    ::GetWindowRect(frame->GetHandle(), &window);
+    EXPECT_LE(window.right - window.left, work.right - work.left);
+    VyScreenshot::SaveWindow(frame->GetHandle(), std::string(VY_TEST_BINARY_DIR) + "/searcher_default_size.png");
+}
+
+// A user who points at the Export button sees its tool tip; once its menu opens, the tip no
+// longer covers the menu's items.
+TEST_F(SearcherFrameTest, TheExportButtonsToolTipLeavesItsMenusItemsFree)
+{
+    Open(false);
+    VELKARO::Searcher::MainToolBar& bar = frame->GetToolBar();
+    const HWND tip = reinterpret_cast<HWND>(bar.SendMessage(TB_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(nullptr, tip);
+    RECT button{};
+    bar.GetButton(VELKARO::Searcher::Command::Export).GetRectangle(&button);
+    const POINT inside{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    const POINT screen = bar.ClientToScreen(inside);
+    ::SetCursorPos(screen.x, screen.y);
+    bool shown = false;
+    for (int tries = 0; tries < 3 && !shown; ++tries) {
+        bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(inside.x, inside.y));
+        shown = PumpUntil([&] { return ::IsWindowVisible(tip) != FALSE; }, 3000);
+    }
+    ASSERT_TRUE(shown);
+    VyScreenshot::SaveWindow(frame->GetHandle(), std::string(VY_TEST_BINARY_DIR) + "/searcher_export_tip.png");
+
+    // While the menu is open: where the tip is, and where the menu's first item.
+    std::atomic<bool> menuSeen{false};
+    std::atomic<bool> tipOverItem{false};
+    std::atomic<bool> done{false};
+    const DWORD thread = ::GetCurrentThreadId();
+    const HMENU menu = frame->GetMenuBar().exportMenu.GetHandle();
+    VyFunctionThread driver([&] {
+        for (int i = 0; i < 500 && !menuSeen && !done; ++i) {
+            if (VyTest::FindThreadWindow(thread, &VyTest::IsVisiblePopupMenu)) {
+                // Long enough for a tip's delays to pass.
+                ::Sleep(1500);
+                RECT item{};
+                RECT tipPlace{};
+                RECT overlap{};
+                ::GetMenuItemRect(nullptr, menu, 0, &item);
+                ::GetWindowRect(tip, &tipPlace);
+                tipOverItem = ::IsWindowVisible(tip) && ::IntersectRect(&overlap, &tipPlace, &item);
+                menuSeen = true;
+                ::EndMenu();
+            }
+            ::Sleep(20);
+        }
+    });
+    driver.Start();
+    NMTOOLBARA notification{};
+    notification.hdr.hwndFrom = bar.GetHandle();
+    notification.hdr.idFrom = MainFrame::ToolBarId;
+    notification.hdr.code = static_cast<UINT>(TBN_DROPDOWN);
+    notification.iItem = VELKARO::Searcher::Command::Export;
+    frame->SendMessage(WM_NOTIFY, MainFrame::ToolBarId, reinterpret_cast<LPARAM>(&notification));
+    done = true;
+    driver.Wait();
+    EXPECT_TRUE(menuSeen);
+    EXPECT_FALSE(tipOverItem);
+}
+
 TEST_F(SearcherFrameTest, AScriptErrorInAListingEndsOnlyThatStep)
 {
     OwnScript("Searcher.display_filters.insert(0, { name = \"Broken\", filtering = function(e) { throw \"no filter\"; } });\n");
