@@ -124,7 +124,35 @@ bool VyDialog::CreatedInternal()
             return WMResult::Handled(0);
         },
         false);
-    return Created();
+    if (!Created()) {
+        return false;
+    }
+    RegisterKeyboardCommands();
+    return true;
+}
+
+// Enter and Escape, as the dialog manager reports them, after the dialog's own handlers for
+// them: Escape is the caption's close button, Enter presses the push button with the focus
+// (the manager itself only presses a default button, which no dialog of ours names).
+void VyDialog::RegisterKeyboardCommands()
+{
+    AddCommandHandler(IDCANCEL, [this](int, HWND) {
+        SendMessage(WM_CLOSE, 0, 0);
+        return WMResult::Handled(0);
+    });
+    AddCommandHandler(IDOK, [this](int, HWND) {
+        const HWND focus = ::GetFocus();
+        if (!focus || !::IsChild(GetHandle(), focus) || !::IsWindowEnabled(focus)) {
+            return WMResult::NotHandled();
+        }
+        const LRESULT code = ::SendMessageA(focus, WM_GETDLGCODE, 0, 0);
+        const int id = ::GetDlgCtrlID(focus);
+        if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) || id == IDOK) {
+            return WMResult::NotHandled();
+        }
+        SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(focus));
+        return WMResult::Handled(0);
+    });
 }
 
 INT_PTR CALLBACK VyDialog::DialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)

@@ -30,6 +30,8 @@ protected:
     void TakeOwner(VyWindow& owner);
 
 private:
+    void RegisterKeyboardCommands();
+
     HGLOBAL template_;
     int result_;
 };

@@ -1,5 +1,6 @@
 #include "vy_gtest.h"
 #include "tests/support/vy_dialog_driver.h"
+#include "tests/support/vy_real_input.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
 
@@ -148,6 +149,31 @@ TEST_F(VersionDialogTest, ClosingByTheCaptionAlsoEndsWithZero)
         DialogDriver::Show(dialog, owner, [](HWND box) { ::PostMessageA(box, WM_CLOSE, 0, 0); });
     EXPECT_EQ(shown.result, 0);
     EXPECT_TRUE(shown.found);
+}
+
+// Enter and Escape from the keyboard, with the focus where the dialog put it.
+class VersionDialogRealInputTest : public VersionDialogTest {};
+
+TEST_F(VersionDialogRealInputTest, EnterAndEscapeCloseIt)
+{
+    for (const auto& [name, key] : {std::pair{"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}}) {
+        VersionDialog dialog;
+        HWND focus = nullptr, button = nullptr;
+        bool closedByKey = false;
+        DialogDriver::Shown shown = DialogDriver::Show(dialog, owner, [&](HWND box) {
+            button = ::GetDlgItem(box, VersionDialog::CloseButtonId);
+            VyTest::WaitUntil([&] { return (focus = VyTest::KeyboardFocus()) == button; }, 3000);
+            VyTest::PressKey(static_cast<WORD>(key));
+            closedByKey = VyTest::WaitUntil([box] { return !::IsWindow(box); }, 3000);
+            if (!closedByKey) {
+                ::PostMessageA(box, WM_CLOSE, 0, 0);
+            }
+        });
+        EXPECT_TRUE(shown.found) << name;
+        EXPECT_EQ(focus, button) << name << ": the close button has the keyboard focus";
+        EXPECT_TRUE(closedByKey) << name;
+        EXPECT_EQ(shown.result, 0) << name;
+    }
 }
 
 class VersionDialogJapaneseLocaleTest : public VersionDialogTest {};

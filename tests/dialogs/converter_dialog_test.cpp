@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_real_input.h"
 #include "tests/support/vy_window_probe.h"
 #include "tests/support/vy_unique_name.h"
 #include "core/conversion_fixture.h"
@@ -1246,6 +1247,33 @@ TEST_F(ConverterDialogTest, AnAbortWhileTheOutputIsWrittenLeavesNoFileAndOneAfte
             EXPECT_GT(ReadFile(output).size(), 1000u);
         }
     }
+}
+
+// The keyboard and the mouse of the display, with no other program's windows in the way.
+class ConverterDialogRealInputTest : public ConverterDialogTest {};
+
+// Escape is the close button's key: refused while the worker runs, taken once it has ended.
+TEST_F(ConverterDialogRealInputTest, EscapeClosesTheDialogOnceItIsClosable)
+{
+    parameter.input_file_path = CopyDemo();
+    UseScript("Main.callback_table.before_mixin_waves = function(converter) {\n"
+              "    local start = clock(); while (clock() - start < 1.5) {}\n"
+              "};\n");
+    bool openWhileConverting = false, closedByEscape = false;
+    Outcome outcome = Convert(false, [&](User& user) {
+        ASSERT_TRUE(user.WaitForKind(ConverterDialog::MixStage, ConverterDialog::Running));
+        VyTest::PressKey(VK_ESCAPE);
+        ::Sleep(300);
+        openWhileConverting = user.IsOpen();
+        ASSERT_TRUE(user.WaitFinished());
+        ::Sleep(200);
+        VyTest::PressKey(VK_ESCAPE);
+        closedByEscape = WaitUntil([&] { return !user.IsOpen(); }, 3000);
+    });
+    EXPECT_TRUE(openWhileConverting);
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    ExpectNoBoxLeft(outcome);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_real_input.h"
 #include "tests/support/vy_window_probe.h"
 #include "core/conversion_fixture.h"
 #include "dialogs/parameter_sheet_user.h"
@@ -495,6 +496,22 @@ TEST(EntryDialogParameter, AConversionTakesTheEntrysOwnSetOrTheCommonOneWithItsP
     const ConvertParameter used = dialog.MakeConversionParameter();
     EXPECT_EQ("own set", used.name);
     EXPECT_EQ("C:\\charts\\song.bms", used.input_file_path);
+}
+
+// Keys from the display's own keyboard.
+class EntryDialogRealInputTest : public EntryDialogTest {};
+
+TEST_F(EntryDialogRealInputTest, EscapeClosesTheDialog)
+{
+    Entry entry("C:\\charts\\song.bms");
+    const ConvertParameter common = Common();
+    EntryDialog dialog(entry, common, [] { return Rows(); });
+    bool closed = false;
+    ASSERT_TRUE(Run(dialog, [&](SheetUser&, HWND window) {
+        VyTest::PressKey(VK_ESCAPE);
+        closed = VyTest::WaitUntil([window] { return !::IsWindow(window); }, 3000);
+    }));
+    EXPECT_TRUE(closed);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_real_input.h"
 #include "tests/support/vy_window_probe.h"
 #include "tests/support/vy_unique_name.h"
 #include "core/conversion_fixture.h"
@@ -272,6 +273,48 @@ TEST_F(MultipleConvertDialogTest, AnEntryThatEndsAbortedDoesNotStopTheBatch)
     EXPECT_EQ(Rows(batch), expected);
     EXPECT_TRUE(VyTest::FileExists(folder + "\\third\\demo.wav"));
     EXPECT_EQ(TextOf(batch.GetStatusLabel().GetHandle()), Text::StatusTextCompleted.GetString());
+}
+
+// The user clicks the abort button and answers the box that follows with Enter.
+class MultipleConvertDialogRealInputTest : public MultipleConvertDialogTest {};
+
+TEST_F(MultipleConvertDialogRealInputTest, TheAbortBoxTakesTheFocusAndEnterAnswersIt)
+{
+    const std::vector<std::string> charts = {DemoChart("first"), DemoChart("second")};
+    const std::string script = folder + "\\slow.nut";
+    VyTest::WriteBytes(script,
+                       "Main.callback_table.before_mixin_waves = function(converter) {\n"
+                       "    local start = clock(); while (clock() - start < 1.5) {}\n"
+                       "};\n");
+    VELKARO::Core::ConvertParameter common;
+    common.use_script_file = true;
+    common.script_file_path = script;
+    MultipleConvertDialog batch(main, common, EntriesOf(charts));
+    HWND box = nullptr;
+    bool focused = false, answered = false;
+    RunBatch(batch, [&] {
+        WaitUntil([&] { return VisibleWindowWithCaption(VELKARO::StringTable::Convert::Title.GetString()) != nullptr; },
+                  20000);
+        ::Sleep(300);
+        VyTest::ClickOn(::GetDlgItem(batch.GetHandle(), MultipleConvertDialog::AbortButtonId));
+        WaitUntil([&] { return (box = VisibleWindowWithCaption(
+                                    VELKARO::StringTable::Convert::MBErrorAbortCaption.GetString())) != nullptr; },
+                  20000);
+        if (!box) {
+            return;
+        }
+        focused = WaitUntil([&] { return ::GetParent(VyTest::KeyboardFocus()) == box; }, 3000);
+        VyTest::PressKey(VK_RETURN);
+        answered = WaitUntil([&] { return !::IsWindow(box); }, 3000);
+        if (!answered) {
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+    });
+    ASSERT_TRUE(box) << "the abort box came up";
+    EXPECT_TRUE(focused) << "a button of the box has the keyboard focus";
+    EXPECT_TRUE(answered) << "Enter answered the box";
+    EXPECT_TRUE(leftBoxes.empty());
+    EXPECT_EQ(batch.GetResultList().GetItem(0).GetSubItemText(1), "UserAborted");
     ::PostMessageA(batch.GetHandle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(VyWindowTest::PumpUntil([&] { return batch.GetHandle() == nullptr || !::IsWindow(batch.GetHandle()); }, 5000));
 }
