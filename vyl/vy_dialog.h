@@ -28,10 +28,9 @@ protected:
     void ForgetWindow();
     void SetResult(int result) { result_ = result; }
     void TakeOwner(VyWindow& owner);
+    virtual void RegisterKeyboardCommands();
 
 private:
-    void RegisterKeyboardCommands();
-
     HGLOBAL template_;
     int result_;
 };
@@ -45,4 +44,9 @@ public:
     int ShowDialog(VyWindow& owner) override;
     void ShowDialogOnDesktop();
     void EndDialog(int result) override;
+
+protected:
+    // None: the program's loop gives the dialog manager only the dialog's own messages, never
+    // its controls' keys, so Enter and Escape stay with the controls.
+    void RegisterKeyboardCommands() override {}
 };
