@@ -360,7 +360,7 @@ void MainFrame::RegisterHandlers()
     RegisterCommand(Command::Settings, [this] { ShowSettings(); });
     RegisterCommand(Command::ScriptTools, [this] { RunScriptTool(); });
     RegisterCommand(Command::ReloadScripts, [this] { InitializeSquirrelVM(); });
-    RegisterCommand(Command::ShowOutput, [this] { outputDialog_.Show(); });
+    RegisterCommand(Command::ShowOutput, [this] { outputDialog_.ShowOnTop(); });
     RegisterCommand(Command::BmsonToBms, [this] { ConvertBmsonToBms(); });
     RegisterCommand(Command::StartSearcher, [this] { StartSearcher(); });
     RegisterCommand(Command::Version, [this] {

@@ -11,6 +11,8 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <vector>
+
 using VyExceptionBridge::Call;
 
 namespace {
@@ -274,11 +276,93 @@ VyWindow::WMResult VyWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam
     return WMResult::NotHandled();
 }
 
+namespace {
+
+// A click on an owner (and the answer to a box above it) can bring the owner over its owned
+// windows with no message to anyone: the display's stacking is taken over afterwards. The
+// owner looks again once the click has been dealt with.
+const UINT_PTR KeepOwnedWindowsAboveTimer = 0x5679;
+const UINT KeepOwnedWindowsAboveDelay = 100;
+
+struct OwnedWindowSearch {
+    HWND owner;
+    bool ownerPassed;
+    // Top-down.
+    std::vector<HWND> below;
+};
+
+BOOL CALLBACK CollectOwnedWindowsBelow(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<OwnedWindowSearch*>(data);
+    if (window == search->owner) {
+        search->ownerPassed = true;
+    } else if (search->ownerPassed && ::GetWindow(window, GW_OWNER) == search->owner && ::IsWindowVisible(window)) {
+        search->below.push_back(window);
+    }
+    return TRUE;
+}
+
+// An owned window stays above its owner, as on Windows; under Wine the script output window
+// and the dialogs fell behind their owner when it came to the front.
+void KeepOwnedWindowsAbove(HWND owner)
+{
+    if ((::GetWindowLongA(owner, GWL_STYLE) & WS_CHILD) || (::GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+        return;
+    }
+    OwnedWindowSearch search{owner, false, {}};
+    ::EnumWindows(&CollectOwnedWindowsBelow, reinterpret_cast<LPARAM>(&search));
+    HWND after = ::GetWindow(owner, GW_HWNDPREV);
+    if (!after) {
+        after = HWND_TOP;
+    }
+    // In their own order, right above the owner.
+    for (HWND window : search.below) {
+        UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+        // A window of another thread moves on its own thread, which may be waiting for this one.
+        if (::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId()) {
+            flags |= SWP_ASYNCWINDOWPOS;
+        }
+        ::SetWindowPos(window, after, 0, 0, 0, 0, flags);
+        after = window;
+    }
+}
+
+// Answers the messages of the owner's stacking; true when the message was the library's own.
+bool KeepOwnedWindowsAboveOn(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_WINDOWPOSCHANGED:
+        if (!(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOZORDER)) {
+            KeepOwnedWindowsAbove(handle);
+        }
+        return false;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && !(::GetWindowLongA(handle, GWL_STYLE) & WS_CHILD)) {
+            ::SetTimer(handle, KeepOwnedWindowsAboveTimer, KeepOwnedWindowsAboveDelay, nullptr);
+        }
+        return false;
+    case WM_TIMER:
+        if (wParam != KeepOwnedWindowsAboveTimer) {
+            return false;
+        }
+        ::KillTimer(handle, KeepOwnedWindowsAboveTimer);
+        KeepOwnedWindowsAbove(handle);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 VyWindow::WMResult VyWindow::DispatchByHandle(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     VyWindow* object = FindObject(handle);
     if (!object) {
         return WMResult::NotHandled();
+    }
+    if (KeepOwnedWindowsAboveOn(handle, message, wParam, lParam)) {
+        return WMResult::Handled(0);
     }
     WMResult result = object->Dispatch(message, wParam, lParam);
     while (result.kind == WMResult::Kind::PassToParent) {

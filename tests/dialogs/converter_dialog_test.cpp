@@ -1276,4 +1276,34 @@ TEST_F(ConverterDialogRealInputTest, EscapeClosesTheDialogOnceItIsClosable)
     ExpectNoBoxLeft(outcome);
 }
 
+// The random-statement dialog is owned by the conversion dialog: once the information box has
+// been answered with a click on its button, the dialog is still in front of its owner.
+TEST_F(ConverterDialogRealInputTest, TheRandomStatementDialogStaysAboveTheConversionDialog)
+{
+    parameter.input_file_path = CopyDemo();
+    VyTest::WriteBytes(parameter.input_file_path,
+                       ReadFile(parameter.input_file_path) + "#RANDOM 2\n#IF 1\n#SUBTITLE one\n#ENDIF\n#ENDRANDOM\n");
+    bool greeted = false, aboveAfterBox = false;
+    Outcome outcome = Convert(false, [&](User& user) {
+        HWND box = user.WaitForBox(Text::MBInfoRandomDialogCaption.GetString());
+        ASSERT_TRUE(box);
+        VyTest::ClickOn(::GetDlgItem(box, IDOK));
+        greeted = WaitUntil([box] { return !::IsWindow(box); }, 3000);
+        HWND random = VyTest::WaitForWindow([&] {
+            return VyTest::FindVisibleWindowOf(::GetCurrentProcessId(), [](HWND window) {
+                return TextOf(window) == VELKARO::StringTable::Random::Title.GetString();
+            });
+        });
+        ASSERT_TRUE(random);
+        ::Sleep(500);
+        aboveAfterBox = VyTest::IsAbove(random, user.Window());
+        ::PostMessageA(random, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(user.WaitFinished());
+        user.Close();
+    });
+    EXPECT_TRUE(greeted);
+    EXPECT_TRUE(aboveAfterBox);
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+}
+
 } // namespace
