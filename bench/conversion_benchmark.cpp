@@ -9,6 +9,7 @@
 // also converted in the converter's conversion dialog (needs a display), beside the plain one.
 //   bench_conversion [--smoke]   (--smoke: tiny sizes, for a quick run under ctest)
 #include "tests/support/audio_files.h"
+#include "cpu_time.h"
 #include "stage_timer.h"
 
 #include "base/bms_data.h"
@@ -70,8 +71,9 @@ std::string WordText(int value)
 // Seconds to take and first touch this many bytes of fresh memory. A conversion holds every
 // decoded key sound and the track at once, so it pays this on top of the codec floor, which
 // frees each sound after decoding it; under Wine it costs seconds per gigabyte.
-double FirstTouchSeconds(double bytes)
+double FirstTouchSeconds(double bytes, double& cpu)
 {
+    const double cpuStart = ProcessCpuSeconds();
     const SIZE_T size = static_cast<SIZE_T>(bytes);
     auto start = Clock::now();
     auto* memory = static_cast<volatile char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -82,6 +84,7 @@ double FirstTouchSeconds(double bytes)
         memory[i] = 1;
     }
     const double seconds = SecondsSince(start);
+    cpu = ProcessCpuSeconds() - cpuStart;
     VirtualFree(const_cast<char*>(memory), 0, MEM_RELEASE);
     return seconds;
 }
@@ -93,6 +96,41 @@ uint64_t PeakWorkingSet()
     ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
     return counters.PeakWorkingSetSize;
 }
+
+// CPU time of each stage beside the stage timer's wall time: the stage callbacks are wrapped.
+struct StageCpu {
+    double seconds[StageTimer::StageCount] = {};
+    double started[StageTimer::StageCount] = {};
+
+    void Bind(Converter& converter)
+    {
+        auto& c = converter.callbacks;
+        Wrap(c.before_initialize_callback, c.after_initialize_callback, 0);
+        Wrap(c.before_parse_callback, c.after_parse_callback, 1);
+        Wrap(c.before_read_audio_files_callback, c.after_read_audio_files_callback, 2);
+        Wrap(c.before_mixin_waves_callback, c.after_mixin_waves_callback, 3);
+        Wrap(c.before_affect_wave_callback, c.after_affect_wave_callback, 4);
+        Wrap(c.before_output_to_file_callback, c.after_output_to_file_callback, 5);
+        Wrap(c.before_finalize_callback, c.after_finalize_callback, 6);
+    }
+
+private:
+    void Wrap(Converter::StageCallback& before, Converter::StageCallback& after, int stage)
+    {
+        before = [this, stage, inner = before](Converter& c) {
+            started[stage] = ProcessCpuSeconds();
+            if (inner) {
+                inner(c);
+            }
+        };
+        after = [this, stage, inner = after](Converter& c) {
+            if (inner) {
+                inner(c);
+            }
+            seconds[stage] = ProcessCpuSeconds() - started[stage];
+        };
+    }
+};
 
 // A decaying tone; frequency and length vary with the slot so that no two sounds are alike.
 std::vector<double> Tone(int slot, double seconds, uint32_t rate)
@@ -199,7 +237,9 @@ int WriteChart(const std::string& path, const Sizes& sizes, const std::vector<st
 struct RunResult {
     bool converted = false;
     double total = 0.0;
+    double cpu = 0.0;
     double stages[StageTimer::StageCount] = {};
+    double stageCpu[StageTimer::StageCount] = {};
     std::shared_ptr<Wave> wave;
 };
 
@@ -215,12 +255,17 @@ RunResult Convert(const std::string& chart, const std::string& directory, const 
     };
     StageTimer timer;
     timer.Bind(converter);
+    StageCpu stageCpu;
+    stageCpu.Bind(converter);
     RunResult result;
+    const double cpuStart = ProcessCpuSeconds();
     auto start = Clock::now();
     result.converted = converter.Convert();
     result.total = SecondsSince(start);
+    result.cpu = ProcessCpuSeconds() - cpuStart;
     for (int i = 0; i < StageTimer::StageCount; ++i) {
         result.stages[i] = timer.GetSeconds(i);
+        result.stageCpu[i] = stageCpu.seconds[i];
     }
     result.wave = converter.GetWave();
     return result;
@@ -296,6 +341,7 @@ int RunConversion(const std::string& format, const std::string& directory, const
     const uint64_t trackSamples = run.wave->GetLength();
 
     // The codec floor: every key sound decoded once and freed, the output encoded once.
+    const double floorCpuStart = ProcessCpuSeconds();
     auto start = Clock::now();
     uint64_t decodedSamples = 0;
     {
@@ -315,22 +361,26 @@ int RunConversion(const std::string& format, const std::string& directory, const
     }
     const double encodeFloor = SecondsSince(start);
     const double codecFloor = decodeFloor + encodeFloor;
+    const double codecFloorCpu = ProcessCpuSeconds() - floorCpuStart;
     run.wave.reset();
 
     const double heldBytes = static_cast<double>(decodedSamples + trackSamples) * sizeof(VELKARO::Core::Sample);
-    const double firstTouch = FirstTouchSeconds(heldBytes);
+    double firstTouchCpu = 0.0;
+    const double firstTouch = FirstTouchSeconds(heldBytes, firstTouchCpu);
     const double mixingFloor = MixingFloorSeconds(decodedSamples, trackSamples);
 
     const double mix = run.stages[3];
     const double affect = run.stages[4];
-    std::printf("%s, %s: converted in %.3f s, track %llu samples (%.1f s)\n", chart.substr(chart.rfind('\\') + 1).c_str(),
-                ogg ? "Ogg Vorbis" : "WAV", run.total, static_cast<unsigned long long>(trackSamples),
-                trackSamples / 44100.0);
+    std::printf("%s, %s: converted in %.3f s (CPU %.3f s), track %llu samples (%.1f s)\n",
+                chart.substr(chart.rfind('\\') + 1).c_str(), ogg ? "Ogg Vorbis" : "WAV", run.total, run.cpu,
+                static_cast<unsigned long long>(trackSamples), trackSamples / 44100.0);
     for (int i = 0; i < StageTimer::StageCount; ++i) {
-        std::printf("  %-15s %8.3f s  %5.1f %%\n", StageTimer::Names[i], run.stages[i], 100.0 * run.stages[i] / run.total);
+        std::printf("  %-15s %8.3f s  %5.1f %%  CPU %7.3f s\n", StageTimer::Names[i], run.stages[i],
+                    100.0 * run.stages[i] / run.total, run.stageCpu[i]);
     }
-    std::printf("  codec floor %.3f s (decode %.3f, encode %.3f); first touch of %.1f MB %.3f s\n", codecFloor,
-                decodeFloor, encodeFloor, heldBytes / 1e6, firstTouch);
+    std::printf("  codec floor %.3f s (decode %.3f, encode %.3f; CPU %.3f s); first touch of %.1f MB %.3f s (CPU %.3f s)\n",
+                codecFloor, decodeFloor, encodeFloor, codecFloorCpu, heldBytes / 1e6, firstTouch, firstTouchCpu);
+    std::printf("  CPU / codec floor CPU  %.2f   (goal <= 3)\n", run.cpu / codecFloorCpu);
     std::printf("  total / (codec floor + first touch) %6.2f   (goal <= 1.0)\n", run.total / (codecFloor + firstTouch));
     std::printf("  total / codec floor                 %6.2f\n", run.total / codecFloor);
     std::printf("  mixing floor (one 64-bit add pass over %llu key-sound samples and the track) %.3f s\n",
