@@ -2,8 +2,9 @@
 // is converted to WAV and to Ogg Vorbis, and a ten-minute chart to WAV. Every conversion runs
 // in a process of its own, so that none profits from memory another freed; that process then
 // measures the floors of the same run (every key sound decoded once, the output encoded once,
-// one plain 64-bit add pass over the decoded key sounds and the track, the first touch of that
-// much fresh memory) and prints the stage times, the ratios and a hash of the output. Last, a
+// one plain 64-bit add pass over the decoded key sounds and the track, the first touch of as
+// much fresh memory as the conversion holds: its key sounds as held for the mixer and the track)
+// and prints the stage times and CPU times, the ratios and a hash of the output. Last, a
 // stress chart at the resolution limit with an object at every position, whose objects hold
 // more than the memory guard allows, so that the guard must stop it. The three-minute chart is
 // also converted in the converter's conversion dialog (needs a display), beside the plain one.
@@ -305,6 +306,19 @@ std::vector<std::string> KeySoundNames(const std::string& chart)
     return names;
 }
 
+// The bytes of every key sound of the chart as the converter holds it for the mixer.
+double HeldKeySoundBytes(const std::string& directory, const std::string& chart)
+{
+    double bytes = 0.0;
+    VELKARO::Core::WaveMaker maker(true);
+    for (const auto& name : KeySoundNames(chart)) {
+        auto pending = maker.ReadHeldSound(directory + "\\" + name, VELKARO::Core::WaveMaker::IsOggPath(name));
+        pending.finish();
+        bytes += static_cast<double>(pending.sound->GetBytes());
+    }
+    return bytes;
+}
+
 // One plain pass: every value of the sources added into the track, wrapping at its end.
 double MixingFloorSeconds(uint64_t sourceSamples, uint64_t trackSamples)
 {
@@ -364,7 +378,9 @@ int RunConversion(const std::string& format, const std::string& directory, const
     const double codecFloorCpu = ProcessCpuSeconds() - floorCpuStart;
     run.wave.reset();
 
-    const double heldBytes = static_cast<double>(decodedSamples + trackSamples) * sizeof(VELKARO::Core::Sample);
+    const double wideBytes = static_cast<double>(decodedSamples) * sizeof(VELKARO::Core::Sample);
+    const double heldBytes =
+        HeldKeySoundBytes(directory, chart) + static_cast<double>(trackSamples) * sizeof(VELKARO::Core::Sample);
     double firstTouchCpu = 0.0;
     const double firstTouch = FirstTouchSeconds(heldBytes, firstTouchCpu);
     const double mixingFloor = MixingFloorSeconds(decodedSamples, trackSamples);
@@ -385,11 +401,14 @@ int RunConversion(const std::string& format, const std::string& directory, const
     std::printf("  total / codec floor                 %6.2f\n", run.total / codecFloor);
     std::printf("  mixing floor (one 64-bit add pass over %llu key-sound samples and the track) %.3f s\n",
                 static_cast<unsigned long long>(decodedSamples), mixingFloor);
-    std::printf("  MixinWaves / mixing floor           %6.2f;  MixinWaves share %5.1f %% (goal <= 5 %%)\n",
+    std::printf("  MixinWaves / mixing floor           %6.2f (goal <= 1.5);  MixinWaves share %5.1f %%\n",
                 mix / mixingFloor, 100.0 * mix / run.total);
     std::printf("  AffectWave share                    %5.1f %% (goal <= 3 %%)\n", 100.0 * affect / run.total);
-    std::printf("  peak working set %.1f MB / (decoded key sounds + track %.1f MB) = %.2f (goal <= 1.2)\n",
+    std::printf("  peak working set %.1f MB / (held key sounds + track %.1f MB) = %.2f (goal <= 700 MB)\n",
                 peak / 1e6, heldBytes / 1e6, peak / heldBytes);
+    std::printf("  key sounds held in %.1f MB, %.2f of their 64-bit samples\n",
+                heldBytes / 1e6 - static_cast<double>(trackSamples) * sizeof(VELKARO::Core::Sample) / 1e6,
+                (heldBytes - static_cast<double>(trackSamples) * sizeof(VELKARO::Core::Sample)) / wideBytes);
     std::printf("  output hash %016llx (%s)\n", static_cast<unsigned long long>(outputHash),
                 ogg ? "the samples of the mixed track" : "the WAV file");
     std::fflush(stdout);

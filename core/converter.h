@@ -41,6 +41,7 @@ namespace VELKARO {
 namespace Core {
 
 class Wave;
+class HeldSound;
 
 class Converter {
 public:
@@ -178,7 +179,7 @@ private:
     // A time line that no sample position or WAV file can hold ends the conversion.
     // Whether the memory guard is set and the working set (in MB) has passed it.
     bool UsedMemoryExceeded(uint32_t& megaBytes) const;
-    void CheckTrackLength(const MixPlan& plan, int64_t position, const Wave& sound);
+    void CheckTrackLength(const MixPlan& plan, int64_t position, const HeldSound& sound);
     // Reports the time line of this many samples as too long for the output and ends.
     [[noreturn]] void AbortForTrackLength(double samples);
     void AffectWave();
@@ -200,7 +201,8 @@ private:
     std::map<BL::Word, double> stop_table_;
     BL::Word long_note_end_word_;
     std::string audio_file_path_;
-    std::map<BL::Word, std::shared_ptr<Wave>> sound_table_;
+    // The key sounds as the mixer takes them, narrower than waves where their values allow.
+    std::map<BL::Word, std::shared_ptr<HeldSound>> sound_table_;
     std::shared_ptr<Wave> wave_;
     std::vector<std::shared_ptr<ConvertException>> reported_errors_;
     std::optional<std::string> report_;

@@ -212,15 +212,15 @@ void Converter::ReadAudioFiles()
         try {
             pendingBytes = 0;
             Notify(callbacks.audio_file_read_start_callback, w, path);
-            WaveMaker::PendingWave pending = WaveMaker::IsOggPath(path) ? maker.ReadOggFile(path) : maker.ReadWavFile(path);
-            sound_table_[w] = pending.wave;
+            WaveMaker::PendingHeldSound pending = maker.ReadHeldSound(path, WaveMaker::IsOggPath(path));
+            sound_table_[w] = pending.sound;
             finishing.Give(std::move(pending.finish));
             taken += pendingBytes;
             Notify(callbacks.audio_file_read_end_callback, w, path);
         } catch (const AudioFileError& error) {
             ReportError(error.Clone(), callbacks.audio_file_error_callback);
             ReportFormattedMessage(ConverterMessage::TreatEmptyFileAsSpecifiedAsWav, w.ToCharPointer());
-            sound_table_[w] = std::make_shared<Wave>();
+            sound_table_[w] = std::make_shared<HeldSound>();
         }
     }
     finishing.Finish();

@@ -8,6 +8,7 @@
 #include "common/string_table.h"
 #include "common/utility.h"
 #include "core/wave.h"
+#include "core/wave_maker.h"
 #include "vyl/vy_utility.h"
 
 #include <algorithm>
@@ -77,26 +78,27 @@ void Converter::AbortForTrackLength(double samples)
 }
 
 struct Converter::MixPlan {
-    std::vector<Wave::Placement> placements;
+    std::vector<Wave::FramesPlacement> placements;
     int64_t positiveLength = 0;
     int64_t negativeLength = 0;
 
-    // Placed as MixinAt or MixoutAt would place it, growing the track as they would.
-    void Place(int64_t position, const Wave& sound, int64_t start, bool subtract)
+    // Placed as MixinAt or MixoutAt would place the sound as a wave, growing the track as they would.
+    void Place(int64_t position, const HeldSound& sound, int64_t start, bool subtract)
     {
-        const int64_t length = sound.GetPositiveLength();
+        const MixFrames frames = sound.GetFrames();
+        const int64_t length = frames.length;
         if (start >= 0 && start >= length) {
             return;
         }
         positiveLength = std::max(positiveLength, position - start + length);
         negativeLength = std::max(negativeLength, -position);
-        placements.push_back(Wave::Placement{position, &sound, start, subtract});
+        placements.push_back(Wave::FramesPlacement{position, frames, start, subtract});
     }
 };
 
-void Converter::CheckTrackLength(const MixPlan& plan, int64_t position, const Wave& sound)
+void Converter::CheckTrackLength(const MixPlan& plan, int64_t position, const HeldSound& sound)
 {
-    int64_t positive = std::max<int64_t>(plan.positiveLength, position + sound.GetPositiveLength());
+    int64_t positive = std::max<int64_t>(plan.positiveLength, position + sound.GetLength());
     int64_t negative = std::max<int64_t>(plan.negativeLength, position < 0 ? -position : 0);
     if (positive + negative > MaxTrackSamples) {
         const bool named = position != INT32_MAX && position != INT32_MIN;
@@ -115,7 +117,7 @@ void Converter::MixinWaves()
     double time = 0.0;
     std::array<int64_t, BL::Word::Count> lastStart{};
     for (const auto& [word, sound] : sound_table_) {
-        lastStart[word.GetValue()] = -static_cast<int64_t>(sound->GetPositiveLength());
+        lastStart[word.GetValue()] = -static_cast<int64_t>(sound->GetLength());
     }
     std::map<BL::Word, ObjectWithLocation> openLongNotes;
     uint32_t trimingStart = 0xFFFFFFFFu;
@@ -202,13 +204,13 @@ void Converter::MixinObject(MixPlan& plan, uint32_t barNumber, BL::Word channel,
                         callbacks.not_entried_wav_was_used_exception_callback);
             return;
         }
-        const Wave& sound = *found->second;
+        const HeldSound& sound = *found->second;
         CheckTrackLength(plan, p, sound);
         int64_t& last = lastStart[w.GetValue()];
         if (parameter_.cancel_at_resounding) {
             // 32-bit distance, compared unsigned: a start after p is never "still sounding".
             uint32_t d = static_cast<uint32_t>(static_cast<int64_t>(p) - last);
-            if (d < sound.GetPositiveLength()) {
+            if (d < sound.GetLength()) {
                 plan.Place(p, sound, d, true);
             }
         }

@@ -77,6 +77,48 @@ void AddRun(Sample* dst, int dstStep, const Sample* src, int srcStep, int64_t co
     }
 }
 
+// dst[n * To] op= frame n of src for n below count, the frame widened to a sample.
+template <int To, bool Subtract, class Widen>
+void AddFrames(Sample* dst, Widen widen, int64_t count)
+{
+    for (int64_t n = 0; n < count; ++n) {
+        Sample& to = dst[n * To];
+        const Sample from = widen(n);
+        if constexpr (Subtract) {
+            to.left = SampleArithmetic::WrappingSubtract(to.left, from.left);
+            to.right = SampleArithmetic::WrappingSubtract(to.right, from.right);
+        } else {
+            to.left = SampleArithmetic::WrappingAdd(to.left, from.left);
+            to.right = SampleArithmetic::WrappingAdd(to.right, from.right);
+        }
+    }
+}
+
+// Runs work (widen) with the frames from index i on as a function from n to the sample.
+template <class Work>
+void WithWidenedFrames(const MixFrames& frames, int64_t i, Work&& work)
+{
+    using Form = MixFrames::Form;
+    switch (frames.form) {
+    case Form::Wide:
+        return work([from = static_cast<const Sample*>(frames.data) + i](int64_t n) { return from[n]; });
+    case Form::Stereo32:
+        return work([from = static_cast<const int32_t*>(frames.data) + 2 * i](int64_t n) {
+            return Sample(from[2 * n], from[2 * n + 1]);
+        });
+    case Form::Mono32:
+        return work([from = static_cast<const int32_t*>(frames.data) + i](int64_t n) { return Sample(from[n]); });
+    case Form::Stereo16:
+        return work([from = static_cast<const int16_t*>(frames.data) + 2 * i](int64_t n) {
+            return Sample(static_cast<int64_t>(from[2 * n]) * 65536, static_cast<int64_t>(from[2 * n + 1]) * 65536);
+        });
+    case Form::Mono16:
+        return work([from = static_cast<const int16_t*>(frames.data) + i](int64_t n) {
+            return Sample(static_cast<int64_t>(from[n]) * 65536);
+        });
+    }
+}
+
 // The slot of an index in its half and the direction in which the following indices lie.
 struct Run {
     Sample* data;
@@ -138,6 +180,64 @@ void Wave::MixRun(Sample* negative, Sample* positive, const Wave& sound, int64_t
     }
 }
 
+void Wave::MixRun(Sample* negative, Sample* positive, const MixFrames& sound, int64_t first, int64_t last,
+                  __int128 offset, bool subtract)
+{
+    // The frames start at index 0, so only the target can change sign.
+    for (int64_t i = std::max<int64_t>(first, 0); i <= last;) {
+        int64_t runEnd = last;
+        const __int128 target = i + offset;
+        if (target < 0) {
+            runEnd = static_cast<int64_t>(std::min<__int128>(runEnd, -1 - offset));
+        }
+        const Run to = RunAt(negative, positive, static_cast<int64_t>(target));
+        const int64_t count = runEnd - i + 1;
+        WithWidenedFrames(sound, i, [&](auto widen) {
+            if (to.step > 0) {
+                subtract ? AddFrames<1, true>(to.data, widen, count) : AddFrames<1, false>(to.data, widen, count);
+            } else {
+                subtract ? AddFrames<-1, true>(to.data, widen, count) : AddFrames<-1, false>(to.data, widen, count);
+            }
+        });
+        i = runEnd + 1;
+    }
+}
+
+Sample MixFrames::At(uint32_t i) const
+{
+    Sample sample;
+    WithWidenedFrames(*this, i, [&](auto widen) { sample = widen(0); });
+    return sample;
+}
+
+size_t MixFrames::FrameBytes(Form form)
+{
+    switch (form) {
+    case Form::Wide:
+        return sizeof(Sample);
+    case Form::Stereo32:
+        return 8;
+    case Form::Mono32:
+    case Form::Stereo16:
+        return 4;
+    case Form::Mono16:
+        return 2;
+    }
+    return sizeof(Sample);
+}
+
+namespace {
+
+// Where a placement's source indices begin and how many of them are positive.
+int64_t FirstIndexOf(const Wave& sound) { return sound.GetFirstIndex(); }
+int64_t FirstIndexOf(const MixFrames&) { return 0; }
+int64_t PositiveLengthOf(const Wave& sound) { return sound.GetPositiveLength(); }
+int64_t PositiveLengthOf(const MixFrames& sound) { return sound.length; }
+const Wave& SourceOf(const Wave::Placement& placement) { return *placement.sound; }
+const MixFrames& SourceOf(const Wave::FramesPlacement& placement) { return placement.sound; }
+
+} // namespace
+
 // What a placement adds: its source indices first..last and the shift to their targets.
 struct Wave::PlacementRange {
     int64_t first;
@@ -185,14 +285,21 @@ void Wave::MixPlacements(const std::vector<Placement>& placements)
             return;
         }
     }
+    MixAll(placements);
+}
 
+void Wave::MixPlacements(const std::vector<FramesPlacement>& placements) { MixAll(placements); }
+
+template <class Placements>
+void Wave::MixAll(const Placements& placements)
+{
     // Grown once to what the calls one after another would grow it to.
     __int128 positiveEnd = positive_.size();
     __int128 negativeEnd = negative_.size();
     std::vector<PlacementRange> ranges(placements.size());
     for (size_t p = 0; p < placements.size(); ++p) {
-        const Placement& placement = placements[p];
-        const int64_t length = placement.sound->GetPositiveLength();
+        const auto& placement = placements[p];
+        const int64_t length = PositiveLengthOf(SourceOf(placement));
         if (placement.start >= 0 && placement.start >= length) {
             ranges[p] = PlacementRange{0, -1, 0};
             continue;
@@ -201,7 +308,7 @@ void Wave::MixPlacements(const std::vector<Placement>& placements)
         if (placement.position < 0) {
             negativeEnd = std::max<__int128>(negativeEnd, -static_cast<__int128>(placement.position));
         }
-        ranges[p] = PlacementRange{std::max(placement.start, placement.sound->GetFirstIndex()), length - 1,
+        ranges[p] = PlacementRange{std::max(placement.start, FirstIndexOf(SourceOf(placement))), length - 1,
                                    static_cast<__int128>(placement.position) - placement.start};
     }
     const size_t positiveLength = CheckedHalfLength(positiveEnd);
@@ -240,7 +347,7 @@ void Wave::MixPlacements(const std::vector<Placement>& placements)
                 const PlacementRange& range = ranges[p];
                 const int64_t first = static_cast<int64_t>(std::max<__int128>(range.first, low - range.offset));
                 const int64_t last = static_cast<int64_t>(std::min<__int128>(range.last, high - range.offset));
-                MixRun(negative, positive, *placements[p].sound, first, last, range.offset, placements[p].subtract);
+                MixRun(negative, positive, SourceOf(placements[p]), first, last, range.offset, placements[p].subtract);
             }
         }
     });

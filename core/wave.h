@@ -148,6 +148,22 @@ public:
 
 using SampleVector = std::vector<Sample, UnsetGrowth<Sample>>;
 
+// Frames of a sound from index 0 on, as the mixer can take them besides a wave's own samples:
+// 64-bit samples, or narrower values that are widened as they are added (32-bit values, or
+// 16-bit values that stand for 65536 times as much; one value standing for both channels, or
+// two a frame). The converter holds its key sounds so; a wave never does.
+struct MixFrames {
+    enum class Form : uint8_t { Wide, Stereo32, Mono32, Stereo16, Mono16 };
+    Form form = Form::Wide;
+    const void* data = nullptr;
+    uint32_t length = 0;
+
+    // Frame i as a wave's sample: the value the mixer adds.
+    Sample At(uint32_t i) const;
+    // Bytes a frame takes in the form.
+    static size_t FrameBytes(Form form);
+};
+
 class Wave {
 public:
     static constexpr uint32_t SamplesPerSecond = 44100;
@@ -191,6 +207,14 @@ public:
     // the sums are taken over plain ranges, split over the time line across threads (wrapping
     // integer sums do not depend on their order).
     void MixPlacements(const std::vector<Placement>& placements);
+    // The same for frames that no wave holds: each one as a wave of those samples would add.
+    struct FramesPlacement {
+        int64_t position;
+        MixFrames sound;
+        int64_t start;
+        bool subtract;
+    };
+    void MixPlacements(const std::vector<FramesPlacement>& placements);
 
     double PeakNormalize();
     double AverageNormalize();
@@ -218,6 +242,11 @@ private:
     struct PlacementRange;
     static void MixRun(Sample* negative, Sample* positive, const Wave& sound, int64_t first, int64_t last,
                        __int128 offset, bool subtract);
+    static void MixRun(Sample* negative, Sample* positive, const MixFrames& sound, int64_t first, int64_t last,
+                       __int128 offset, bool subtract);
+    // The batch's growth and sums for either kind of placement.
+    template <class Placements>
+    void MixAll(const Placements& placements);
     template <class Gain>
     void Fade(int64_t start, int64_t last, Gain gain);
 

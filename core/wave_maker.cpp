@@ -8,6 +8,7 @@
 #include "vyl/vy_windows_handle_holder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -364,12 +365,84 @@ Sample* AppendFrames(SampleVector& out, size_t count)
     return out.data() + first;
 }
 
+inline void Put(Sample* to, size_t i, const Sample& sample)
+{
+    to[i] = sample;
+}
+
+inline void Push(SampleVector& out, const Sample& sample)
+{
+    out.push_back(sample);
+}
+
+// The frames of a held sound as they are made: T values, Channels a frame (one when both
+// channels are equal). A sample the form cannot keep sets `outside`, and the sound is made
+// again as a wave.
+template <class T, uint32_t Channels>
+struct NarrowOutput {
+    std::vector<T, UnsetGrowth<T>>& values;
+    std::atomic<bool>& outside;
+};
+
+template <class T, uint32_t Channels>
+struct NarrowFrames {
+    T* to;
+    std::atomic<bool>* outside;
+};
+
+template <class T>
+inline T Narrow(int64_t value, bool& kept)
+{
+    if constexpr (sizeof(T) == 4) {
+        kept &= static_cast<uint64_t>(value) + 0x80000000ull <= 0xFFFFFFFFull;
+        return static_cast<T>(value);
+    } else {
+        // Values that stand for 65536 times as much.
+        kept &= (value & 0xFFFF) == 0 && static_cast<uint64_t>(value) + 0x80000000ull <= 0xFFFFFFFFull;
+        return static_cast<T>(value >> 16);
+    }
+}
+
+template <class T, uint32_t Channels>
+inline void Put(const NarrowFrames<T, Channels>& frames, size_t i, const Sample& sample)
+{
+    bool kept = true;
+    if constexpr (Channels == 1) {
+        kept = sample.left == sample.right;
+        frames.to[i] = Narrow<T>(sample.left, kept);
+    } else {
+        frames.to[2 * i] = Narrow<T>(sample.left, kept);
+        frames.to[2 * i + 1] = Narrow<T>(sample.right, kept);
+    }
+    if (__builtin_expect(!kept, 0)) {
+        frames.outside->store(true, std::memory_order_relaxed);
+    }
+}
+
+template <class T, uint32_t Channels>
+NarrowFrames<T, Channels> AppendFrames(NarrowOutput<T, Channels>& out, size_t count)
+{
+    const size_t first = out.values.size();
+    const size_t wanted = first + Channels * count;
+    if (out.values.capacity() < wanted) {
+        out.values.reserve(std::max(wanted, 2 * out.values.capacity()));
+    }
+    out.values.resize(wanted);
+    return NarrowFrames<T, Channels>{out.values.data() + first, &out.outside};
+}
+
+template <class T, uint32_t Channels>
+void Push(NarrowOutput<T, Channels>& out, const Sample& sample)
+{
+    Put(AppendFrames(out, 1), 0, sample);
+}
+
 // The filter's frames of the outputs [begin, end) that `frames` makes, into to[].
-template <class Frames>
-void FilterRun(LowPassFilter& filter, const Frames& frames, Sample* to, size_t begin, size_t end)
+template <class Frames, class To>
+void FilterRun(LowPassFilter& filter, const Frames& frames, const To& to, size_t begin, size_t end)
 {
     FilterLanes lanes(filter);
-    frames.Make(begin, end, [&](size_t i, const Sample& x) { to[i] = lanes.Step(x); });
+    frames.Make(begin, end, [&](size_t i, const Sample& x) { Put(to, i, lanes.Step(x)); });
 }
 
 // Outputs a piece filters between two comparisons of its state; a multiple of every unit.
@@ -385,8 +458,8 @@ constexpr size_t MinPieceFrames = 4096;
 // state; a piece that started elsewhere is filtered again from the true state up to the first
 // checkpoint where the two runs meet, after which they are one. So every frame is the one a
 // single run from the start gives. Piece bounds are multiples of Frames::Unit.
-template <class Frames>
-void FilterFrames(LowPassFilter& filter, const Frames& frames, Sample* to, size_t count)
+template <class Frames, class To>
+void FilterFrames(LowPassFilter& filter, const Frames& frames, const To& to, size_t count)
 {
     const size_t memory = filter.MemorySteps();
     const size_t pieces = memory == 0 ? 1 : Parallel::SliceCount(count, std::max(MinPieceFrames, 8 * memory));
@@ -561,14 +634,14 @@ struct LinearFrames {
 // the slope before it points to; at any other rate the linear interpolation between the two
 // frames around each output time, up to where the time passes the last frame. The end is left
 // out when the frames stop at a failed read, as reading frame by frame did.
-template <class Source>
-void ResampleFrames(SampleVector& out, const Source& in, size_t frames, uint32_t rate, bool whole)
+template <class Source, class Out>
+void ResampleFrames(Out& out, const Source& in, size_t frames, uint32_t rate, bool whole)
 {
     if (frames == 0) {
         return;
     }
     LowPassFilter filter(rate / 2);
-    out.push_back(filter.Apply(in[0]));
+    Push(out, filter.Apply(in[0]));
     if (rate == 0) {
         RaiseInternal(__LINE__);
     }
@@ -582,11 +655,11 @@ void ResampleFrames(SampleVector& out, const Source& in, size_t frames, uint32_t
         const Sample cur = in[frames - 1];
         const Sample prev = frames >= 2 ? in[frames - 2] : Sample();
         if (Points == 4) {
-            out.push_back(filter.Apply(Combine(5, cur, -1, prev, 4)));
-            out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
-            out.push_back(filter.Apply(Combine(7, cur, -3, prev, 4)));
+            Push(out, filter.Apply(Combine(5, cur, -1, prev, 4)));
+            Push(out, filter.Apply(Combine(3, cur, -1, prev, 2)));
+            Push(out, filter.Apply(Combine(7, cur, -3, prev, 4)));
         } else {
-            out.push_back(filter.Apply(Combine(3, cur, -1, prev, 2)));
+            Push(out, filter.Apply(Combine(3, cur, -1, prev, 2)));
         }
     };
     if (rate == 22050) {
@@ -603,14 +676,18 @@ void ResampleFrames(SampleVector& out, const Source& in, size_t frames, uint32_t
 // The frames of data in memory resampled as the reader of the same data would have them: every
 // core decodes, makes and filters the frames of its own piece of the data. Data that ends inside
 // a frame goes to the reader, which raises where reading does.
-void ResampleData(SampleVector& out, const std::shared_ptr<const std::vector<uint8_t>>& data, uint32_t channels,
-                  uint32_t bits, uint32_t rate)
+// Whether the data's frames can be made from memory; otherwise the channel reader makes them.
+bool ResamplesInMemory(const std::vector<uint8_t>& data, uint32_t channels, uint32_t bits, uint32_t rate)
 {
     const size_t frameBytes = channels * (bits / 8);
-    if (rate == Wave::SamplesPerSecond || frameBytes == 0 || data->size() % frameBytes != 0) {
-        WaveMaker::Resample(out, WaveMaker::MakeWavChannelReader(channels, bits, data), rate);
-        return;
-    }
+    return rate != Wave::SamplesPerSecond && frameBytes != 0 && data.size() % frameBytes == 0;
+}
+
+template <class Out>
+void ResampleData(Out& out, const std::shared_ptr<const std::vector<uint8_t>>& data, uint32_t channels, uint32_t bits,
+                  uint32_t rate)
+{
+    const size_t frameBytes = channels * (bits / 8);
     WithDataFrames(data->data(), channels, bits,
                    [&](const auto& in) { ResampleFrames(out, in, data->size() / frameBytes, rate, true); });
 }
@@ -797,14 +874,15 @@ namespace {
 // reader would give are decoded straight into the wave, a long sound split over the cores
 // with its fresh memory touched by all of them first. Data that ends inside a frame raises
 // after the whole frames, as the reader does.
-void DecodeFrames(SampleVector& out, const std::vector<uint8_t>& data, uint32_t channels, uint32_t bits)
+template <class Out>
+void DecodeFrames(Out& out, const std::vector<uint8_t>& data, uint32_t channels, uint32_t bits)
 {
     const size_t frames = data.size() / (channels * (bits / 8));
-    Sample* const to = AppendFrames(out, frames);
+    const auto to = AppendFrames(out, frames);
     WithDataFrames(data.data(), channels, bits, [&](const auto& source) {
         Parallel::ForEachSlice(frames, MinSliceFrames, [&](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
-                to[i] = source[i];
+                Put(to, i, source[i]);
             }
         });
     });
@@ -813,14 +891,32 @@ void DecodeFrames(SampleVector& out, const std::vector<uint8_t>& data, uint32_t 
     }
 }
 
-// What turns the read data into the wave's samples.
-std::function<void()> MakeFinish(const std::shared_ptr<Wave>& wave, std::shared_ptr<const std::vector<uint8_t>> data,
-                                 uint32_t channels, uint32_t bits, uint32_t rate)
+// The frames of the data at 44100 Hz into out, decoded or resampled in memory: false, with
+// nothing made, for data that only the channel reader can make.
+template <class Out>
+bool MakeFrames(Out& out, const std::shared_ptr<const std::vector<uint8_t>>& data, uint32_t channels, uint32_t bits,
+                uint32_t rate)
 {
     if (rate == Wave::SamplesPerSecond) {
-        return [wave, data, channels, bits] { DecodeFrames(wave->GetPositiveHalf(), *data, channels, bits); };
+        DecodeFrames(out, *data, channels, bits);
+        return true;
     }
-    return [wave, data, channels, bits, rate] { ResampleData(wave->GetPositiveHalf(), data, channels, bits, rate); };
+    if (!ResamplesInMemory(*data, channels, bits, rate)) {
+        return false;
+    }
+    ResampleData(out, data, channels, bits, rate);
+    return true;
+}
+
+// The held sound's frames as T values, Channels a frame: whether the form kept every sample.
+template <class T, uint32_t Channels>
+bool MakeNarrowFrames(std::vector<T, UnsetGrowth<T>>& values, const std::shared_ptr<const std::vector<uint8_t>>& data,
+                      uint32_t channels, uint32_t bits, uint32_t rate, uint32_t reserve)
+{
+    std::atomic<bool> outside{false};
+    NarrowOutput<T, Channels> out{values, outside};
+    values.reserve(static_cast<size_t>(reserve) * Channels);
+    return MakeFrames(out, data, channels, bits, rate) && !outside.load();
 }
 
 } // namespace
@@ -1154,6 +1250,102 @@ std::shared_ptr<Wave> WaveMaker::MakeFromOggFile(const std::string& path) const
 
 WaveMaker::PendingWave WaveMaker::ReadWavFile(const std::string& path) const
 {
+    auto wave = std::make_shared<Wave>();
+    return PendingWave{wave, [wave, file = ReadWavData(path)] { MakeWave(file, *wave); }};
+}
+
+WaveMaker::PendingWave WaveMaker::ReadOggFile(const std::string& path) const
+{
+    auto wave = std::make_shared<Wave>();
+    return PendingWave{wave, [wave, file = ReadOggData(path)] { MakeWave(file, *wave); }};
+}
+
+WaveMaker::PendingHeldSound WaveMaker::ReadHeldSound(const std::string& path, bool ogg) const
+{
+    auto sound = std::make_shared<HeldSound>();
+    return PendingHeldSound{sound, [sound, file = ogg ? ReadOggData(path) : ReadWavData(path)] {
+                                MakeHeldSound(file, *sound);
+                            }};
+}
+
+void WaveMaker::MakeWave(const FileData& file, Wave& wave)
+{
+    SampleVector& out = wave.GetPositiveHalf();
+    out.reserve(file.reserve);
+    if (!MakeFrames(out, file.data, file.channels, file.bits, file.rate)) {
+        Resample(out, MakeWavChannelReader(file.channels, file.bits, file.data), file.rate);
+    }
+}
+
+void WaveMaker::MakeHeldSound(const FileData& file, HeldSound& sound)
+{
+    using Form = MixFrames::Form;
+    // 8- and 16-bit values at 44100 Hz are multiples of 65536; resampled values take 32 bits.
+    const bool sixteen = file.rate == Wave::SamplesPerSecond && file.bits <= 16;
+    const bool mono = file.channels == 1;
+    bool kept = false;
+    if (sixteen) {
+        kept = mono ? MakeNarrowFrames<int16_t, 1>(sound.values16_, file.data, file.channels, file.bits, file.rate,
+                                                   file.reserve)
+                    : MakeNarrowFrames<int16_t, 2>(sound.values16_, file.data, file.channels, file.bits, file.rate,
+                                                   file.reserve);
+        sound.form_ = mono ? Form::Mono16 : Form::Stereo16;
+    } else {
+        kept = mono ? MakeNarrowFrames<int32_t, 1>(sound.values32_, file.data, file.channels, file.bits, file.rate,
+                                                   file.reserve)
+                    : MakeNarrowFrames<int32_t, 2>(sound.values32_, file.data, file.channels, file.bits, file.rate,
+                                                   file.reserve);
+        sound.form_ = mono ? Form::Mono32 : Form::Stereo32;
+    }
+    if (!kept) {
+        // Made again as a wave: the filter reaches past the 32-bit full scale here and there.
+        decltype(sound.values16_)().swap(sound.values16_);
+        decltype(sound.values32_)().swap(sound.values32_);
+        sound.form_ = Form::Wide;
+        MakeWave(file, sound.wide_);
+    }
+}
+
+MixFrames HeldSound::GetFrames() const
+{
+    using Form = MixFrames::Form;
+    switch (form_) {
+    case Form::Wide:
+        return MixFrames{form_, wide_.GetPositiveHalf().data(), wide_.GetPositiveLength()};
+    case Form::Stereo16:
+        return MixFrames{form_, values16_.data(), static_cast<uint32_t>(values16_.size() / 2)};
+    case Form::Mono16:
+        return MixFrames{form_, values16_.data(), static_cast<uint32_t>(values16_.size())};
+    case Form::Stereo32:
+        return MixFrames{form_, values32_.data(), static_cast<uint32_t>(values32_.size() / 2)};
+    case Form::Mono32:
+        return MixFrames{form_, values32_.data(), static_cast<uint32_t>(values32_.size())};
+    }
+    RaiseInternal(__LINE__);
+}
+
+size_t HeldSound::GetBytes() const
+{
+    return static_cast<size_t>(GetLength()) * MixFrames::FrameBytes(form_);
+}
+
+Wave HeldSound::ToWave() const
+{
+    if (form_ == MixFrames::Form::Wide) {
+        return wide_;
+    }
+    Wave wave;
+    const MixFrames frames = GetFrames();
+    SampleVector& samples = wave.GetPositiveHalf();
+    samples.reserve(frames.length);
+    for (uint32_t i = 0; i < frames.length; ++i) {
+        samples.push_back(frames.At(i));
+    }
+    return wave;
+}
+
+WaveMaker::FileData WaveMaker::ReadWavData(const std::string& path) const
+{
     FILE* file = nullptr;
     const int openError = VyFile::OpenStream(&file, path, "rb");
     if (openError != 0 || file == nullptr) {
@@ -1225,18 +1417,18 @@ WaveMaker::PendingWave WaveMaker::ReadWavFile(const std::string& path) const
     }
 
     CheckMemory(path, expected + 1, dataSize);
-    auto wave = std::make_shared<Wave>();
     // Interpolation may give one frame more than the estimate; growing for it would copy the
     // whole sound.
-    wave->Reserve(static_cast<uint32_t>(expected) + (expected + 1 < static_cast<double>(Wave::MaxHalfLength) ? 1 : 0));
+    const uint32_t reserve =
+        static_cast<uint32_t>(expected) + (expected + 1 < static_cast<double>(Wave::MaxHalfLength) ? 1 : 0);
     auto data = std::make_shared<std::vector<uint8_t>>(dataSize);
     if (dataSize > 0) {
         in.Read(data->data(), dataSize);
     }
-    return PendingWave{wave, MakeFinish(wave, std::move(data), channels, bits, rate)};
+    return FileData{std::move(data), channels, bits, rate, reserve};
 }
 
-WaveMaker::PendingWave WaveMaker::ReadOggFile(const std::string& path) const
+WaveMaker::FileData WaveMaker::ReadOggData(const std::string& path) const
 {
     auto file = std::make_shared<OggFile>(path);
     const vorbis_info* info = ov_info(file->GetDecoder(), -1);
@@ -1246,7 +1438,7 @@ WaveMaker::PendingWave WaveMaker::ReadOggFile(const std::string& path) const
     }
     const uint32_t channels = static_cast<uint32_t>(info->channels);
     const uint32_t rate = static_cast<uint32_t>(info->rate);
-    auto wave = std::make_shared<Wave>();
+    uint32_t reserve = 0;
     // The stream's own length, when it tells one, saves growing the wave while decoding. A
     // damaged stream may claim any length, so no more is reserved than the file could hold
     // (no Vorbis stream packs 64 frames into one byte).
@@ -1266,14 +1458,14 @@ WaveMaker::PendingWave WaveMaker::ReadOggFile(const std::string& path) const
     if (frames > 0 && bytes > 0) {
         const double expected = static_cast<double>(frames) * (static_cast<double>(Wave::SamplesPerSecond) / rate) + 4.0;
         const double most = std::min(static_cast<double>(bytes) * 64.0, static_cast<double>(Wave::MaxHalfLength));
-        wave->Reserve(static_cast<uint32_t>(std::min(expected, most)));
+        reserve = static_cast<uint32_t>(std::min(expected, most));
     }
     // Decoded here to the end, so that a damaged stream fails now; the values are 16-bit
     // little-endian as in a WAV file.
     auto data = std::make_shared<std::vector<uint8_t>>();
     DecodeOggToEnd(*file, channels, allowed > UINT64_MAX / channels ? UINT64_MAX : allowed * channels, *data);
     file.reset();
-    return PendingWave{wave, MakeFinish(wave, std::move(data), channels, 16, rate)};
+    return FileData{std::move(data), channels, 16, rate, reserve};
 }
 
 } // namespace Core

@@ -197,6 +197,27 @@ private:
     State right_;
 };
 
+// A key sound as the converter holds it from reading to mixing: its frames in the narrowest
+// form that keeps every value, for the mixer alone. A sound whose values a form cannot keep (a
+// filter's overshoot past the 32-bit full scale) is held as the wave it would be.
+class HeldSound {
+public:
+    uint32_t GetLength() const { return GetFrames().length; }
+    MixFrames GetFrames() const;
+    // The memory its frames take.
+    size_t GetBytes() const;
+    // The wave of the same samples.
+    Wave ToWave() const;
+
+private:
+    friend class WaveMaker;
+
+    MixFrames::Form form_ = MixFrames::Form::Wide;
+    std::vector<int16_t, UnsetGrowth<int16_t>> values16_;
+    std::vector<int32_t, UnsetGrowth<int32_t>> values32_;
+    Wave wide_;
+};
+
 class WaveMaker {
 public:
     // Thirty minutes at 44100 Hz: no key sound is longer, and it still fits in memory.
@@ -225,6 +246,12 @@ public:
     };
     PendingWave ReadWavFile(const std::string& path) const;
     PendingWave ReadOggFile(const std::string& path) const;
+    // The same for a key sound that the converter holds: Ogg Vorbis or WAV as the caller says.
+    struct PendingHeldSound {
+        std::shared_ptr<HeldSound> sound;
+        std::function<void()> finish;
+    };
+    PendingHeldSound ReadHeldSound(const std::string& path, bool ogg) const;
 
     // Ogg by the ".ogg" extension; otherwise WAV, or the same name with "ogg" when no
     // file exists at the path.
@@ -245,6 +272,19 @@ public:
 
 private:
     void CheckMemory(const std::string& path, double frames, uint64_t dataBytes) const;
+    // A file read and checked: its PCM data (Ogg Vorbis decoded to 16 bits) and its format.
+    struct FileData {
+        std::shared_ptr<const std::vector<uint8_t>> data;
+        uint32_t channels;
+        uint32_t bits;
+        uint32_t rate;
+        // The frames to reserve for the resampled sound.
+        uint32_t reserve;
+    };
+    FileData ReadWavData(const std::string& path) const;
+    FileData ReadOggData(const std::string& path) const;
+    static void MakeWave(const FileData& file, Wave& wave);
+    static void MakeHeldSound(const FileData& file, HeldSound& sound);
 
     bool lenient_;
     uint64_t frame_limit_;
