@@ -103,7 +103,7 @@ void Converter::CheckTrackLength(const MixPlan& plan, int64_t position, const He
     if (positive + negative > MaxTrackSamples) {
         const bool named = position != INT32_MAX && position != INT32_MIN;
         AbortForTrackLength(named ? static_cast<double>(positive + negative)
-                                  : std::fabs(mix_time_) + static_cast<double>(sound.GetPositiveLength()));
+                                  : std::fabs(mix_time_) + static_cast<double>(sound.GetLength()));
     }
 }
 
