@@ -1,6 +1,7 @@
 #include "vy_gtest.h"
 #include "common_script/squirrel_vm_base.h"
 #include "vyl/vy_squirrel_test_support.h"
+#include "tests/support/test_files.h"
 #include "tests/support/vy_unique_name.h"
 
 #include <windows.h>
@@ -40,22 +41,13 @@ void Answer(HWND dialog, const std::string& folder)
     }
 }
 
-void RemoveTree(const std::string& folder)
-{
-    for (const char* name : {"\\chosen.txt", "\\made\\deeper", "\\made"}) {
-        std::string path = folder + name;
-        if (!::DeleteFileA(path.c_str())) {
-            ::RemoveDirectoryA(path.c_str());
-        }
-    }
-    ::RemoveDirectoryA(folder.c_str());
-}
-
 TEST(ScriptLibraries, ScriptUsingEveryFunctionRuns)
 {
     // Below the drive root: the folder browser's tree leaves the hidden profile folders out.
     std::string folder = "C:\\vy_script_libraries-" + VyTest::ProcessUniqueSuffix();
     ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    // The file dialogs make it the current folder, which Wine keeps open until the end.
+    VyTest::TempDirectories::Add(folder);
     SquirrelVMBase vm(nullptr);
     std::string output;
     vm.SetOutputFunction([&output](const std::string& text) { output += text; });
@@ -69,7 +61,7 @@ TEST(ScriptLibraries, ScriptUsingEveryFunctionRuns)
     } catch (const VySquirrel::Exception& e) {
         ADD_FAILURE() << e.Dump() << "\n" << output;
     }
-    RemoveTree(folder);
+    VyTest::RemoveTree(folder);
     EXPECT_EQ(answered, 10); // six boxes, open, save and its overwrite question, folder
     EXPECT_NE(output.find("ok read_line unterminated\n"), std::string::npos) << output;
     EXPECT_EQ(output.substr(output.size() < 5 ? 0 : output.size() - 5), "done\n") << output;

@@ -107,8 +107,6 @@ class ScriptApiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char temp[MAX_PATH];
-        ::GetTempPathA(MAX_PATH, temp);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name) {
@@ -116,11 +114,7 @@ protected:
                 c = '_';
             }
         }
-        const std::string base = std::string(temp) + "velkaro-script-tests";
-        ::CreateDirectoryA(base.c_str(), nullptr);
-        folder = base + "\\" + name + "-" + std::to_string(::GetCurrentProcessId());
-        ::CreateDirectoryA(folder.c_str(), nullptr);
-        VyTest::TempDirectories::Add(folder);
+        folder = VyTest::MakeTempDirectory("script-" + name);
 
         VELKARO::StringTable::LoadLanguageDll("english.dll");
         vm.Initialize();

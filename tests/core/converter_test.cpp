@@ -152,6 +152,16 @@ class ConverterTraceTest : public ::testing::TestWithParam<TraceCase> {};
 
 const std::string Chart = "#BPM 120\n#WAV01 a.wav\n#00011:01\n";
 
+// The chart and its click sound written to the conversion's folder; the parameter converts it.
+ConvertParameter ClickChart(VyTest::ChartConversion& conversion, const std::string& chart = Chart)
+{
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    conversion.AddFile("chart.bms", chart);
+    ConvertParameter parameter = conversion.parameter;
+    parameter.input_file_path = conversion.PathOf("chart.bms");
+    return parameter;
+}
+
 const std::vector<std::string> Initialize = {"before_initialize", "after_initialize"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
@@ -321,10 +331,7 @@ TEST(Converter, KeepsItsResultsAfterTheRun)
 TEST(Converter, PausedTimeIsLeftOutOfTheElapsedTime)
 {
     VyTest::ChartConversion conversion(TestName());
-    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
-    conversion.AddFile("chart.bms", Chart);
-    ConvertParameter parameter = conversion.parameter;
-    parameter.input_file_path = conversion.PathOf("chart.bms");
+    ConvertParameter parameter = ClickChart(conversion);
     Converter converter(parameter);
     converter.AddExcludedSeconds(99.0);
     double atStart = -1.0;
@@ -343,10 +350,7 @@ TEST(Converter, PausedTimeIsLeftOutOfTheElapsedTime)
 TEST(Converter, TheFirstHookReadsTheTimeOfItsOwnRun)
 {
     VyTest::ChartConversion conversion(TestName());
-    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
-    conversion.AddFile("chart.bms", Chart);
-    ConvertParameter parameter = conversion.parameter;
-    parameter.input_file_path = conversion.PathOf("chart.bms");
+    ConvertParameter parameter = ClickChart(conversion);
     Converter converter(parameter);
     // A pause from before the run, and one of the run before, must not count in the next run.
     converter.AddExcludedSeconds(99.0);
@@ -385,10 +389,7 @@ TEST(Converter, ExceptionsOfCallbacksLeaveConvert)
 TEST(Converter, CallbacksMayChangeTheParameterForLaterStages)
 {
     VyTest::ChartConversion conversion(TestName());
-    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
-    conversion.AddFile("chart.bms", Chart + "#00111:01\n");
-    ConvertParameter parameter = conversion.parameter;
-    parameter.input_file_path = conversion.PathOf("chart.bms");
+    ConvertParameter parameter = ClickChart(conversion, Chart + "#00111:01\n");
     Converter converter(parameter);
     converter.callbacks.decide_audio_file_path_callback = [&](Converter& c, const std::string& name) {
         c.SetAudioFilePath(conversion.PathOf(name));

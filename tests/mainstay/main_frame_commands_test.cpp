@@ -70,6 +70,29 @@ protected:
             SheetUser::WaitGone(user.GetSheet());
         }
     }
+
+    // Picks the Japanese library on the settings sheet that came up, sets it, and presses OK or
+    // Cancel; false when no sheet came.
+    static bool ChooseJapanese(SheetUser& user, bool confirm)
+    {
+        namespace Text = VELKARO::StringTable::SettingsPropertySheet;
+        HWND sheet = VyWindowTest::WaitForDialog(
+            user.GetThread(), [&](HWND w) { return VyWindowTest::TextOf(w) == Text::Title.GetString(); });
+        if (!sheet) {
+            return false;
+        }
+        ::Sleep(300);
+        HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        HWND list = ::FindWindowExA(page, nullptr, "ListBox", nullptr);
+        const LRESULT row = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>("japanese.dll"));
+        ::SendMessageA(list, LB_SETCURSEL, row, 0);
+        const int set = VELKARO::Mainstay::SettingsPropertySheet::SetLanguageButtonId;
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(set, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(page, set)));
+        ::PostMessageA(sheet, PSM_PRESSBUTTON, confirm ? PSBTN_OK : PSBTN_CANCEL, 0);
+        SheetUser::WaitGone(sheet);
+        return true;
+    }
 };
 
 TEST_F(MainWindowCommands, TheCommonParameterSheetEditsTheCommonSet)
@@ -309,22 +332,9 @@ TEST_F(MainWindowCommands, TheSettingsSheetWritesOnlyAConfirmedChoiceAndReportsA
         Open();
         std::optional<VyWindowTest::Box> box;
         RunWith(Command::Settings, [&](SheetUser& user) {
-            HWND sheet = VyWindowTest::WaitForDialog(
-                user.GetThread(), [&](HWND w) { return VyWindowTest::TextOf(w) == Text::Title.GetString(); });
-            if (!sheet) {
-                return;
+            if (ChooseJapanese(user, c.confirm)) {
+                box = user.TakeBox(1500);
             }
-            ::Sleep(300);
-            HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-            HWND list = ::FindWindowExA(page, nullptr, "ListBox", nullptr);
-            const LRESULT row = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                               reinterpret_cast<LPARAM>("japanese.dll"));
-            ::SendMessageA(list, LB_SETCURSEL, row, 0);
-            const int set = VELKARO::Mainstay::SettingsPropertySheet::SetLanguageButtonId;
-            ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(set, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(page, set)));
-            ::PostMessageA(sheet, PSM_PRESSBUTTON, c.confirm ? PSBTN_OK : PSBTN_CANCEL, 0);
-            SheetUser::WaitGone(sheet);
-            box = user.TakeBox(1500);
         });
         EXPECT_EQ(box.has_value(), c.reported) << c.name;
         const std::string saved = VyTest::ReadBytesIfAny(ini);
@@ -344,25 +354,10 @@ TEST_F(MainWindowCommands, TheSettingsSheetWritesOnlyAConfirmedChoiceAndReportsA
 // afterwards shows; the same name under another section or key is no choice.
 TEST_F(MainWindowCommands, TheLanguageChoiceIsTheLanguageKeyOfTheSettingsSection)
 {
-    namespace Text = VELKARO::StringTable::SettingsPropertySheet;
     Open();
-    RunWith(Command::Settings, [&](SheetUser& user) {
-        HWND sheet = VyWindowTest::WaitForDialog(
-            user.GetThread(), [&](HWND w) { return VyWindowTest::TextOf(w) == Text::Title.GetString(); });
-        if (!sheet) {
-            return;
-        }
-        ::Sleep(300);
-        HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-        HWND list = ::FindWindowExA(page, nullptr, "ListBox", nullptr);
-        const LRESULT row = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                           reinterpret_cast<LPARAM>("japanese.dll"));
-        ::SendMessageA(list, LB_SETCURSEL, row, 0);
-        const int set = VELKARO::Mainstay::SettingsPropertySheet::SetLanguageButtonId;
-        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(set, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(page, set)));
-        ::PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-        SheetUser::WaitGone(sheet);
-    });
+    bool chosen = false;
+    RunWith(Command::Settings, [&](SheetUser& user) { chosen = ChooseJapanese(user, true); });
+    ASSERT_TRUE(chosen);
     char written[MAX_PATH] = {};
     ::GetPrivateProfileStringA("Settings", "Language", "(none)", written, sizeof(written), ini.c_str());
     EXPECT_EQ(std::string(written), "japanese.dll");

@@ -109,6 +109,8 @@ protected:
         folder = std::string(temp) + "velkaro-main-" + VyTest::ProcessUniqueSuffix() + "-" + std::to_string(++serial);
         scripts = folder + "\\scripts";
         ::CreateDirectoryA(folder.c_str(), nullptr);
+        // A script tool still running at the end of a test can hold a file; then it goes later.
+        VyTest::TempDirectories::Add(folder);
         ::CreateDirectoryA(scripts.c_str(), nullptr);
         for (const char* name : {"velkaro.base.nut", "velkaro.class.nut"}) {
             ::CopyFileA(ProgramFile(name).c_str(), (scripts + "\\" + name).c_str(), FALSE);

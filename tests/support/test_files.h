@@ -75,16 +75,6 @@ public:
         all.paths_.push_back(*unixPath);
     }
 
-private:
-    static TempDirectories& Instance()
-    {
-        static TempDirectories all;
-        return all;
-    }
-
-    ~TempDirectories() { RemoveAll(); }
-
-public:
     // Removes every folder made so far; the test programs call it when their last test has
     // ended, so that the process's way out stays short (Wine ends a process that takes long).
     static void RemoveAll()
@@ -103,6 +93,13 @@ public:
     }
 
 private:
+    static TempDirectories& Instance()
+    {
+        static TempDirectories all;
+        return all;
+    }
+
+    ~TempDirectories() { RemoveAll(); }
 
     std::mutex lock_;
     std::vector<std::string> paths_;
@@ -124,16 +121,8 @@ inline std::string MakeTempDirectory(const std::string& name)
     std::string path = std::string(buffer) + "velkaro-" + safe + "-" + ProcessUniqueSuffix();
     if (::CreateDirectoryA(path.c_str(), nullptr)) {
         TempDirectories::Add(path);
-    }
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                ::DeleteFileA((path + "\\" + found.cFileName).c_str());
-            }
-        } while (::FindNextFileA(search, &found));
-        ::FindClose(search);
+    } else {
+        RemoveContents(path);
     }
     return path;
 }

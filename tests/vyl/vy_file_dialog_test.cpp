@@ -5,6 +5,7 @@
 #include "vyl/vy_folder_browser_dialog.h"
 #include "vyl/vy_thread.h"
 #include "vyl/vy_window.h"
+#include "tests/support/test_files.h"
 #include "tests/support/vy_unique_name.h"
 
 #include <atomic>
@@ -137,11 +138,9 @@ TEST(VyFileDialogOptions, ResetRestoresDefaultsButKeepsThePlacesBar)
 
 std::string TempFolder(const std::string& name)
 {
-    char temp[MAX_PATH] = {};
-    ::GetTempPathA(sizeof(temp), temp);
-    std::string folder = std::string(temp) + name + "-" + VyTest::ProcessUniqueSuffix();
-    ::CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
+    // Removed when the tests have ended: the dialog makes it the current folder, which Wine
+    // keeps open, so it cannot go while the process runs.
+    return VyTest::MakeTempDirectory(name);
 }
 
 std::string Lower(std::string text)

@@ -213,6 +213,8 @@ protected:
     {
         folder = TempPath("_files");
         ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+        // The dialogs make it the current folder, which Wine keeps open; it goes at the end.
+        VyTest::TempDirectories::Add(folder);
         for (const char* name : {"a.bms", "b.bme", "c.bms"}) {
             WriteFile(folder + "\\" + name, "#TITLE x\r\n");
         }

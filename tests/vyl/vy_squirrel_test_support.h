@@ -4,6 +4,7 @@
 
 #include "vy_gtest.h"
 #include "vyl/vy_thread.h"
+#include "tests/support/test_files.h"
 #include "tests/support/vy_unique_name.h"
 #include "tests/support/vy_window_probe.h"
 
