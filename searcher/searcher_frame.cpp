@@ -190,6 +190,11 @@ void MainFrame::RegisterHandlers()
     dropTarget_->SetDropCallback([this] { DropIntoList(list_, *dataObject_, dragImage_); });
     RegisterWMClose(
         [this] {
+            // A close posted while a modal window of this one runs (the wait for a task, whose
+            // close goes on after it, a sheet, a box) would destroy it under its loop: refused.
+            if (!IsEnabled()) {
+                return WMResult::Handled(0);
+            }
             // The task uses what closing frees; it ends first.
             WaitForTaskThread();
             WINDOWPLACEMENT placement{};

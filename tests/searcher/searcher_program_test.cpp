@@ -337,6 +337,75 @@ TEST_F(SearcherProgramTest, AMissingLibraryOfTheLocaleIsReportedWithAnEmptyName)
     EXPECT_EQ(3, program.WaitForExit());
 }
 
+// Closes posted while a task runs on the task thread, as another program or the session's end
+// posts them: the first waits for the task and then ends the program, the ones that come during
+// its wait are refused. Before, a second close closed the window under the first one's wait.
+TEST_F(SearcherProgramTest, ClosesPostedWhileATaskRunsEndTheProgramOnceTheTaskIsDone)
+{
+    struct Case {
+        const char* name;
+        // The script that makes the task slow: each file takes a while.
+        const char* script;
+        bool search;
+    };
+    const Case cases[] = {
+        {"listing the home folder",
+         "Searcher.display_filters[0].filtering = function(entry) {\n"
+         "    local start = clock(); while (clock() - start < 0.5) {}\n"
+         "    return true;\n"
+         "};\n",
+         false},
+        {"a search",
+         "Searcher.search_methods[0].search = function(entry) {\n"
+         "    local start = clock(); while (clock() - start < 0.5) {}\n"
+         "    return false;\n"
+         "};\n",
+         true},
+    };
+    WriteSettings("english.dll");
+    VELKARO::StringTable::LoadLanguageDll("english.dll");
+    namespace Strings = VELKARO::StringTable::Searcher;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileA(IniPath().c_str());
+        WriteSettings("english.dll");
+        app.File("velkaro_searcher.nut", c.script);
+        Program program(ProgramPath());
+        ASSERT_TRUE(program.IsStarted());
+        HWND main = program.WaitForWindow("VYPANEL");
+        ASSERT_NE(main, nullptr);
+        if (c.search) {
+            HWND list = ChildOfClass(main, "SysListView32");
+            ASSERT_TRUE(WaitForRows(program, list, 1));
+            ::PostMessageA(main, WM_COMMAND, 2013, 0);
+            HWND confirmation = program.WaitForWindowWhere([&](HWND window) {
+                return TextOf(window) == Strings::Main::MBExecuteSearchExecuteConfirmCaption.GetString();
+            });
+            ASSERT_NE(confirmation, nullptr);
+            // A close while the question is asked is refused: both windows stay.
+            ::PostMessageA(main, WM_CLOSE, 0, 0);
+            ::Sleep(500);
+            EXPECT_TRUE(::IsWindow(confirmation));
+            ::PostMessageA(confirmation, WM_COMMAND, IDYES, 0);
+            ASSERT_TRUE(WaitFor([&] { return !::IsWindow(confirmation); }));
+        }
+        ::PostMessageA(main, WM_CLOSE, 0, 0);
+        // The first close waits for the task in the wait dialog: the task still runs.
+        HWND wait = program.WaitForWindowWhere(
+            [&](HWND window) { return TextOf(window) == Strings::EntryWaitDialog::Title.GetString(); });
+        ASSERT_NE(wait, nullptr);
+        VyScreenshot::SaveWindow(wait, Picture("searcher_program_wait_dialog.png"));
+        for (int close = 0; close < 3; ++close) {
+            ::PostMessageA(main, WM_CLOSE, 0, 0);
+            ::Sleep(200);
+        }
+        EXPECT_EQ(0, program.WaitForExit());
+        VyIniFile file(IniPath(), 0x10000);
+        EXPECT_EQ("", Section(file, "ErrorLog").GetString("Dump", ""));
+        EXPECT_EQ(88u, Section(file, "VELKAROSeacher").GetString("Placement", "").size());
+    }
+}
+
 // An in-house exception that a command leaves uncaught ends the program: logged in the ini
 // file, the generic box, exit code 2, and nothing of the close saved.
 TEST_F(SearcherProgramTest, AnInHouseExceptionFromACommandIsLoggedAndEndsWithCodeTwo)
