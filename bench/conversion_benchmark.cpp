@@ -625,9 +625,8 @@ void WriteBackground(const std::string& path, int seconds)
     VyTest::WriteBytes(path, VyTest::MakeWav(samples, 2, 44100, 16));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Everything the program does, in the order it prints.
+int RunAll(int argc, char** argv)
 {
     try {
         VELKARO::StringTable::LoadLanguageDll("");
@@ -677,4 +676,15 @@ int main(int argc, char** argv)
     }
 
     return RunStress(directory, sizes);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = RunAll(argc, argv);
+    // Before the way out: Wine ends a process whose exit takes long, and the generated sounds
+    // (half a gigabyte) would stay behind.
+    VyTest::TempDirectories::RemoveAll();
+    return status;
 }

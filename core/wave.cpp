@@ -22,6 +22,9 @@
 #include <new>
 #include <optional>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,26 +136,81 @@ Run RunAt(Sample* negative, Sample* positive, int64_t index)
 // Where the most time goes in the parallel loops; smaller waves are not worth a thread.
 constexpr size_t MinSliceSamples = 1 << 16;
 
-// Grows a half with silence, a large growth written by all threads: the first touch of fresh
-// memory costs more than the zeros, and the system serves several threads at once.
-void GrowHalf(SampleVector& half, size_t length)
+// Grows a half leaving the new samples unset, for the mixing threads to clear as they reach
+// them: the first touch of fresh memory costs more than the zeros, and it is shared out so.
+void GrowUnset(SampleVector& half, size_t length)
 {
     if (length <= half.size()) {
         return;
     }
-    const size_t first = half.size();
-    if (length > half.capacity() && length - first >= 4 * MinSliceSamples) {
+    if (length > half.capacity() && length - half.size() >= 4 * MinSliceSamples) {
         // Just as large: doubling a track of minutes would take as much again.
         half.reserve(length);
     }
     half.resize(length);
-    Sample* const grown = half.data() + first;
-    Parallel::ForEachSlice(length - first, MinSliceSamples, [grown](size_t, size_t begin, size_t end) {
-        std::fill(grown + begin, grown + end, Sample());
-    });
 }
 
 } // namespace
+
+namespace SampleMemory {
+
+namespace {
+
+// Blocks this large are mapped apart; smaller ones come from the heap, which reuses freed memory.
+constexpr size_t LargeBlockBytes = size_t{8} << 20;
+constexpr size_t HugePageBytes = size_t{2} << 20;
+
+size_t MappedLength(size_t bytes)
+{
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
+void* Allocate(size_t bytes)
+{
+#if defined(__linux__)
+    if (bytes >= LargeBlockBytes) {
+        if (bytes > SIZE_MAX - 2 * HugePageBytes) {
+            throw std::bad_alloc();
+        }
+        const size_t length = MappedLength(bytes);
+        // Mapped a huge page longer, and cut to start on a huge page.
+        void* const mapped =
+            ::mmap(nullptr, length + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (begin + HugePageBytes - 1) & ~(HugePageBytes - 1);
+        if (aligned > begin) {
+            ::munmap(mapped, aligned - begin);
+        }
+        const uintptr_t end = begin + length + HugePageBytes;
+        if (end > aligned + length) {
+            ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+        }
+        // Without huge pages the block is mapped as any other.
+        ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void Release(void* block, size_t bytes) noexcept
+{
+#if defined(__linux__)
+    if (bytes >= LargeBlockBytes) {
+        ::munmap(block, MappedLength(bytes));
+        return;
+    }
+#endif
+    ::operator delete(block);
+}
+
+} // namespace SampleMemory
 
 // Adds (or subtracts) the source indices first..last of the sound at their index + offset.
 void Wave::MixRun(Sample* negative, Sample* positive, const Wave& sound, int64_t first, int64_t last,
@@ -313,8 +371,11 @@ void Wave::MixAll(const Placements& placements)
     }
     const size_t positiveLength = CheckedHalfLength(positiveEnd);
     const size_t negativeLength = CheckedHalfLength(negativeEnd);
-    GrowHalf(positive_, positiveLength);
-    GrowHalf(negative_, negativeLength);
+    // Indices from -grownNegative up to grownPositive held samples before.
+    const int64_t grownPositive = positive_.size();
+    const int64_t grownNegative = negative_.size();
+    GrowUnset(positive_, positiveLength);
+    GrowUnset(negative_, negativeLength);
 
     // Every thread adds what lands in its own stretch of the time line, a stretch small enough
     // to stay in the cache at a time, so that the track passes through memory once.
@@ -337,6 +398,12 @@ void Wave::MixAll(const Placements& placements)
         for (int64_t low = firstIndex + static_cast<int64_t>(begin); low < firstIndex + static_cast<int64_t>(end);
              low += Stretch) {
             const int64_t high = std::min<int64_t>(low + Stretch, firstIndex + static_cast<int64_t>(end)) - 1;
+            if (high >= grownPositive) {
+                std::fill(positive + std::max(low, grownPositive), positive + high + 1, Sample());
+            }
+            if (low < -grownNegative) {
+                std::fill(negative + ~std::min(high, -grownNegative - 1), negative + ~low + 1, Sample());
+            }
             for (; next < order.size() && targetFirst(order[next]) <= high; ++next) {
                 sounding.push_back(order[next]);
             }

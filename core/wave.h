@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,16 @@ struct Sample {
     bool IsSilent() const { return left == 0 && right == 0; }
 };
 
+// Memory for samples. A large block is mapped in huge pages where the system has them: the
+// first touch of fresh memory, one fault a small page, costs more than filling it (seconds a
+// gigabyte on a virtual machine), and a huge page takes one fault for 512 of them.
+namespace SampleMemory {
+
+void* Allocate(size_t bytes);
+void Release(void* block, size_t bytes) noexcept;
+
+} // namespace SampleMemory
+
 // Storage of samples. Growing it leaves the new samples unset: the loops that grow a wave
 // write every sample they add, often on all cores, and a large growth would otherwise be
 // written twice, the first time on one core. resize (n, Sample ()) grows with silence.
@@ -134,6 +145,14 @@ public:
     UnsetGrowth(const UnsetGrowth<U>&) noexcept
     {
     }
+    T* allocate(size_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T)) {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(SampleMemory::Allocate(count * sizeof(T)));
+    }
+    void deallocate(T* block, size_t count) noexcept { SampleMemory::Release(block, count * sizeof(T)); }
     // A sample made from nothing is left as the memory holds it; a sample is plain data.
     template <class U>
     void construct(U*) noexcept

@@ -288,6 +288,40 @@ TEST(Wave, MixingBeyondThe32BitLengthIsAnAllocationFailure)
     EXPECT_EQ(w.GetLength(), 0u);
 }
 
+
+// Storage grown one sample at a time from a few bytes to tens of megabytes, copied and
+// shrunk: large blocks are mapped apart from the heap and must hold the same.
+TEST(Wave, StorageOfEverySizeHoldsItsSamples)
+{
+    constexpr size_t Count = size_t{3} << 20;
+    VELKARO::Core::SampleVector samples;
+    for (size_t i = 0; i < Count; ++i) {
+        samples.push_back(Sample(static_cast<int64_t>(i), -static_cast<int64_t>(i)));
+    }
+    VELKARO::Core::SampleVector copy = samples;
+    samples.resize(1000);
+    samples.shrink_to_fit();
+    ASSERT_EQ(copy.size(), Count);
+    size_t wrong = 0;
+    for (size_t i = 0; i < Count; ++i) {
+        wrong += copy[i] != Sample(static_cast<int64_t>(i), -static_cast<int64_t>(i));
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(samples.back(), Sample(999, -999));
+
+    // As a wave: a large mix into a track that grows on both sides.
+    Wave sound;
+    sound.GetPositiveHalf() = copy;
+    Wave track;
+    track.MixinAt(-5, sound, 0);
+    track.MixinAt(-5, sound, 0);
+    EXPECT_EQ(track.GetNegativeLength(), 5u);
+    EXPECT_EQ(track.GetPositiveLength(), Count - 5);
+    const int64_t last = static_cast<int64_t>(Count) - 1;
+    EXPECT_EQ(track.At(-5), Sample());
+    EXPECT_EQ(track.At(-4), Sample(2, -2));
+    EXPECT_EQ(track.At(last - 5), Sample(2 * last, -2 * last));
+}
 // ---- normalisation ----
 
 TEST(Wave, NormalisingSilenceReturnsOneAndChangesNothing)
