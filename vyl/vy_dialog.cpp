@@ -1,8 +1,10 @@
 #include "vyl/vy_dialog.h"
 #include "vyl/vy_exception_bridge.h"
 #include "vyl/vy_font.h"
+#include "vyl/vy_text_fit.h"
 #include "vyl/vy_windows_error.h"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
@@ -127,8 +129,30 @@ bool VyDialog::CreatedInternal()
     if (!Created()) {
         return false;
     }
+    FitControlsToTexts();
     RegisterKeyboardCommands();
     return true;
+}
+
+void VyDialog::FitControlsToTexts()
+{
+    const HWND handle = GetHandle();
+    const int margin = std::max(0, GetClientWidth() - VyTextFit::GetChildrenRight(handle));
+    const int startWidth = GetWidth();
+    const int widest = ::GetSystemMetrics(SM_CXMAXIMIZED);
+    // A layout that shares the width out among its controls gives a control only part of what
+    // the dialog grows by: the rounds come closer by that share each time.
+    for (int round = 0; round < 16; ++round) {
+        const int missing = VyTextFit::FitChildren(handle) + margin - GetClientWidth();
+        if (missing <= 0 || GetWidth() >= widest) {
+            break;
+        }
+        SetSize(std::min(GetWidth() + missing, widest), GetHeight());
+    }
+    fitsTexts_ = true;
+    if (GetWidth() > startWidth) {
+        minimumWidth_ = GetWidth();
+    }
 }
 
 // Enter and Escape, as the dialog manager reports them, after the dialog's own handlers for
@@ -172,6 +196,16 @@ INT_PTR CALLBACK VyDialog::DialogProcedure(HWND handle, UINT message, WPARAM wPa
             }
         }
         WMResult result = DispatchByHandle(handle, message, wParam, lParam);
+        if (message == WM_SIZE || message == WM_GETMINMAXINFO) {
+            auto* dialog = dynamic_cast<VyDialog*>(FindForm(handle));
+            if (dialog && dialog->fitsTexts_ && message == WM_SIZE) {
+                VyTextFit::FitChildren(handle);
+            }
+            if (dialog && dialog->minimumWidth_ > 0 && message == WM_GETMINMAXINFO) {
+                auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+                limits->ptMinTrackSize.x = std::max<LONG>(limits->ptMinTrackSize.x, dialog->minimumWidth_);
+            }
+        }
         switch (result.kind) {
         case WMResult::Kind::Handled:
             return TRUE;

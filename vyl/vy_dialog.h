@@ -29,10 +29,16 @@ protected:
     void SetResult(int result) { result_ = result; }
     void TakeOwner(VyWindow& owner);
     virtual void RegisterKeyboardCommands();
+    // Widens the controls to their texts and the dialog to its controls, with the margin its
+    // layout gave them; from then on every new size fits them again after the layout's own
+    // handler, and the user cannot make the dialog narrower than that.
+    void FitControlsToTexts();
 
 private:
     HGLOBAL template_;
     int result_;
+    bool fitsTexts_ = false;
+    int minimumWidth_ = 0;
 };
 
 class VyDialogModeless : public VyDialog {

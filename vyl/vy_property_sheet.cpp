@@ -3,6 +3,7 @@
 #include "vyl/vy_exception_bridge.h"
 #include "vyl/vy_font.h"
 #include "vyl/vy_handle_map.h"
+#include "vyl/vy_text_fit.h"
 
 #include <cstring>
 #include <typeinfo>
@@ -85,7 +86,13 @@ bool VyPropertySheet::Page::CreatedInternal()
     RegisterSingleHandler(
         WM_NOTIFY,
         [this, table](WPARAM wParam, LPARAM lParam) { return RouteNotification(table, wParam, lParam); }, false);
-    return Created();
+    if (!Created()) {
+        return false;
+    }
+    // The sheet has taken its size from the page templates already: the page's controls grow
+    // within it.
+    VyTextFit::FitChildren(GetHandle());
+    return true;
 }
 
 void VyPropertySheet::Page::SetMessageResult(LRESULT value) const

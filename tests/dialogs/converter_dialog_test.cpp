@@ -1,5 +1,6 @@
 #include "vy_gtest.h"
 #include "tests/support/vy_real_input.h"
+#include "tests/support/vy_text_fit_check.h"
 #include "tests/support/vy_window_probe.h"
 #include "tests/support/vy_unique_name.h"
 #include "core/conversion_fixture.h"
@@ -1304,6 +1305,43 @@ TEST_F(ConverterDialogRealInputTest, TheRandomStatementDialogStaysAboveTheConver
     EXPECT_TRUE(greeted);
     EXPECT_TRUE(aboveAfterBox);
     EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+}
+
+// The dialog after a conversion, read whole in both languages: every text fits its control and
+// no control covers another.
+class ConverterDialogTextsTest : public ConverterDialogTest {
+protected:
+    void ReadsTheDialogAfterAConversion(const std::string& picture)
+    {
+        parameter.input_file_path = CopyDemo();
+        std::string report = "the conversion did not finish";
+        Outcome outcome = Convert(false, [&](User& user) {
+            ASSERT_TRUE(user.WaitFinished());
+            report = VyTest::ReadWindowTexts(user.Window(), picture);
+            user.Close();
+        });
+        EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+        EXPECT_EQ("", report);
+    }
+};
+
+class ConverterDialogTextsJapaneseLocaleTest : public ConverterDialogTextsTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        ConverterDialogTextsTest::SetUpTestSuite();
+        VELKARO::StringTable::LoadLanguageDll("japanese.dll");
+    }
+};
+
+TEST_F(ConverterDialogTextsTest, EveryTextFitsAfterAConversion)
+{
+    ReadsTheDialogAfterAConversion("converter_dialog_texts.png");
+}
+
+TEST_F(ConverterDialogTextsJapaneseLocaleTest, EveryTextFitsAfterAConversion)
+{
+    ReadsTheDialogAfterAConversion("converter_dialog_texts_japanese.png");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_text_fit_check.h"
 #include "tests/support/vy_window_probe.h"
 #include "tests/support/vy_unique_name.h"
 #include "core/conversion_fixture.h"
@@ -533,6 +534,39 @@ TEST_F(RandomStatementDialogTest, TheTimeInTheDialogIsReturned)
     });
     EXPECT_GE(parsed.seconds, 1.2);
     EXPECT_LT(parsed.seconds, 60.0);
+}
+
+// The dialog read whole in both languages: every text fits its control and no control covers
+// another.
+class RandomStatementDialogTextsTest : public RandomStatementDialogTest {
+protected:
+    static void ReadsTheDialog(const std::string& picture)
+    {
+        std::string report = "the dialog did not come up";
+        ParseAsking(TwoBranches, [&](User& user) {
+            ASSERT_TRUE(user.FindDialog());
+            ASSERT_TRUE(user.AnswerInformationBox());
+            report = VyTest::ReadWindowTexts(user.Dialog(), picture);
+            user.PressAndWait(OkId);
+        });
+        EXPECT_EQ("", report);
+    }
+};
+
+class RandomStatementDialogTextsJapaneseLocaleTest : public RandomStatementDialogTextsTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        RandomStatementDialogTextsTest::SetUpTestSuite();
+        VELKARO::StringTable::LoadLanguageDll("japanese.dll");
+    }
+};
+
+TEST_F(RandomStatementDialogTextsTest, EveryTextFits) { ReadsTheDialog("random_statement_dialog_texts.png"); }
+
+TEST_F(RandomStatementDialogTextsJapaneseLocaleTest, EveryTextFits)
+{
+    ReadsTheDialog("random_statement_dialog_texts_japanese.png");
 }
 
 } // namespace
