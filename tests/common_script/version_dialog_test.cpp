@@ -106,7 +106,9 @@ TEST_F(VersionDialogTest, LabelsButtonAndPlaces)
     EXPECT_EQ(seen.labels,
               (std::vector<std::string>{"VELKARO", "version 1.0.0", "Build at : 2026/12/05 09:07:03"}));
     ASSERT_EQ(seen.labelPlaces.size(), 3u);
-    const std::vector<RECT> places{{60, 12, 240, 36}, {60, 28, 160, 52}, {60, 44, 260, 68}};
+    // Each label ends where the label below it or the button starts: its rectangle beyond its
+    // text would lie under them.
+    const std::vector<RECT> places{{60, 12, 226, 28}, {60, 28, 160, 44}, {60, 44, 260, 68}};
     for (size_t i = 0; i < places.size(); ++i) {
         EXPECT_EQ(seen.labelPlaces[i].left, places[i].left) << i;
         EXPECT_EQ(seen.labelPlaces[i].top, places[i].top) << i;

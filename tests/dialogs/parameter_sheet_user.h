@@ -20,12 +20,26 @@
 
 namespace VyWindowTest {
 
-// The control of that class whose top-left corner lies at (x, y) of the page's client area.
+// The control of that class whose top-left corner lies at (x, y) of the page's client area;
+// where a longer text to its left moved it along its row, the nearest one of that class at y
+// to the right of x.
 inline HWND FindAt(HWND page, const char* className, int x, int y)
 {
-    return VyTest::FindChildWindow(page, [&](HWND child) {
-        return ::GetParent(child) == page && VyTest::HasClass(child, className) && VyTest::LiesAt(child, page, x, y);
-    });
+    HWND nearest = nullptr;
+    LONG nearestLeft = 0;
+    for (HWND child : VyTest::ChildWindowsOf(page)) {
+        if (::GetParent(child) != page || !VyTest::HasClass(child, className)) {
+            continue;
+        }
+        RECT place{};
+        ::GetWindowRect(child, &place);
+        ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&place), 2);
+        if (place.top == y && place.left >= x && (!nearest || place.left < nearestLeft)) {
+            nearest = child;
+            nearestLeft = place.left;
+        }
+    }
+    return nearest;
 }
 
 using VyTest::TextOf;

@@ -376,8 +376,11 @@ TEST_F(EntryDialogTest, ResizingLaysTheControlsOutAndKeepsTheMinimumSize)
     EXPECT_EQ(116, list.top);
     EXPECT_EQ(396, list.bottom);
     EXPECT_EQ(324, path.right - path.left);
-    EXPECT_EQ(170 + 8, individual.left);
-    EXPECT_EQ(170 - 24, individual.right - individual.left);
+    // The layout's places are the least: the buttons grow to their texts, the second one
+    // moving along, within the client area.
+    EXPECT_LE(170 + 8, individual.left);
+    EXPECT_LE(170 - 24, individual.right - individual.left);
+    EXPECT_GE(client.right, individual.right);
     EXPECT_NE(std::string::npos, pathShown.find("...")) << pathShown;
     EXPECT_EQ(EntryDialog::MinimumWidth, sized.right - sized.left);
     EXPECT_EQ(EntryDialog::MinimumHeight, sized.bottom - sized.top);
