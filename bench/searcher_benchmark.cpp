@@ -1,13 +1,17 @@
 // Searcher benchmark: a generated folder of small charts is listed through the searcher's main
 // window as a user meets it (the sample scripts, the task thread, automatic cells) and the time
 // until every row shows its cells is printed with the peak working set and the memory that the
-// listing holds per chart.
+// listing holds per chart. The parts of the cells' time that the charts alone take, parsing them
+// and making their script charts, are measured after the listing, outside the window.
 //   bench_searcher [charts] [--no-cells]   (5000 charts when no count is given; --no-cells
 //   lists the names alone, without the scripts' cells)
 #include "tests/support/vy_unique_name.h"
 
+#include "base/bms_data.h"
+#include "base/parser.h"
 #include "common/settings.h"
 #include "common/string_table.h"
+#include "common_script/squirrel_vm_base.h"
 #include "searcher/searcher_frame.h"
 #include "searcher/searcher_icon_list.h"
 #include "vyl/vy_form.h"
@@ -23,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <time.h>
+#include <vector>
 
 using VELKARO::Searcher::MainFrame;
 
@@ -38,6 +44,15 @@ PROCESS_MEMORY_COUNTERS MemoryCounters()
     counters.cb = sizeof(counters);
     ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
     return counters;
+}
+
+// CPU time (user and system) of the calling thread or of the whole process, in seconds; under
+// Wine it includes the kernel's time for the page faults.
+double CpuSeconds(clockid_t clock)
+{
+    struct timespec time = {};
+    clock_gettime(clock, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
 
 double MegaBytes(double bytes) { return bytes / (1024.0 * 1024.0); }
@@ -137,6 +152,33 @@ std::string CellOf(HWND list, int row, int column)
     return text;
 }
 
+// The cells' own work per chart, timed alone: the searcher's parse of each chart, and the script
+// chart (BmsData instance) that its cells read, kept as the listing keeps them.
+void PrintChartParts(const std::string& folder, int charts)
+{
+    std::vector<std::shared_ptr<VELKARO::BL::BmsData>> parsed;
+    const Clock::time_point parseStart = Clock::now();
+    for (int n = 0; n < charts; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "\\chart%05d.bms", n);
+        VELKARO::BL::Parser::Parser parser;
+        parser.not_nesting_if_statement = true;
+        parsed.push_back(parser.Parse(folder + name));
+    }
+    const double parseSeconds = SecondsSince(parseStart);
+    VELKARO::SquirrelVMBase vm(nullptr);
+    vm.Initialize();
+    std::vector<VySquirrel::Object> instances;
+    const Clock::time_point scriptStart = Clock::now();
+    for (const auto& chart : parsed) {
+        VySquirrel::StackKeeper keeper(vm);
+        vm.CallBmsDataConstructorAndPushIt(chart);
+        instances.push_back(vm.GetObjectOfTop(true));
+    }
+    const double scriptSeconds = SecondsSince(scriptStart);
+    std::printf("alone: parsing the charts %.2f s, making their script charts %.2f s\n", parseSeconds, scriptSeconds);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -193,6 +235,8 @@ int main(int argc, char** argv)
         HWND list = frame->GetList().GetHandle();
         const SIZE_T before = MemoryCounters().WorkingSetSize;
         const Clock::time_point start = Clock::now();
+        const double windowCpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processCpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         double firstRows = -1.0;
         double allRows = -1.0;
         frame->SelectFolderInTree(folder.Path());
@@ -209,6 +253,8 @@ int main(int argc, char** argv)
             },
             900);
         const double seconds = SecondsSince(start);
+        const double windowCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - windowCpuStart;
+        const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart;
         const PROCESS_MEMORY_COUNTERS after = MemoryCounters();
         if (!done) {
             std::printf("the listing did not end within 900 s\n");
@@ -216,8 +262,12 @@ int main(int argc, char** argv)
         }
         std::printf("first rows shown after %.2f s, all %d rows after %.2f s, cells filled after %.2f s\n", firstRows,
                     charts, allRows, seconds);
+        std::printf("CPU time: %.2f s in all threads, %.2f s in the window's thread\n", processCpu, windowCpu);
         std::printf("working set before %.0f MB, after %.0f MB\n", MegaBytes(static_cast<double>(before)),
                     MegaBytes(static_cast<double>(after.WorkingSetSize)));
+        if (cells) {
+            PrintChartParts(folder.Path(), charts);
+        }
         const double perChart = (static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before)) / 1024.0 /
                                 charts;
         std::printf("%d charts listed in %.1f s, peak %.0f MB, %.0f KB per chart\n", charts, seconds,
