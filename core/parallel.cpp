@@ -53,14 +53,36 @@ struct Group {
     std::atomic<size_t> pending{0};
 };
 
+class Pool;
+// The pool once it has been made, for the end of the program.
+std::atomic<Pool*> madePool{nullptr};
+
 // The worker threads and the pieces waiting for them. Made once and never destroyed: the
-// threads wait for work until the process ends.
+// threads wait for work until the program stops them on its way out.
 class Pool {
 public:
     static Pool& Get()
     {
-        static Pool* const pool = new Pool();
+        static Pool* const pool = [] {
+            Pool* made = new Pool();
+            madePool.store(made);
+            return made;
+        }();
         return *pool;
+    }
+
+    // Ends the workers once they have finished the pieces they run and waits for them. Pieces
+    // given later wait for their callers, which run their own waiting pieces themselves.
+    void Stop()
+    {
+        ::EnterCriticalSection(&lock_);
+        stopping_ = true;
+        ::LeaveCriticalSection(&lock_);
+        ::WakeAllConditionVariable(&work_);
+        for (const std::unique_ptr<VyFunctionThread>& thread : threads_) {
+            thread->Wait();
+        }
+        threads_.clear();
     }
 
     // A job, after every piece waiting.
@@ -177,20 +199,21 @@ private:
     void Work()
     {
         ::EnterCriticalSection(&lock_);
-        for (;;) {
+        while (!stopping_) {
             if (!waiting_.empty()) {
                 RunOne(waiting_.begin());
                 continue;
             }
             ::LeaveCriticalSection(&lock_);
-            SpinUntil([this] { return waitingCount_.load(std::memory_order_relaxed) > 0; });
+            SpinUntil([this] { return waitingCount_.load(std::memory_order_relaxed) > 0 || stopping_.load(); });
             ::EnterCriticalSection(&lock_);
-            if (waiting_.empty()) {
+            if (waiting_.empty() && !stopping_) {
                 ++sleeping_;
                 ::SleepConditionVariableCS(&work_, &lock_, INFINITE);
                 --sleeping_;
             }
         }
+        ::LeaveCriticalSection(&lock_);
     }
 
     CRITICAL_SECTION lock_;
@@ -203,10 +226,19 @@ private:
     // Workers asleep on work_ and callers asleep on ended_, under the lock.
     size_t sleeping_ = 0;
     size_t callersAsleep_ = 0;
+    // Set once, under the lock, by Stop.
+    std::atomic<bool> stopping_{false};
     std::vector<std::unique_ptr<VyFunctionThread>> threads_;
 };
 
 } // namespace
+
+void StopWorkers()
+{
+    if (Pool* pool = madePool.load()) {
+        pool->Stop();
+    }
+}
 
 unsigned WorkerCount()
 {

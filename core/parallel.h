@@ -16,6 +16,10 @@ namespace Parallel {
 // Threads worth using for one loop, the caller's included: the processors, at most 16.
 unsigned WorkerCount();
 
+// Ends the worker threads and waits for them, for the end of a program: no thread may outlive
+// its main function. Loops and jobs after it run on their callers alone.
+void StopWorkers();
+
 // The slices ForEachSlice cuts count items into: at least minSlice items each, one a worker.
 size_t SliceCount(size_t count, size_t minSlice);
 

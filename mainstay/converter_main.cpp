@@ -5,6 +5,8 @@
 #include "common/string_table.h"
 #include "common/utility.h"
 #include "common_script/icon_list.h"
+#include "core/direct_sound_stream.h"
+#include "core/parallel.h"
 #include "mainstay/main_frame.h"
 #include "mainstay/settings_property_sheet.h"
 #include "vyl/vy_command_line.h"
@@ -81,6 +83,22 @@ int Run(const std::string& commandLine)
 
 int RunConverter(const std::string& commandLine)
 {
+    // The way out: no playback or worker thread may still run when the run-time library and the
+    // libraries' statics go after this function, whichever way it ends.
+    struct ThreadsJoined {
+        ~ThreadsJoined()
+        {
+            // A wait that fails leaves that thread to the system, as before.
+            try {
+                Core::DirectSoundStream::Player::Stop(true);
+            } catch (...) {
+            }
+            try {
+                Core::Parallel::StopWorkers();
+            } catch (...) {
+            }
+        }
+    } threadsJoined;
     try {
         return Run(commandLine);
     } catch (const LanguageException& exception) {

@@ -8,14 +8,21 @@
 
 #include "common/string_table.h"
 #include "common/utility.h"
+#include "vyl/vy_file.h"
 #include "vyl/vy_path.h"
 
 #include <windows.h>
 #include <commctrl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -318,6 +325,184 @@ TEST_F(ConverterProgramFailure, AReferencedFileThatCannotBeCopiedIsReportedAndTh
     const std::string saved = ReadBytesIfAny(ini);
     EXPECT_EQ(saved.find("ErrorLog"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Placement="), std::string::npos) << saved;
+}
+
+// A scripted session from start to end, as the program's launcher sees it: its own exit status,
+// which shows a crash on the way out that Windows never reports (the process status stays 0).
+// The first entry's hooks raise script errors (six boxes), the second's holds the mixing until
+// the user aborts it, then the scripts are reloaded and the window closed.
+class ConverterSession : public ConverterProgram {
+protected:
+    void TearDown() override
+    {
+        if (unixProcess > 0) {
+            if (process.hProcess) {
+                ::TerminateProcess(process.hProcess, 99);
+            }
+            int status = 0;
+            ::waitpid(unixProcess, &status, 0);
+        }
+        ConverterProgram::TearDown();
+    }
+
+    // Starts the program through Wine's launcher and finds its main window.
+    void StartSession(const std::vector<std::string>& charts)
+    {
+        const std::optional<std::string> program = VyFile::GetRuntimePath(folder + "\\velkaro.exe");
+        ASSERT_TRUE(program);
+        std::vector<std::string> words = {"wine", *program};
+        words.insert(words.end(), charts.begin(), charts.end());
+        std::vector<char*> arguments;
+        for (std::string& word : words) {
+            arguments.push_back(word.data());
+        }
+        arguments.push_back(nullptr);
+        ASSERT_EQ(::posix_spawnp(&unixProcess, "wine", nullptr, nullptr, arguments.data(), environ), 0);
+        mainWindow = VyTest::WaitForWindow(
+            [] {
+                return VyTest::FindVisibleWindowOf(0, [](HWND w) {
+                    DWORD owner = 0;
+                    ::GetWindowThreadProcessId(w, &owner);
+                    return owner != ::GetCurrentProcessId() && ::IsWindowVisible(w) &&
+                           TextOf(w).rfind("VELKARO ", 0) == 0;
+                });
+            },
+            30000);
+        ASSERT_TRUE(mainWindow);
+        ::GetWindowThreadProcessId(mainWindow, &process.dwProcessId);
+        process.hProcess = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE,
+                                         process.dwProcessId);
+        ::Sleep(300);
+    }
+
+    // The launcher's status once it has ended, or -1 when it did not end in time.
+    int WaitForUnixStatus(DWORD milliseconds = 30000)
+    {
+        for (DWORD waited = 0; waited < milliseconds; waited += 50) {
+            int status = 0;
+            if (::waitpid(unixProcess, &status, WNOHANG) == unixProcess) {
+                unixProcess = 0;
+                return status;
+            }
+            ::Sleep(50);
+        }
+        return -1;
+    }
+
+    HWND FindInDialog(HWND dialog, const std::string& text)
+    {
+        return VyTest::FindChildWindow(dialog, [&](HWND w) { return TextOf(w) == text; });
+    }
+
+    // Selects the row that the key reaches, converts it and lets the user act on the dialog;
+    // then closes the dialog once its conversion allows it. The boxes nobody expected, answered.
+    std::vector<std::string> ConvertRow(WORD key, const std::function<void(HWND dialog)>& act)
+    {
+        std::vector<std::string> unexpected;
+        HWND list = ::GetDlgItem(mainWindow, 3002);
+        ::PostMessageA(list, WM_KEYDOWN, key, 1);
+        ::PostMessageA(list, WM_KEYUP, key, 0xC0000001);
+        ::Sleep(200);
+        ::PostMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(2011, 0), 0);
+        const std::string title = VELKARO::StringTable::Convert::Title.GetString();
+        HWND dialog = WaitForWindow([&](HWND w) { return TextOf(w) == title; });
+        if (!dialog) {
+            unexpected.push_back("no conversion dialog");
+            return unexpected;
+        }
+        act(dialog);
+        for (int i = 0; i < 600 && ::IsWindow(dialog); ++i) {
+            if (HWND box = VyTest::FindVisibleWindowOf(process.dwProcessId, [](HWND w) {
+                    return ClassOf(w) == "#32770" && ::GetDlgItem(w, 0xFFFF);
+                })) {
+                unexpected.push_back(TextOf(box) + ": " + BoxText(box));
+                PressOk(box);
+            }
+            ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+            ::Sleep(100);
+        }
+        if (::IsWindow(dialog)) {
+            unexpected.push_back("the conversion dialog stayed");
+        }
+        return unexpected;
+    }
+
+    pid_t unixProcess = 0;
+};
+
+TEST_F(ConverterSession, ScriptErrorsAnAbortAReloadAndACloseEndWithZeroEveryTime)
+{
+    namespace Convert = VELKARO::StringTable::Convert;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = ::FindFirstFileA((Demo + "\\*.wav").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        ::CopyFileA((Demo + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(), FALSE);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    for (const char* name : {"a.bms", "b.bms"}) {
+        ::CopyFileA((Demo + "\\demo.bms").c_str(), (folder + "\\" + name).c_str(), FALSE);
+    }
+    const std::string hooks = folder + "\\hooks.nut";
+    WriteBytes(hooks,
+               "local function first(converter) { return converter.parameter.input_file_path.find(\"a.bms\") != null; }\n"
+               "foreach (name in [\"before_parse\", \"after_parse\", \"before_read_audio_files\",\n"
+               "                  \"after_read_audio_files\", \"before_mixin_waves\", \"after_mixin_waves\"]) {\n"
+               "    local hook = name;\n"
+               "    Main.callback_table[hook] <- function(converter) {\n"
+               "        if (first(converter)) throw \"the hook \" + hook + \" fails\";\n"
+               "        if (hook == \"before_mixin_waves\") { local start = clock(); while (clock() - start < 2.0) {} }\n"
+               "    };\n"
+               "}\n");
+    const std::string mixing = Convert::ReportResultMixinRunning.GetString();
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteBytes(ini, "[ConvertParameter]\r\nUseScriptFile=1\r\nScriptFilePath=" + hooks + "\r\n");
+        for (const char* output : {"a.wav", "b.wav"}) {
+            ::DeleteFileA((folder + "\\" + output).c_str());
+        }
+        StartSession({folder + "\\a.bms", folder + "\\b.bms"});
+        ASSERT_TRUE(mainWindow);
+        int scriptBoxes = 0;
+        std::vector<std::string> unexpected = ConvertRow(VK_HOME, [&](HWND) {
+            for (; scriptBoxes < 6; ++scriptBoxes) {
+                HWND box = WaitForBox(Convert::MBErrorScriptCaption.GetString());
+                if (!box) {
+                    break;
+                }
+                PressOk(box);
+                VyTest::WaitUntil([box] { return !::IsWindow(box); }, 5000);
+            }
+        });
+        EXPECT_EQ(scriptBoxes, 6);
+        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+        EXPECT_GT(ReadBytesIfAny(folder + "\\a.wav").size(), 44u);
+        bool abortBox = false;
+        unexpected = ConvertRow(VK_END, [&](HWND dialog) {
+            VyTest::WaitUntil([&] { return FindInDialog(dialog, mixing) != nullptr; }, 30000);
+            ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(10001, BN_CLICKED), 0);
+            if (HWND box = WaitForBox(Convert::MBErrorAbortCaption.GetString())) {
+                abortBox = true;
+                PressOk(box);
+                VyTest::WaitUntil([box] { return !::IsWindow(box); }, 5000);
+            }
+        });
+        EXPECT_TRUE(abortBox);
+        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+        EXPECT_FALSE(VyTest::FileExists(folder + "\\b.wav"));
+        // Reload the scripts, then close.
+        ::PostMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(2015, 0), 0);
+        ::Sleep(500);
+        ::PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        const int status = WaitForUnixStatus();
+        EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "status " << status;
+        if (process.hProcess) {
+            ::CloseHandle(process.hProcess);
+            process.hProcess = nullptr;
+        }
+        EXPECT_EQ(ReadBytesIfAny(ini).find("ErrorLog"), std::string::npos);
+    }
 }
 
 // The language box comes from built-in texts; no main window, nothing written to the ini file.
