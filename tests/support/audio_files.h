@@ -47,8 +47,10 @@ inline std::string MakeWav(const std::vector<int32_t>& samples, uint16_t channel
 }
 
 // An Ogg Vorbis stream of the interleaved values (full scale 1.0) encoded with the plain
-// vorbisenc loop, pages as they come.
-inline std::string EncodeOgg(int channels, long rate, const std::vector<float>& interleaved, float quality = 0.5f)
+// vorbisenc loop, pages as they come. Streams of different serial numbers, one after the
+// other, make a chained file.
+inline std::string EncodeOgg(int channels, long rate, const std::vector<float>& interleaved, float quality = 0.5f,
+                             int serial = 1)
 {
     vorbis_info info;
     vorbis_info_init(&info);
@@ -63,7 +65,7 @@ inline std::string EncodeOgg(int channels, long rate, const std::vector<float>& 
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
+    ogg_stream_init(&stream, serial);
     std::string out;
     ogg_page page;
     auto put = [&] {

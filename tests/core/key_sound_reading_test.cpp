@@ -1,0 +1,212 @@
+// The key-sound stage reads each file in its turn while a script watches every file's reading,
+// and ahead on the other cores while nothing does; what the user sees is the same both ways.
+#include "vy_gtest.h"
+#include "chart_conversion.h"
+
+#include "common/error_level.h"
+#include "common/string_table.h"
+#include "common/utility.h"
+#include "core/converter.h"
+#include "vyl/vy_utility.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using VELKARO::Core::ConvertParameter;
+using VELKARO::Core::Converter;
+
+namespace {
+
+std::string TestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name) {
+        if (c == '/') {
+            c = '-';
+        }
+    }
+    return name;
+}
+
+std::vector<float> Tone(size_t frames, int channels)
+{
+    std::vector<float> values(frames * channels);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = 0.4f * static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+    }
+    return values;
+}
+
+// Good and failing key sounds in one chart. Slot 02 fails last of all: a stereo stream of
+// twenty seconds that goes on as a mono one, so that its error comes after the whole first
+// stream is decoded, long after the quick failures of the slots behind it.
+void WriteKeySounds(VyTest::ChartConversion& files)
+{
+    files.AddFile("good.wav", VyTest::MakeClickWav(300, 2000));
+    files.AddFile("chained.ogg", VyTest::EncodeOgg(2, 44100, Tone(20 * 44100, 2), 0.5f, 1) +
+                                     VyTest::EncodeOgg(1, 22050, Tone(22050, 1), 0.5f, 2));
+    files.AddFile("header.wav", "RIFF but nothing more");
+    files.AddFile("good.ogg", VyTest::EncodeOgg(2, 44100, Tone(4410, 2)));
+    // A data chunk that claims more than the file holds.
+    std::string cut = VyTest::MakeClickWav(3000, 1000);
+    files.AddFile("cut.wav", cut.substr(0, cut.size() - 1000));
+    files.AddFile("good22.wav", VyTest::MakeWav(std::vector<int32_t>(2000, 300), 1, 22050, 16));
+    files.AddFile("three.wav", VyTest::MakeWav(std::vector<int32_t>(300, 5), 3, 44100, 16));
+    // Fifteen seconds of stereo: 13 MB as the converter counts it, beside the 18 MB of slot 02.
+    files.AddFile("long.wav", VyTest::MakeWav(std::vector<int32_t>(15 * 44100 * 2, 1200), 2, 44100, 16));
+}
+
+const std::string Chart = "#BPM 120\n"
+                          "#WAV01 good.wav\n#WAV02 chained.ogg\n#WAV03 long.wav\n#WAV04 header.wav\n"
+                          "#WAV05 missing.wav\n#WAV06 good.ogg\n#WAV07 cut.wav\n#WAV08 good22.wav\n#WAV09 three.wav\n"
+                          "#WAV0A good.wav\n"
+                          "#00011:010203040506070809\n#00112:0A0908070605040302010A\n";
+
+// The memory there is depends on the process's working set when the stage begins.
+std::string WithoutTheMemoryThereIs(const std::string& text)
+{
+    return text.substr(0, text.find("; only "));
+}
+
+// What a conversion showed: every callback of the key-sound stage and every report in order,
+// its result and its output.
+struct Seen {
+    std::vector<std::string> stage;
+    std::vector<std::string> reports;
+    bool converted = false;
+    std::optional<std::string> report;
+    std::string output;
+};
+
+Seen Convert(const std::string& name, bool readCallbacks, const std::function<void(ConvertParameter&)>& adjust)
+{
+    VyTest::ChartConversion files(name);
+    WriteKeySounds(files);
+    files.AddFile("chart.bms", Chart);
+    ConvertParameter parameter = files.parameter;
+    parameter.input_file_path = files.PathOf("chart.bms");
+    if (adjust) {
+        adjust(parameter);
+    }
+    Converter converter(parameter);
+    Seen seen;
+    auto& c = converter.callbacks;
+    bool reading = false;
+    c.before_read_audio_files_callback = [&](Converter&) { reading = true; };
+    c.after_read_audio_files_callback = [&](Converter&) { reading = false; };
+    const std::string output = files.PathOf("out.wav");
+    c.decide_output_file_path_callback = [&](Converter& cv) { cv.SetOutputFilePath(output); };
+    c.audio_file_progress_callback = [&](Converter&) { seen.stage.push_back("progress"); };
+    c.decide_audio_file_path_callback = [&](Converter& cv, const std::string& file) {
+        seen.stage.push_back("decide " + file);
+        cv.SetAudioFilePath(files.PathOf(file));
+    };
+    if (readCallbacks) {
+        c.audio_file_read_start_callback = [&](Converter&, VELKARO::BL::Word w, const std::string&) {
+            seen.stage.push_back(std::string("start ") + w.ToCharPointer());
+        };
+        c.audio_file_read_end_callback = [&](Converter&, VELKARO::BL::Word w, const std::string&) {
+            seen.stage.push_back(std::string("end ") + w.ToCharPointer());
+        };
+    }
+    c.exception_occurred_callback = [&](Converter&, VELKARO::ConvertException& error) {
+        std::string kind = VyUtility::ClassNameOf(typeid(error));
+        kind = kind.substr(kind.rfind(':') + 1);
+        seen.reports.push_back(kind + ": " + WithoutTheMemoryThereIs(error.GetMessage()));
+        if (reading) {
+            seen.stage.push_back(kind);
+        }
+    };
+    seen.converted = converter.Convert();
+    if (const auto& report = converter.GetReport()) {
+        seen.report = WithoutTheMemoryThereIs(*report);
+    }
+    if (VyTest::FileExists(output)) {
+        seen.output = VyTest::ReadBytes(output);
+    }
+    return seen;
+}
+
+TEST(KeySoundReading, WithTheReadingCallbacksEveryFileIsReadInItsTurn)
+{
+    const Seen seen = Convert(TestName(), true, nullptr);
+    const std::vector<std::string> expected = {
+        "progress", "decide good.wav", "start 01", "end 01",
+        "progress", "decide chained.ogg", "start 02", "OggFileReadException", "MessageOnlyException",
+        "progress", "decide long.wav", "start 03", "end 03",
+        "progress", "decide header.wav", "start 04", "WavFileReadException", "MessageOnlyException",
+        "progress", "decide missing.wav", "EntriedAudioFileNotFoundException", "MessageOnlyException",
+        "progress", "decide good.ogg", "start 06", "end 06",
+        "progress", "decide cut.wav", "start 07", "WavFileReadException", "MessageOnlyException",
+        "progress", "decide good22.wav", "start 08", "end 08",
+        "progress", "decide three.wav", "start 09", "UnsupportedWavFileFormatException", "MessageOnlyException",
+        "progress", "decide good.wav", "start 0A", "end 0A"};
+    EXPECT_EQ(seen.stage, expected);
+    EXPECT_TRUE(seen.converted);
+    EXPECT_FALSE(seen.output.empty());
+}
+
+// A memory limit that leaves the key sounds about this many megabytes.
+void LimitMemory(ConvertParameter& parameter, int megaBytes)
+{
+    parameter.usable_memory_mega_byte_size =
+        static_cast<int32_t>(VELKARO::Utility::GetWorkingSetSize() / 1000000) + megaBytes;
+}
+
+struct LevelCase {
+    const char* label;
+    std::function<void(ConvertParameter&)> adjust;
+    bool converted;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.label; }
+
+class KeySoundReadAheadTest : public ::testing::TestWithParam<LevelCase> {};
+
+// Read ahead, the reports, the result and the output are those of reading in turn.
+TEST_P(KeySoundReadAheadTest, ShowsWhatReadingInTurnShows)
+{
+    // One folder, so that the reports name the same files.
+    const Seen inTurn = Convert(TestName(), true, GetParam().adjust);
+    const Seen ahead = Convert(TestName(), false, GetParam().adjust);
+    EXPECT_EQ(inTurn.converted, GetParam().converted);
+    EXPECT_EQ(ahead.converted, inTurn.converted);
+    EXPECT_EQ(ahead.reports, inTurn.reports);
+    EXPECT_EQ(ahead.report, inTurn.report);
+    EXPECT_EQ(ahead.output, inTurn.output);
+    // The paths are decided in slot order, each once.
+    std::vector<std::string> decided;
+    for (const auto& name : ahead.stage) {
+        if (name.rfind("decide ", 0) == 0) {
+            decided.push_back(name);
+        }
+    }
+    std::vector<std::string> decidedInTurn;
+    for (const auto& name : inTurn.stage) {
+        if (name.rfind("decide ", 0) == 0) {
+            decidedInTurn.push_back(name);
+        }
+    }
+    ASSERT_GE(decided.size(), decidedInTurn.size());
+    EXPECT_TRUE(std::equal(decidedInTurn.begin(), decidedInTurn.end(), decided.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, KeySoundReadAheadTest,
+    ::testing::Values(
+        LevelCase{"DefaultLevels", nullptr, true},
+        // The first failing key sound ends the conversion: nothing after it is reported.
+        LevelCase{"FirstFileErrorAborts",
+                  [](ConvertParameter& p) { p.immediately_abort_error_level = VELKARO::ErrorLevel::NeedFix; }, false},
+        LevelCase{"FileErrorsEndTheStage",
+                  [](ConvertParameter& p) { p.delay_abort_error_level = VELKARO::ErrorLevel::NeedFix; }, false},
+        // Slot 02 alone takes more than there is: the abort names it.
+        LevelCase{"MemoryRunsOutAtTheFirstLargeFile", [](ConvertParameter& p) { LimitMemory(p, 10); }, false},
+        // Slots 02 and 03 do not fit at once, but 02 fails and gives its memory back.
+        LevelCase{"MemoryOfAFailedFileIsGivenBack", [](ConvertParameter& p) { LimitMemory(p, 30); }, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
