@@ -1,6 +1,6 @@
 // The version, user-input and script-output dialogs read whole in both languages: every text
 // fits its control and no control covers another.
-#include "vy_gtest.h"
+#include "tests/support/dialog_texts_fixture.h"
 #include "tests/support/vy_dialog_driver.h"
 #include "tests/support/vy_text_fit_check.h"
 #include "vyl/vy_window_test_support.h"
@@ -18,29 +18,8 @@ namespace {
 
 using VyWindowTest::DialogDriver;
 
-class CommonDialogTextsTest : public ::testing::Test {
+class CommonDialogTextsTest : public VyTest::DialogTextsFixture {
 protected:
-    void SetUp() override
-    {
-        if (japanese_ && ::GetACP() != 932) {
-            GTEST_SKIP() << "needs the Japanese code page";
-        }
-        VELKARO::StringTable::LoadLanguageDll(japanese_ ? "japanese.dll" : "english.dll");
-        if (!VELKARO::ApplicationIconList::IsInitialized()) {
-            VELKARO::ApplicationIconList::InitializeIcons();
-        }
-        owner_.CreateTopLevel();
-        owner_.SetPositionSize(20, 20, 400, 300);
-        owner_.Show();
-    }
-    void TearDown() override
-    {
-        if (owner_.GetHandle()) {
-            ::DestroyWindow(owner_.GetHandle());
-        }
-        VELKARO::StringTable::LanguageLibrary.reset();
-    }
-    std::string Picture(const std::string& name) const { return name + (japanese_ ? "_japanese" : "") + ".png"; }
 
     std::string ReadModal(VyDialog& dialog, const std::string& picture)
     {
@@ -56,14 +35,14 @@ protected:
     void ReadsTheVersionDialog()
     {
         VELKARO::VersionDialog dialog("Jan  1 2027", "00:00:00");
-        EXPECT_EQ("", ReadModal(dialog, Picture("version_dialog_texts")));
+        EXPECT_EQ("", ReadModal(dialog, Picture("version_dialog_texts") + ".png"));
     }
 
     void ReadsTheUserInputDialog()
     {
         // The texts come from a script.
         VELKARO::UserInputDialog dialog("Rename the chart", "New name of the chart file:");
-        EXPECT_EQ("", ReadModal(dialog, Picture("user_input_dialog_texts")));
+        EXPECT_EQ("", ReadModal(dialog, Picture("user_input_dialog_texts") + ".png"));
     }
 
     void ReadsTheOutputDialog()
@@ -71,17 +50,10 @@ protected:
         VELKARO::OutputDialog dialog("Script output");
         dialog.ShowDialog(owner_);
         dialog.Show();
-        std::string report;
-        VyFunctionThread user([&] { report = VyTest::ReadWindowTexts(dialog.GetHandle(), Picture("output_dialog_texts")); });
-        user.Start();
-        VyWindowTest::PumpUntil([&] { return user.IsFinished(); }, 10000);
-        user.Wait();
+        const std::string report = ReadShownWindow(dialog.GetHandle(), Picture("output_dialog_texts") + ".png");
         dialog.EndDialog(0);
         EXPECT_EQ("", report);
     }
-
-    bool japanese_ = false;
-    VyWindowTest::TopPanel owner_;
 };
 
 class CommonDialogTextsJapaneseLocaleTest : public CommonDialogTextsTest {

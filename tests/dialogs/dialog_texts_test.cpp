@@ -1,6 +1,6 @@
 // The parameter sheet's pages and the template help read whole in both languages: every text
 // fits its control and no control covers another.
-#include "vy_gtest.h"
+#include "tests/support/dialog_texts_fixture.h"
 #include "tests/support/vy_text_fit_check.h"
 #include "tests/support/vy_window_probe.h"
 #include "vyl/vy_window_test_support.h"
@@ -18,30 +18,13 @@ namespace {
 
 using VELKARO::Core::TemplatePathTranslateHelpDialog;
 
-class DialogTextsTest : public ::testing::Test {
+class DialogTextsTest : public VyTest::DialogTextsFixture {
 protected:
-    void SetUp() override
+    DialogTextsTest()
     {
-        if (japanese_ && ::GetACP() != 932) {
-            GTEST_SKIP() << "needs the Japanese code page";
-        }
-        VyWindow::InitializeCommonControls();
-        VELKARO::StringTable::LoadLanguageDll(japanese_ ? "japanese.dll" : "english.dll");
-        if (!VELKARO::ApplicationIconList::IsInitialized()) {
-            VELKARO::ApplicationIconList::InitializeIcons();
-        }
-        owner_.CreateTopLevel();
-        owner_.SetPositionSize(20, 20, 300, 200);
-        owner_.Show();
+        ownerWidth_ = 300;
+        ownerHeight_ = 200;
     }
-    void TearDown() override
-    {
-        if (owner_.GetHandle()) {
-            ::DestroyWindow(owner_.GetHandle());
-        }
-        VELKARO::StringTable::LanguageLibrary.reset();
-    }
-    std::string Picture(const std::string& name) const { return name + (japanese_ ? "_japanese" : ""); }
 
     void ReadsTheParameterSheet()
     {
@@ -70,17 +53,10 @@ protected:
         dialog.ShowDialog(owner_);
         dialog.Show();
         VyWindowTest::PumpUntil([] { return false; }, 300);
-        std::string report = "the help did not come up";
-        VyFunctionThread user([&] { report = VyTest::ReadWindowTexts(dialog.GetHandle(), Picture("template_help_texts") + ".png"); });
-        user.Start();
-        VyWindowTest::PumpUntil([&] { return user.IsFinished(); }, 10000);
-        user.Wait();
+        const std::string report = ReadShownWindow(dialog.GetHandle(), Picture("template_help_texts") + ".png");
         ::DestroyWindow(dialog.GetHandle());
         EXPECT_EQ("", report);
     }
-
-    bool japanese_ = false;
-    VyWindowTest::TopPanel owner_;
 };
 
 class DialogTextsJapaneseLocaleTest : public DialogTextsTest {

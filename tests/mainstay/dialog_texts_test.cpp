@@ -1,6 +1,6 @@
 // The converter's entry dialog, batch dialog and settings read whole in both languages: every
 // text fits its control and no control covers another.
-#include "vy_gtest.h"
+#include "tests/support/dialog_texts_fixture.h"
 #include "tests/support/vy_text_fit_check.h"
 #include "tests/support/vy_window_probe.h"
 #include "vyl/vy_window_test_support.h"
@@ -24,30 +24,8 @@ namespace {
 using VELKARO::Core::ConvertParameter;
 using VELKARO::Mainstay::Entry;
 
-class MainstayDialogTextsTest : public ::testing::Test {
+class MainstayDialogTextsTest : public VyTest::DialogTextsFixture {
 protected:
-    void SetUp() override
-    {
-        if (japanese_ && ::GetACP() != 932) {
-            GTEST_SKIP() << "needs the Japanese code page";
-        }
-        VyWindow::InitializeCommonControls();
-        VELKARO::StringTable::LoadLanguageDll(japanese_ ? "japanese.dll" : "english.dll");
-        if (!VELKARO::ApplicationIconList::IsInitialized()) {
-            VELKARO::ApplicationIconList::InitializeIcons();
-        }
-        owner_.CreateTopLevel();
-        owner_.SetPositionSize(20, 20, 400, 300);
-        owner_.Show();
-    }
-    void TearDown() override
-    {
-        if (owner_.GetHandle()) {
-            ::DestroyWindow(owner_.GetHandle());
-        }
-        VELKARO::StringTable::LanguageLibrary.reset();
-    }
-    std::string Picture(const std::string& name) const { return name + (japanese_ ? "_japanese" : ""); }
 
     // Shows the modal window on this thread while a user reads the one titled so from another.
     static std::string ReadModal(const std::string& title, const std::function<void()>& show,
@@ -105,11 +83,7 @@ protected:
         VELKARO::Mainstay::MultipleConvertDialog batch(owner_, ConvertParameter(), list);
         batch.ShowDialog(owner_);
         batch.Show();
-        std::string report;
-        VyFunctionThread user([&] { report = VyTest::ReadWindowTexts(batch.GetHandle(), Picture("batch_dialog_texts") + ".png"); });
-        user.Start();
-        VyWindowTest::PumpUntil([&] { return user.IsFinished(); }, 10000);
-        user.Wait();
+        const std::string report = ReadShownWindow(batch.GetHandle(), Picture("batch_dialog_texts") + ".png");
         batch.EndDialog(0);
         EXPECT_EQ("", report);
     }
@@ -123,9 +97,6 @@ protected:
             [&](HWND window) { return VyTest::ReadSheetTexts(window, Picture("settings_sheet_texts")); });
         EXPECT_EQ("", report);
     }
-
-    bool japanese_ = false;
-    VyWindowTest::TopPanel owner_;
 };
 
 class MainstayDialogTextsJapaneseLocaleTest : public MainstayDialogTextsTest {

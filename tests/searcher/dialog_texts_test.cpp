@@ -1,6 +1,6 @@
 // The searcher's settings and its wait box read whole in both languages: every text fits its
 // control and no control covers another.
-#include "vy_gtest.h"
+#include "tests/support/dialog_texts_fixture.h"
 #include "tests/support/vy_dialog_driver.h"
 #include "tests/support/vy_text_fit_check.h"
 #include "vyl/vy_window_test_support.h"
@@ -20,30 +20,14 @@ using VELKARO::Searcher::SearcherSettings;
 using VELKARO::Searcher::SettingsPropertySheet;
 using VyWindowTest::DialogDriver;
 
-class SearcherDialogTextsTest : public ::testing::Test {
+class SearcherDialogTextsTest : public VyTest::DialogTextsFixture {
 protected:
-    void SetUp() override
+    void InitializeIcons() override
     {
-        if (japanese_ && ::GetACP() != 932) {
-            GTEST_SKIP() << "needs the Japanese code page";
-        }
-        VyWindow::InitializeCommonControls();
-        VELKARO::StringTable::LoadLanguageDll(japanese_ ? "japanese.dll" : "english.dll");
         if (!VELKARO::Searcher::IconList::IsInitialized()) {
             VELKARO::Searcher::IconList::InitializeIcons();
         }
-        owner_.CreateTopLevel();
-        owner_.SetPositionSize(20, 20, 400, 300);
-        owner_.Show();
     }
-    void TearDown() override
-    {
-        if (owner_.GetHandle()) {
-            ::DestroyWindow(owner_.GetHandle());
-        }
-        VELKARO::StringTable::LanguageLibrary.reset();
-    }
-    std::string Picture(const std::string& name) const { return name + (japanese_ ? "_japanese" : ""); }
 
     void ReadsTheSettings()
     {
@@ -76,9 +60,6 @@ protected:
         EXPECT_TRUE(shown.found);
         EXPECT_EQ("", report);
     }
-
-    bool japanese_ = false;
-    VyWindowTest::TopPanel owner_;
 };
 
 class SearcherDialogTextsJapaneseLocaleTest : public SearcherDialogTextsTest {
