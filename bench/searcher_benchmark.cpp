@@ -5,6 +5,7 @@
 // and making their script charts, are measured after the listing, outside the window.
 //   bench_searcher [charts] [--no-cells]   (5000 charts when no count is given; --no-cells
 //   lists the names alone, without the scripts' cells)
+#include "tests/support/test_files.h"
 #include "tests/support/vy_unique_name.h"
 
 #include "base/bms_data.h"
@@ -98,32 +99,10 @@ public:
     explicit TempFolder(std::string path) : path_(std::move(path)) { ::CreateDirectoryA(path_.c_str(), nullptr); }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() { Remove(path_); }
+    ~TempFolder() { VyTest::RemoveTree(path_); }
     const std::string& Path() const { return path_; }
 
 private:
-    static void Remove(const std::string& folder)
-    {
-        WIN32_FIND_DATAA data;
-        HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = data.cFileName;
-                if (name == "." || name == "..") {
-                    continue;
-                }
-                const std::string path = folder + "\\" + name;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    Remove(path);
-                } else {
-                    ::DeleteFileA(path.c_str());
-                }
-            } while (::FindNextFileA(find, &data));
-            ::FindClose(find);
-        }
-        ::RemoveDirectoryA(folder.c_str());
-    }
-
     std::string path_;
 };
 

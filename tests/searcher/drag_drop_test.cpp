@@ -4,6 +4,7 @@
 #include "tests/support/vy_com_object.h"
 #include "tests/support/vy_drop_files.h"
 #include "tests/support/vy_ole_test.h"
+#include "tests/support/vy_real_input.h"
 #include "tests/support/vy_unique_name.h"
 #include "searcher_drag_support.h"
 
@@ -606,7 +607,7 @@ TEST_F(ListDragRealInputTest, EscapeCancelsTheDragWithoutChanges)
     Drag(1, [&] {
         SearcherTest::Glide(RowPoint(1), RowPoint(4));
         ::Sleep(200);
-        SearcherTest::SendKey(VK_ESCAPE);
+        VyTest::PressKey(VK_ESCAPE);
         ::Sleep(300);
     });
     EXPECT_FALSE(dropped);

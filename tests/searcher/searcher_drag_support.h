@@ -28,15 +28,6 @@ inline void SendMouse(DWORD flags, int x = 0, int y = 0)
     ::SendInput(1, &input, sizeof(input));
 }
 
-inline void SendKey(WORD key)
-{
-    INPUT input[2] = {};
-    input[0].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = key;
-    input[1] = input[0];
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    ::SendInput(2, input, sizeof(INPUT));
-}
 
 // Moves the mouse in steps, as a hand would, so that every window on the way sees it.
 inline void Glide(POINT from, POINT to, int steps = 8)

@@ -50,7 +50,7 @@ public:
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
-    ~TempTree() { Remove(root_); }
+    ~TempTree() { VyTest::RemoveTree(root_); }
 
     const std::string& Root() const { return root_; }
     std::string PathOf(const std::string& relative) const { return root_ + "\\" + relative; }
@@ -79,29 +79,6 @@ public:
     }
 
 private:
-    static void Remove(const std::string& folder)
-    {
-        WIN32_FIND_DATAA data;
-        HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = data.cFileName;
-                if (name == "." || name == "..") {
-                    continue;
-                }
-                std::string path = folder + "\\" + name;
-                ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    Remove(path);
-                } else {
-                    ::DeleteFileA(path.c_str());
-                }
-            } while (::FindNextFileA(find, &data));
-            ::FindClose(find);
-        }
-        ::RemoveDirectoryA(folder.c_str());
-    }
-
     std::string root_;
 };
 
