@@ -53,34 +53,8 @@ size_t CheckedHalfLength(__int128 length)
     return static_cast<size_t>(length);
 }
 
-// dst[n * To] op= src[n * From] for n below count: the plain loop that every mix comes down to.
-template <int To, int From, bool Subtract>
-void AddRun(Sample* dst, const Sample* src, int64_t count)
-{
-    for (int64_t n = 0; n < count; ++n) {
-        Sample& to = dst[n * To];
-        const Sample& from = src[n * From];
-        if constexpr (Subtract) {
-            to.left = SampleArithmetic::WrappingSubtract(to.left, from.left);
-            to.right = SampleArithmetic::WrappingSubtract(to.right, from.right);
-        } else {
-            to.left = SampleArithmetic::WrappingAdd(to.left, from.left);
-            to.right = SampleArithmetic::WrappingAdd(to.right, from.right);
-        }
-    }
-}
-
-template <bool Subtract>
-void AddRun(Sample* dst, int dstStep, const Sample* src, int srcStep, int64_t count)
-{
-    if (dstStep > 0) {
-        srcStep > 0 ? AddRun<1, 1, Subtract>(dst, src, count) : AddRun<1, -1, Subtract>(dst, src, count);
-    } else {
-        srcStep > 0 ? AddRun<-1, 1, Subtract>(dst, src, count) : AddRun<-1, -1, Subtract>(dst, src, count);
-    }
-}
-
-// dst[n * To] op= frame n of src for n below count, the frame widened to a sample.
+// dst[n * To] op= frame n of the source for n below count, the frame widened to a sample: the
+// plain loop that every mix comes down to.
 template <int To, bool Subtract, class Widen>
 void AddFrames(Sample* dst, Widen widen, int64_t count)
 {
@@ -94,6 +68,23 @@ void AddFrames(Sample* dst, Widen widen, int64_t count)
             to.left = SampleArithmetic::WrappingAdd(to.left, from.left);
             to.right = SampleArithmetic::WrappingAdd(to.right, from.right);
         }
+    }
+}
+
+// dst[n * To] op= src[n * From] for n below count.
+template <int To, int From, bool Subtract>
+void AddRun(Sample* dst, const Sample* src, int64_t count)
+{
+    AddFrames<To, Subtract>(dst, [src](int64_t n) { return src[n * From]; }, count);
+}
+
+template <bool Subtract>
+void AddRun(Sample* dst, int dstStep, const Sample* src, int srcStep, int64_t count)
+{
+    if (dstStep > 0) {
+        srcStep > 0 ? AddRun<1, 1, Subtract>(dst, src, count) : AddRun<1, -1, Subtract>(dst, src, count);
+    } else {
+        srcStep > 0 ? AddRun<-1, 1, Subtract>(dst, src, count) : AddRun<-1, -1, Subtract>(dst, src, count);
     }
 }
 
