@@ -290,7 +290,7 @@ void ConverterDialog::LayOutControls()
         control.Show();
     };
     // Nothing to play, save or open until the worker has finished writing the result.
-    SetResultButtonsEnabled(false);
+    SetResultButtonsEnabled(false, false);
     for (const Row& row : rows) {
         place(*row.control, row.place, row.text);
     }
@@ -313,7 +313,7 @@ void ConverterDialog::RegisterHandlers()
     RegisterSingleHandler(
         WorkerEndedMessage, [this](WPARAM, LPARAM) { return OnWorkerEnded(); }, false);
     RegisterSingleHandler(
-        KeySoundProgressMessage, [this](WPARAM start, LPARAM) { return OnKeySoundProgress(start != FALSE); }, false);
+        ControlsChangedMessage, [this](WPARAM, LPARAM) { return OnControlsChanged(); }, false);
     RegisterSingleHandler(
         WM_TIMER, [this](WPARAM id, LPARAM) { return OnTimer(id); }, false);
     auto command = [this](int id, std::function<void()> action) {
@@ -393,8 +393,21 @@ WMResult ConverterDialog::OnClose()
 WMResult ConverterDialog::OnWorkerEnded()
 {
     workerEnded_ = true;
-    abortButton_.SetEnabled(false);
+    DisableAbortButton();
     return WMResult::Handled(0);
+}
+
+// A disabled button loses the focus, and a dialog without one takes no keys: the focus goes on
+// to the next control, or to the dialog.
+void ConverterDialog::DisableAbortButton()
+{
+    if (::GetFocus() == abortButton_.GetHandle()) {
+        SendMessage(WM_NEXTDLGCTL, 0, FALSE);
+        if (::GetFocus() == abortButton_.GetHandle()) {
+            ::SetFocus(GetHandle());
+        }
+    }
+    abortButton_.SetEnabled(false);
 }
 
 WMResult ConverterDialog::OnKeySoundProgress(bool start)
@@ -405,6 +418,30 @@ WMResult ConverterDialog::OnKeySoundProgress(bool start)
     } else {
         ::KillTimer(GetHandle(), KeySoundTimerId);
         progress_.SetPosition(keySoundCount_);
+    }
+    return WMResult::Handled(0);
+}
+
+// The changes the worker asked for so far, in its order. Posted like the worker's last
+// message, they are all made before it.
+WMResult ConverterDialog::OnControlsChanged()
+{
+    std::vector<std::function<void()>> changes;
+    {
+        std::lock_guard<std::mutex> lock(changesLock_);
+        changes.swap(changes_);
+    }
+    for (const auto& change : changes) {
+        try {
+            change();
+        } catch (...) {
+            // Not raised here, where it would end the dialog under the running worker: the
+            // worker raises it and the conversion ends as any failure does.
+            std::lock_guard<std::mutex> lock(changesLock_);
+            if (!changeFailure_) {
+                changeFailure_ = std::current_exception();
+            }
+        }
     }
     return WMResult::Handled(0);
 }
@@ -504,13 +541,13 @@ void ConverterDialog::ShowErrorBox(const std::string& text, const std::string& c
     VyMessageBox(MB_OK, text, caption, MB_ICONERROR).ShowFor(*this);
 }
 
-void ConverterDialog::SetResultButtonsEnabled(bool enabled)
+// Without a decided path there is nothing for the shell to open.
+void ConverterDialog::SetResultButtonsEnabled(bool enabled, bool openable)
 {
     for (VyWindow* button : {&playButton_, &stopButton_, &saveAsWavButton_, &saveAsOggButton_}) {
         button->SetEnabled(enabled);
     }
-    // Without a decided path there is nothing for the shell to open.
-    openOutputButton_.SetEnabled(enabled && !converter_.GetOutputFilePath().empty());
+    openOutputButton_.SetEnabled(enabled && openable);
 }
 
 } // namespace VELKARO

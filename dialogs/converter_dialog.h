@@ -16,12 +16,14 @@
 #include "vyl/vy_thread.h"
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace VELKARO {
 
@@ -107,11 +109,12 @@ protected:
 private:
     // The worker's last message: after it the worker touches no window of this thread again.
     static constexpr UINT WorkerEndedMessage = WM_APP + 0x120;
-    // The worker's start (wParam TRUE) and end (FALSE) of showing the key-sound count.
-    static constexpr UINT KeySoundProgressMessage = WM_APP + 0x121;
-    // While key sounds are read, this thread shows the worker's count this often.
+    // The worker's changes of the controls are waiting (see ChangeControls).
+    static constexpr UINT ControlsChangedMessage = WM_APP + 0x121;
+    // While key sounds are read, this thread shows the worker's count this often: a step of the
+    // bar repaints it before it returns, and at 20 steps a second the painting held up the reading.
     static constexpr UINT_PTR KeySoundTimerId = 1;
-    static constexpr UINT KeySoundTimerMilliseconds = 50;
+    static constexpr UINT KeySoundTimerMilliseconds = 200;
 
     // Created, step by step.
     void CreateControls();
@@ -128,6 +131,8 @@ private:
     WMResult OnClose();
     WMResult OnWorkerEnded();
     WMResult OnKeySoundProgress(bool start);
+    WMResult OnControlsChanged();
+    void DisableAbortButton();
     WMResult OnTimer(UINT_PTR id);
     void ShowKeySoundCount();
     void Play();
@@ -144,9 +149,12 @@ private:
     void BeginStage(Stage stage, const StringTable::ID& running, const StringTable::ID& status);
     void EndStage(Stage stage);
     void SetReport(Stage stage, int kind, const std::string& text);
+    void SetStatus(const std::string& text);
     void StartKeySoundProgress();
     void SettleKeySoundProgress();
-    void SetResultButtonsEnabled(bool enabled);
+    void ChangeControls(std::function<void()> change);
+    void CatchUpWithControls();
+    void SetResultButtonsEnabled(bool enabled, bool openable);
     std::string KeySoundReport(int count, const std::string& text) const;
     void OnError(ConvertException& error);
     void OnAborted();
@@ -190,6 +198,10 @@ private:
     VyPushButton showLogButton_;
 
     OutputDialog log_;
+    // The worker's changes of the controls, for this thread to make in their order.
+    std::mutex changesLock_;
+    std::vector<std::function<void()>> changes_;
+    std::exception_ptr changeFailure_;
     // The stage whose line the abort turns red; none before the first stage.
     std::optional<Stage> currentStage_;
     int stageKind_ = Completed;

@@ -132,15 +132,49 @@ void ConverterDialog::RunConversion()
     }
 }
 
+// The worker does not wait for the dialog's thread to change a control: that thread may be
+// painting (the dialog's first paint came just as the conversion began), and each change it
+// waited for held up the conversion. The changes go to that thread in their order, ahead of
+// the worker's last message.
+void ConverterDialog::ChangeControls(std::function<void()> change)
+{
+    std::lock_guard<std::mutex> lock(changesLock_);
+    if (changeFailure_) {
+        std::rethrow_exception(changeFailure_);
+    }
+    changes_.push_back(std::move(change));
+    if (changes_.size() == 1) {
+        PostMessage(ControlsChangedMessage, 0, 0);
+    }
+}
+
+// Once before the output file is written, the worker waits for the changes so far: one that
+// failed ends the conversion before it writes anything.
+void ConverterDialog::CatchUpWithControls()
+{
+    SendMessage(ControlsChangedMessage, 0, 0);
+    std::lock_guard<std::mutex> lock(changesLock_);
+    if (changeFailure_) {
+        std::rethrow_exception(changeFailure_);
+    }
+}
+
 void ConverterDialog::SetReport(Stage stage, int kind, const std::string& text)
 {
     if (stage == KeySoundStage) {
         SettleKeySoundProgress();
     }
-    BorderLabel& report = stageReports_[stage];
-    report.SetReportKind(kind);
-    report.SetText(text);
-    report.Invalidate();
+    ChangeControls([this, stage, kind, text] {
+        BorderLabel& report = stageReports_[stage];
+        report.SetReportKind(kind);
+        report.SetText(text);
+        report.Invalidate();
+    });
+}
+
+void ConverterDialog::SetStatus(const std::string& text)
+{
+    ChangeControls([this, text] { statusLabel_.SetText(text); });
 }
 
 void ConverterDialog::BeginStage(Stage stage, const StringTable::ID& running, const StringTable::ID& status)
@@ -149,7 +183,7 @@ void ConverterDialog::BeginStage(Stage stage, const StringTable::ID& running, co
     stageKind_ = Completed;
     stageText_ = Text::ReportLabelCompleted.GetString();
     SetReport(stage, Running, running.GetString());
-    statusLabel_.SetText(status.GetString());
+    SetStatus(status.GetString());
 }
 
 void ConverterDialog::EndStage(Stage stage)
@@ -165,14 +199,14 @@ void ConverterDialog::EndStage(Stage stage)
 void ConverterDialog::StartKeySoundProgress()
 {
     keySoundProgressStarted_ = true;
-    SendMessage(KeySoundProgressMessage, TRUE, 0);
+    ChangeControls([this] { OnKeySoundProgress(true); });
 }
 
 void ConverterDialog::SettleKeySoundProgress()
 {
     if (keySoundProgressStarted_) {
         keySoundProgressStarted_ = false;
-        SendMessage(KeySoundProgressMessage, FALSE, 0);
+        ChangeControls([this] { OnKeySoundProgress(false); });
     }
 }
 
@@ -187,10 +221,12 @@ void ConverterDialog::RegisterConverterCallbacks()
 {
     Converter::Callbacks& c = converter_.callbacks;
     c.before_initialize_callback = [this](Converter&) {
-        abortButton_.SetEnabled(true);
-        SetResultButtonsEnabled(false);
+        ChangeControls([this, path = converter_.GetConvertParameter().input_file_path] {
+            abortButton_.SetEnabled(true);
+            SetResultButtonsEnabled(false, false);
+            pathLabel_.SetText(path);
+        });
         BeginStage(InitializeStage, Text::ReportLabelInitializeRunning, Text::ReportResultInitializeRunning);
-        pathLabel_.SetText(converter_.GetConvertParameter().input_file_path);
         CallCallback(Tag::before_initialize);
     };
     c.after_initialize_callback = [this](Converter&) {
@@ -218,7 +254,9 @@ void ConverterDialog::RegisterConverterCallbacks()
     c.after_parse_callback = [this](Converter&) {
         EndStage(ParseStage);
         if (const auto& chart = converter_.GetBmsData()) {
-            titleLabel_.SetText(HeaderOf(*chart, "TITLE") + " / " + HeaderOf(*chart, "ARTIST"));
+            ChangeControls([this, title = HeaderOf(*chart, "TITLE") + " / " + HeaderOf(*chart, "ARTIST")] {
+                titleLabel_.SetText(title);
+            });
         }
         CallCallback(Tag::after_parse);
     };
@@ -227,9 +265,11 @@ void ConverterDialog::RegisterConverterCallbacks()
         const auto& chart = converter_.GetBmsData();
         keySoundTotal_ = chart ? static_cast<int>(chart->wav.GetDefinedCount()) : 0;
         keySoundCount_ = 0;
-        progress_.SetRange(keySoundTotal_);
-        progress_.SetPosition(0);
-        progress_.SetStep(1);
+        ChangeControls([this, total = keySoundTotal_.load()] {
+            progress_.SetRange(total);
+            progress_.SetPosition(0);
+            progress_.SetStep(1);
+        });
         StartKeySoundProgress();
         CallCallback(Tag::before_read_audio_files);
         BindKeySoundReadCallbacks();
@@ -259,7 +299,8 @@ void ConverterDialog::RegisterConverterCallbacks()
     c.complete_normalize_callback = [this](Converter&, double ratio) { CallCallback(Tag::complete_normalize, ratio); };
     c.after_affect_wave_callback = [this](Converter&) { CallCallback(Tag::after_affect_wave); };
     c.before_output_to_file_callback = [this](Converter&) {
-        statusLabel_.SetText(Text::ReportResultOutputToFileRunning.GetString());
+        SetStatus(Text::ReportResultOutputToFileRunning.GetString());
+        CatchUpWithControls();
         CallCallback(Tag::before_output_to_file);
     };
     c.after_output_to_file_callback = [this](Converter&) {
@@ -271,8 +312,8 @@ void ConverterDialog::RegisterConverterCallbacks()
         if (!written) {
             SetReport(AfterStage, CompletedWithErrors, Text::ReportLabelAfterOutputToFileNoOutput.GetString());
         }
-        statusLabel_.SetText(Utility::Format(Text::ReportResultAfterOutputToFileCompleted.GetString(),
-                                             converter_.GetElapsedSeconds()));
+        SetStatus(Utility::Format(Text::ReportResultAfterOutputToFileCompleted.GetString(),
+                                  converter_.GetElapsedSeconds()));
         CallCallback(Tag::after_output_to_file);
     };
     c.after_process_callback = [this](Converter&) { CallCallback(Tag::after_process); };
@@ -314,16 +355,19 @@ void ConverterDialog::OnOutputWritten()
         abortable_ = false;
         converter_.RequestAbort(false);
     }
-    abortButton_.SetEnabled(false);
+    ChangeControls([this] { DisableAbortButton(); });
 }
 
 void ConverterDialog::OnAfterFinalize()
 {
     EndAbortable();
-    abortButton_.SetEnabled(false);
-    if (converter_.GetWave()) {
-        SetResultButtonsEnabled(true);
-    }
+    ChangeControls([this, converted = converter_.GetWave() != nullptr,
+                    openable = !converter_.GetOutputFilePath().empty()] {
+        if (converted) {
+            SetResultButtonsEnabled(true, openable);
+        }
+        DisableAbortButton();
+    });
     CallCallback(Tag::after_finalize);
 }
 
@@ -364,7 +408,7 @@ void ConverterDialog::OnAborted()
     if (currentStage_) {
         SetReport(*currentStage_, Aborted, Text::ReportLabelAbort.GetString());
     }
-    statusLabel_.SetText(Text::ReportResultAbort.GetString());
+    SetStatus(Text::ReportResultAbort.GetString());
     const bool byUser = userAborted_;
     result_ = byUser ? UserAborted : ResultAborted;
     CallCallback(Tag::aborted, byUser);
