@@ -1167,6 +1167,50 @@ TEST_F(ConverterDialogTest, AnAfterProcessProgramThatIsMissingIsAScriptErrorAndK
 // A failure that leaves the conversion ends in the unexpected-error box, and the conversion is no
 // success: nothing was written. The failure here is a control of the dialog gone under the worker
 // (the default handling of a close destroys it), so the worker's next text for it fails.
+// Holds the dialog's thread when it takes the message that asks for it, as a long paint would.
+constexpr WPARAM HoldTheThread = 0x5EED;
+constexpr DWORD HoldMilliseconds = 4000;
+
+LRESULT CALLBACK HoldingHook(int code, WPARAM removed, LPARAM message)
+{
+    const MSG* taken = reinterpret_cast<const MSG*>(message);
+    if (code == HC_ACTION && removed == PM_REMOVE && taken->message == WM_NULL && taken->wParam == HoldTheThread) {
+        ::Sleep(HoldMilliseconds);
+    }
+    return ::CallNextHookEx(nullptr, code, removed, message);
+}
+
+// The worker hands its changes of the controls to the dialog's thread and goes on: while that
+// thread is held up, the conversion reads and mixes, and waits for it only before the output.
+TEST_F(ConverterDialogTest, TheConversionGoesOnWhileTheDialogsThreadIsHeldUp)
+{
+    parameter.input_file_path = CopyDemo();
+    const std::string mixed = PathOf("mixed.txt");
+    UseScript("Main.callback_table.before_initialize = function(converter) {\n"
+              "    local start = clock(); while (clock() - start < 0.5) {}\n"
+              "};\n"
+              "Main.callback_table.after_mixin_waves = function(converter) {\n"
+              "    local marker = file(@\"" + mixed + "\", \"w\"); marker.writen(65, 'b'); marker.close();\n"
+              "};\n");
+    bool mixedWhileHeld = false;
+    Outcome outcome = Convert(false, [&](User& user) {
+        ASSERT_TRUE(WaitUntil([&] { return user.IsOpen(); }, 20000));
+        const DWORD thread = ::GetWindowThreadProcessId(user.Dialog().GetHandle(), nullptr);
+        HHOOK hook = ::SetWindowsHookExA(WH_GETMESSAGE, HoldingHook, nullptr, thread);
+        ASSERT_NE(hook, nullptr);
+        const DWORD held = ::GetTickCount();
+        ::PostMessageA(user.Dialog().GetHandle(), WM_NULL, HoldTheThread, 0);
+        const bool seen = WaitUntil([&] { return VyTest::FileExists(mixed); }, HoldMilliseconds - 1000);
+        mixedWhileHeld = seen && ::GetTickCount() - held < HoldMilliseconds - 500;
+        ::UnhookWindowsHookEx(hook);
+        ASSERT_TRUE(user.WaitFinished());
+    });
+    EXPECT_TRUE(mixedWhileHeld);
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    EXPECT_TRUE(VyTest::FileExists(PathOf("demo.wav")));
+    ExpectNoBoxLeft(outcome);
+}
+
 TEST_F(ConverterDialogTest, AFailureThatEndsTheConversionIsAnAbortedResult)
 {
     parameter.input_file_path = CopyDemo();
