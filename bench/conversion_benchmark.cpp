@@ -30,6 +30,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -58,10 +59,11 @@ struct Sizes {
     int stressBars;
     int stressLength;      // the two line lengths of a stress bar are this and this - 1
     int stressMemoryMegaBytes;
+    int dialogPairs;       // the dialog's conversion and the plain one, side by side, this often
 };
 
-const Sizes Full = {1294, 105, 140.0, 180, 350, 600, 1000, 1024, 128};
-const Sizes Smoke = {12, 6, 140.0, 4, 20, 13, 40, 64, 1};
+const Sizes Full = {1294, 105, 140.0, 180, 350, 600, 1000, 1024, 128, 5};
+const Sizes Smoke = {12, 6, 140.0, 4, 20, 13, 40, 64, 1, 1};
 
 std::string WordText(int value)
 {
@@ -340,6 +342,22 @@ double MixingFloorSeconds(uint64_t sourceSamples, uint64_t trackSamples)
 
 // The conversion of a chart in this process, then the floors of the same work, all printed.
 // The figures the parent needs go to the figures file: total seconds and track samples.
+// One plain conversion to WAV and its time, nothing else: the dialog's partner.
+int RunPlainConversion(const std::string& directory, const std::string& chart, const std::string& figuresPath)
+{
+    RunResult run = Convert(chart, directory, directory + "\\plain.wav", false);
+    if (!run.converted || !run.wave) {
+        std::printf("conversion of %s failed\n", chart.c_str());
+        return 1;
+    }
+    FILE* figures = nullptr;
+    if (VyFile::OpenStream(&figures, figuresPath, "w") == 0 && figures != nullptr) {
+        std::fprintf(figures, "%.6f %llu\n", run.total, static_cast<unsigned long long>(run.wave->GetLength()));
+        std::fclose(figures);
+    }
+    return 0;
+}
+
 int RunConversion(const std::string& format, const std::string& directory, const std::string& chart,
                   const std::string& figuresPath)
 {
@@ -565,15 +583,32 @@ bool RunInOwnProcess(const std::string& format, const std::string& directory, co
     return read;
 }
 
-// The dialog's conversion of the three-minute chart against the plain one to WAV.
-bool RunDialogBesidePlain(const std::string& directory, const std::string& chart, double plainTotal)
+double Median(std::vector<double> values)
 {
-    double dialogTotal = 0, dialogTrack = 0;
-    if (!RunInOwnProcess("dialog", directory, chart, dialogTotal, dialogTrack)) {
-        std::printf("conversion dialog failed\n");
-        return false;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The dialog's conversion of the three-minute chart against the plain one to WAV, in pairs run
+// one right after the other: the machine's load moves over a minute, and the two runs of a
+// pair see nearly the same. The ratio is the median of the pairs' ratios.
+bool RunDialogBesidePlain(const std::string& directory, const std::string& chart, int pairs)
+{
+    std::vector<double> plain, dialog, ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double plainTotal = 0, dialogTotal = 0, track = 0;
+        if (!RunInOwnProcess("plain", directory, chart, plainTotal, track) ||
+            !RunInOwnProcess("dialog", directory, chart, dialogTotal, track)) {
+            std::printf("conversion dialog failed\n");
+            return false;
+        }
+        plain.push_back(plainTotal);
+        dialog.push_back(dialogTotal);
+        ratios.push_back(dialogTotal / plainTotal);
     }
-    std::printf("conversion dialog / convert-chart  %.2f\n", dialogTotal / plainTotal);
+    std::printf("side by side, %d pairs: conversion dialog %.3f s, convert-chart %.3f s (medians)\n", pairs,
+                Median(dialog), Median(plain));
+    std::printf("conversion dialog / convert-chart  %.2f\n", Median(ratios));
     return true;
 }
 
@@ -634,8 +669,12 @@ int RunAll(int argc, char** argv)
         std::printf("note: no language library; messages show their IDs\n");
     }
     if (argc == 6 && std::string(argv[1]) == "--convert") {
-        return argv[2] == std::string("dialog") ? RunDialogConversion(argv[3], argv[4], argv[5])
-                                                : RunConversion(argv[2], argv[3], argv[4], argv[5]);
+        const std::string mode = argv[2];
+        if (mode == "dialog") {
+            return RunDialogConversion(argv[3], argv[4], argv[5]);
+        }
+        return mode == "plain" ? RunPlainConversion(argv[3], argv[4], argv[5])
+                               : RunConversion(argv[2], argv[3], argv[4], argv[5]);
     }
     const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
     const Sizes& sizes = smoke ? Smoke : Full;
@@ -671,7 +710,7 @@ int RunAll(int argc, char** argv)
     std::printf("growth with chart length: track x %.2f, total WAV time x %.2f (%.3f s per track minute, then %.3f)\n",
                 longTrack / wavTrack, longTotal / wavTotal, wavTotal / (wavTrack / Wave::SamplesPerMinute),
                 longTotal / (longTrack / Wave::SamplesPerMinute));
-    if (!RunDialogBesidePlain(directory, chart, wavTotal)) {
+    if (!RunDialogBesidePlain(directory, chart, sizes.dialogPairs)) {
         return 1;
     }
 
