@@ -506,10 +506,12 @@ int RunDialogConversion(const std::string& directory, const std::string& chart, 
     VELKARO::ConverterDialog dialog(parameter, true);
     std::atomic<bool> shown{true};
     std::atomic<int> boxes{0};
+    // A box fails the run; it is answered only so that the run ends. Looking for one asks the
+    // window server about every window, so not often: it shares that server with the reading.
     VyFunctionThread answerer([&] {
         while (shown) {
             boxes += AnswerMessageBoxes();
-            ::Sleep(50);
+            ::Sleep(500);
         }
     });
     answerer.Start();
