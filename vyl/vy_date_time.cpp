@@ -1,14 +1,23 @@
 #include "vyl/vy_date_time.h"
 
 #include <windows.h>
-#include <ctime>
 
+// One reading of the clock for every field: the whole seconds and the milliseconds taken from
+// two readings came apart at a second's turn, and a moment could lie a second ahead.
 VyDateTime::VyDateTime()
 {
-    // The calendar fields first, then the seconds: SecondsSince takes the fraction from the one
-    // and the whole seconds from the other.
+    FILETIME universal;
+    ::GetSystemTimeAsFileTime(&universal);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = universal.dwLowDateTime;
+    ticks.HighPart = universal.dwHighDateTime;
+    // 100-nanosecond ticks since 1601; 1970 is 11644473600 seconds later.
+    constexpr uint64_t TicksPerSecond = 10000000;
+    seconds_ = static_cast<int64_t>(ticks.QuadPart / TicksPerSecond) - 11644473600LL;
+    FILETIME localTime;
     SYSTEMTIME local;
-    ::GetLocalTime(&local);
+    ::FileTimeToLocalFileTime(&universal, &localTime);
+    ::FileTimeToSystemTime(&localTime, &local);
     year_ = local.wYear;
     month_ = local.wMonth;
     day_ = local.wDay;
@@ -16,7 +25,6 @@ VyDateTime::VyDateTime()
     minute_ = local.wMinute;
     second_ = local.wSecond;
     millisecond_ = local.wMilliseconds;
-    seconds_ = static_cast<int64_t>(std::time(nullptr));
 }
 
 VyDateTime::VyDateTime(int64_t seconds, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,

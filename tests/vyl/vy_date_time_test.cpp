@@ -2,6 +2,7 @@
 #include "vyl/vy_date_time.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -42,6 +43,24 @@ INSTANTIATE_TEST_SUITE_P(Pairs, SecondsSinceTest,
                          ::testing::Values(SinceCase{100, 250, 100, 250, 0.0}, SinceCase{101, 750, 100, 250, 1.5},
                                            SinceCase{101, 100, 100, 900, 0.2}, SinceCase{100, 250, 101, 750, -1.5},
                                            SinceCase{4000000000LL, 0, 0, 0, 4000000000.0}));
+
+// Moments taken one right after another, over a few turns of the second: none lies before the
+// one taken earlier, and none a second ahead of it.
+TEST(VyDateTime, MomentsTakenInTurnFollowEachOtherAcrossTheTurnOfASecond)
+{
+    const ULONGLONG start = ::GetTickCount64();
+    VyDateTime earlier;
+    double largest = 0.0, smallest = 0.0;
+    while (::GetTickCount64() - start < 2500) {
+        VyDateTime later;
+        const double step = later.SecondsSince(earlier);
+        largest = std::max(largest, step);
+        smallest = std::min(smallest, step);
+        earlier = later;
+    }
+    EXPECT_GE(smallest, 0.0);
+    EXPECT_LT(largest, 0.5);
+}
 
 TEST(VyDateTime, GetNowTakesTheCurrentMoment)
 {
