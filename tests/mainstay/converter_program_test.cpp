@@ -66,6 +66,18 @@ protected:
         VyTest::RemoveTree(folder);
     }
 
+    // The demo's key sounds beside the test's charts, where the sample scripts look for them.
+    void CopyDemoKeySounds() const
+    {
+        WIN32_FIND_DATAA found{};
+        HANDLE search = ::FindFirstFileA((Demo + "\\*.wav").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do {
+            ::CopyFileA((Demo + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(), FALSE);
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+
     void Start(const std::string& arguments)
     {
         std::string line = "\"" + folder + "\\velkaro.exe\" " + arguments;
@@ -161,13 +173,7 @@ TEST_F(ConverterProgram, ConvertAllConvertsBothChartsAndTheMainWindowComesBack)
     for (const char* name : {"demo.bms", "demo.bmson"}) {
         ::CopyFileA((Demo + "\\" + name).c_str(), (folder + "\\" + name).c_str(), FALSE);
     }
-    WIN32_FIND_DATAA found{};
-    HANDLE search = ::FindFirstFileA((Demo + "\\*.wav").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    do {
-        ::CopyFileA((Demo + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(), FALSE);
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
+    ASSERT_NO_FATAL_FAILURE(CopyDemoKeySounds());
     const std::string wave = folder + "\\demo.wav";
     ::DeleteFileA(wave.c_str());
     Start(folder + "\\demo.bms \"" + folder + "\\demo.bmson\"");
@@ -433,13 +439,7 @@ protected:
 TEST_F(ConverterSession, ScriptErrorsAnAbortAReloadAndACloseEndWithZeroEveryTime)
 {
     namespace Convert = VELKARO::StringTable::Convert;
-    WIN32_FIND_DATAA found{};
-    HANDLE search = ::FindFirstFileA((Demo + "\\*.wav").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    do {
-        ::CopyFileA((Demo + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(), FALSE);
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
+    ASSERT_NO_FATAL_FAILURE(CopyDemoKeySounds());
     for (const char* name : {"a.bms", "b.bms"}) {
         ::CopyFileA((Demo + "\\demo.bms").c_str(), (folder + "\\" + name).c_str(), FALSE);
     }
