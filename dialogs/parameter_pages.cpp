@@ -114,10 +114,7 @@ std::vector<Page::Placement> ParameterPropertySheet::AudioPage::GetPlacements()
 void ParameterPropertySheet::AudioPage::ControlsCreated()
 {
     for (int id : {NoneRadioId, PeakRadioId, AverageRadioId, OverRadioId}) {
-        AddCommand(id, [this] {
-            kindChosen_ = true;
-            UpdateOverEnabled();
-        });
+        AddCommand(id, [this] { UpdateOverEnabled(); });
     }
 }
 
@@ -130,7 +127,6 @@ void ParameterPropertySheet::AudioPage::ShowValues()
     averageRadio_.SetCheck(kind == Kind::Average);
     // Default converts as Over does.
     overRadio_.SetCheck(kind != Kind::None && kind != Kind::Peak && kind != Kind::Average);
-    kindChosen_ = false;
     UpdateOverEnabled();
 }
 
@@ -156,9 +152,7 @@ int32_t ParameterPropertySheet::AudioPage::GetCheckedKind() const
 
 void ParameterPropertySheet::AudioPage::TakeValues()
 {
-    if (kindChosen_) {
-        parameter_.normalize_kind = static_cast<Core::NormalizeKind>(GetCheckedKind());
-    }
+    parameter_.normalize_kind = static_cast<Core::NormalizeKind>(GetCheckedKind());
 }
 
 // ---- AfterProcess ----

@@ -420,6 +420,7 @@ bool ParameterPropertySheet::LoadParameter(VyWindow& owner, const std::string& p
     Core::ConvertParameter loaded;
     loaded.ReadFromFile(path);
     working_ = loaded;
+    target_ = loaded;
     for (ParameterPage* page : GetPages()) {
         if (page->IsCreated()) {
             page->UpdateControls();

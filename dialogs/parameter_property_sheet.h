@@ -1,7 +1,8 @@
 // The modal sheet in which the user edits one parameter set on six pages. The pages edit a
-// working copy that OK applies to the set as a whole: Cancel leaves the set as it was, a loaded
-// file included. The General page loads and saves whole sets as ini files; the Output page shows
-// the output-file template applied to an example chart as it is typed.
+// working copy that OK applies to the set as a whole: Cancel leaves the set as it was, except
+// that a set loaded from a file replaces it at once. The General page loads and saves whole sets
+// as ini files; the Output page shows the output-file template applied to an example chart as it
+// is typed.
 #pragma once
 
 #include "common/string_table.h"
@@ -244,6 +245,7 @@ public:
         void ShowValues() override;
         void TakeValues() override;
         void UpdateOverEnabled();
+        // Default has no button of its own: it shows as Over and is stored as the checked one.
         int32_t GetCheckedKind() const;
 
         RadioButton noneRadio_, peakRadio_, averageRadio_, overRadio_;
@@ -252,8 +254,6 @@ public:
         DigitsEdit overPpmEdit_;
         VyLabel volumeLabel_;
         DigitsEdit volumeEdit_;
-        // Only a kind the user clicked replaces the set's kind; Default has no button of its own.
-        bool kindChosen_ = false;
     };
 
     class AfterProcessPage : public ParameterPage {
@@ -282,7 +282,8 @@ public:
     ~ParameterPropertySheet() override;
 
     bool Created() override;
-    // Modal. True when OK applied the pages to the set; otherwise the set is unchanged.
+    // Modal. True when OK applied the pages to the set; otherwise the set keeps what it had, or
+    // the set last loaded from a file.
     bool ShowDialog(VyWindow& owner);
 
     Core::ConvertParameter& GetWorkingParameter() { return working_; }
@@ -290,9 +291,9 @@ public:
     // Null without a chart path; an empty chart of level Internal when the chart did not parse.
     const std::shared_ptr<BL::BmsData>& GetChart() const { return chart_; }
 
-    // The section ConvertParameter of the file replaces the working set and the created pages
-    // show it; a file that cannot be read shows an error box owned by the window and changes
-    // nothing. True when it was read.
+    // The section ConvertParameter of the file replaces the edited set at once, so that a later
+    // Cancel keeps it, and the created pages show it; a file that cannot be read shows an error
+    // box owned by the window and changes nothing. True when it was read.
     bool LoadParameter(VyWindow& owner, const std::string& path);
     // The file gets what the created pages show; the working set itself stays as it was. A file
     // that cannot be written shows an error box. True when it was written.

@@ -268,13 +268,17 @@ TEST_F(ParameterPropertySheetTest, EveryPageShowsItsFieldsAndOkAppliesEveryEdit)
     EXPECT_EQ("C:\\charts\\input.bms", parameter.input_file_path);
 }
 
-TEST_F(ParameterPropertySheetTest, CancelKeepsTheSetAfterEditsAndALoad)
+// A load changes the edited set at once: Cancel keeps the loaded set, but no edit of the pages,
+// whether made before the load or after it.
+TEST_F(ParameterPropertySheetTest, CancelKeepsALoadedSetButNoEditOfThePages)
 {
     const std::string file = TempPath("cancel.ini");
     ConvertParameter other;
     other.name = "from the file";
     other.volume = 55;
     other.WriteToFile(file);
+    ConvertParameter fromFile;
+    fromFile.ReadFromFile(file);
 
     ConvertParameter parameter = Sample();
     ParameterPropertySheet sheet(parameter);
@@ -291,12 +295,15 @@ TEST_F(ParameterPropertySheetTest, CancelKeepsTheSetAfterEditsAndALoad)
         user.PostClick(General, 24, 20);
         ASSERT_TRUE(user.PickFile(file));
         nameAfterLoad = user.Read(General, "Edit", 120, 72);
+        user.Type(General, 120, 72, "typed after the load");
+        ASSERT_TRUE(user.Show(Audio));
+        user.Type(Audio, 100, 160, "99");
         user.Press(PSBTN_CANCEL);
     });
     EXPECT_FALSE(confirmed);
     EXPECT_EQ("from the file", nameAfterLoad);
-    EXPECT_EQ(FieldsOf(Sample()), FieldsOf(parameter));
-    EXPECT_EQ(Sample().input_file_path, parameter.input_file_path);
+    EXPECT_EQ(FieldsOf(fromFile), FieldsOf(parameter));
+    EXPECT_EQ("", parameter.input_file_path);
     ::DeleteFileA(file.c_str());
 }
 
@@ -471,7 +478,8 @@ TEST_F(ParameterPropertySheetTest, LeaveChecksRefuseBadNumbersWithTheirMessage)
 
 // ---- the normalisation kind ----
 
-TEST_F(ParameterPropertySheetTest, OnlyAClickedButtonChangesTheNormalizationKind)
+// Default has no button: it shows as Over, and a shown page stores the checked button's kind.
+TEST_F(ParameterPropertySheetTest, AShownAudioPageStoresTheCheckedNormalizationKind)
 {
     struct Case {
         const char* name;
@@ -483,7 +491,7 @@ TEST_F(ParameterPropertySheetTest, OnlyAClickedButtonChangesTheNormalizationKind
     };
     const Case cases[] = {
         {"default, page never shown", NormalizeKind::Default, false, std::nullopt, false, NormalizeKind::Default},
-        {"default, page shown", NormalizeKind::Default, true, std::nullopt, true, NormalizeKind::Default},
+        {"default, page shown", NormalizeKind::Default, true, std::nullopt, true, NormalizeKind::Over},
         {"default, over clicked", NormalizeKind::Default, true, POINT{16, 102}, true, NormalizeKind::Over},
         {"peak, none clicked", NormalizeKind::Peak, true, POINT{16, 30}, false, NormalizeKind::None},
         {"average, page shown", NormalizeKind::Average, true, std::nullopt, false, NormalizeKind::Average},
