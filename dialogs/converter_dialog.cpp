@@ -290,7 +290,7 @@ void ConverterDialog::LayOutControls()
         control.Show();
     };
     // Nothing to play, save or open until the worker has finished writing the result.
-    SetResultButtonsEnabled(false, false);
+    SetResultButtonsEnabled(false);
     for (const Row& row : rows) {
         place(*row.control, row.place, row.text);
     }
@@ -510,8 +510,9 @@ void ConverterDialog::SaveAs(bool ogg)
 
 void ConverterDialog::OpenOutput()
 {
+    // Without a decided path the shell fails on the empty one, and the box says so.
     const std::string path = converter_.GetOutputFilePath();
-    if (converter_.IsConverting() || path.empty()) {
+    if (converter_.IsConverting()) {
         return;
     }
     const INT_PTR result = VyExceptionBridge::Call([&] {
@@ -541,13 +542,11 @@ void ConverterDialog::ShowErrorBox(const std::string& text, const std::string& c
     VyMessageBox(MB_OK, text, caption, MB_ICONERROR).ShowFor(*this);
 }
 
-// Without a decided path there is nothing for the shell to open.
-void ConverterDialog::SetResultButtonsEnabled(bool enabled, bool openable)
+void ConverterDialog::SetResultButtonsEnabled(bool enabled)
 {
-    for (VyWindow* button : {&playButton_, &stopButton_, &saveAsWavButton_, &saveAsOggButton_}) {
+    for (VyWindow* button : {&playButton_, &stopButton_, &saveAsWavButton_, &saveAsOggButton_, &openOutputButton_}) {
         button->SetEnabled(enabled);
     }
-    openOutputButton_.SetEnabled(enabled && openable);
 }
 
 } // namespace VELKARO

@@ -154,7 +154,7 @@ private:
     void SettleKeySoundProgress();
     void ChangeControls(std::function<void()> change);
     void CatchUpWithControls();
-    void SetResultButtonsEnabled(bool enabled, bool openable);
+    void SetResultButtonsEnabled(bool enabled);
     std::string KeySoundReport(int count, const std::string& text) const;
     void OnError(ConvertException& error);
     void OnAborted();

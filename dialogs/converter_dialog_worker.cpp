@@ -223,7 +223,7 @@ void ConverterDialog::RegisterConverterCallbacks()
     c.before_initialize_callback = [this](Converter&) {
         ChangeControls([this, path = converter_.GetConvertParameter().input_file_path] {
             abortButton_.SetEnabled(true);
-            SetResultButtonsEnabled(false, false);
+            SetResultButtonsEnabled(false);
             pathLabel_.SetText(path);
         });
         BeginStage(InitializeStage, Text::ReportLabelInitializeRunning, Text::ReportResultInitializeRunning);
@@ -361,10 +361,9 @@ void ConverterDialog::OnOutputWritten()
 void ConverterDialog::OnAfterFinalize()
 {
     EndAbortable();
-    ChangeControls([this, converted = converter_.GetWave() != nullptr,
-                    openable = !converter_.GetOutputFilePath().empty()] {
+    ChangeControls([this, converted = converter_.GetWave() != nullptr] {
         if (converted) {
-            SetResultButtonsEnabled(true, openable);
+            SetResultButtonsEnabled(true);
         }
         DisableAbortButton();
     });

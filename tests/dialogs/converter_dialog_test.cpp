@@ -467,19 +467,17 @@ TEST_F(ConverterDialogTest, EndsOfAConversionOnTheLinesAndInTheResult)
         std::vector<int> kinds;
         std::string logHas;
         std::string afterReport;
-        bool openEnabled;
     };
     const int W = ConverterDialog::Completed, Y = ConverterDialog::CompletedWithErrors;
     const std::vector<Case> cases = {
         {"an object of an undefined slot is a tiny error", {}, "#00211:0Z0Z\n", "", ConverterDialog::WithError,
-         {W, Y, W, Y, W}, "[Tiny]", Text::ReportLabelCompleted.GetString(), true},
+         {W, Y, W, Y, W}, "[Tiny]", Text::ReportLabelCompleted.GetString()},
         {"a missing key sound is not found", {"snare.wav"}, "", "", ConverterDialog::WithError, {W, W, Y, Y, W},
          VELKARO::Utility::Format(VELKARO::StringTable::Message::EntriedAudioFileNotFound.GetString(), "02",
                                   "?"),
-         Text::ReportLabelCompleted.GetString(), true},
+         Text::ReportLabelCompleted.GetString()},
         {"no output hook writes nothing", {}, "", "Main.callback_table.decide_output_file_path = null;\n",
-         ConverterDialog::Success, {W, W, W, W, Y}, "", Text::ReportLabelAfterOutputToFileNoOutput.GetString(),
-         false},
+         ConverterDialog::Success, {W, W, W, W, Y}, "", Text::ReportLabelAfterOutputToFileNoOutput.GetString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -504,8 +502,8 @@ TEST_F(ConverterDialogTest, EndsOfAConversionOnTheLinesAndInTheResult)
         // The path of a message is the test's folder: compare the text before it.
         const std::string expected = c.logHas.substr(0, c.logHas.find('?'));
         EXPECT_NE(log.find(expected), std::string::npos) << log;
-        // Play and save need only the mixed wave; the shell needs a decided path.
-        EXPECT_EQ(finished.buttonsEnabled, (std::vector<bool>{true, true, true, true, c.openEnabled, true}));
+        // Every result button needs only the mixed wave, opening the output too.
+        EXPECT_EQ(finished.buttonsEnabled, std::vector<bool>(6, true));
     }
 }
 
@@ -809,43 +807,55 @@ TEST_F(ConverterDialogTest, AnOggQualityTheEncoderRefusesShowsAnErrorBox)
 }
 
 // The shell's own failure codes are no system error numbers: the box must name the error that
-// each one stands for.
+// each one stands for. Without a decided path the button is still there, and the shell fails on
+// the empty path.
 TEST_F(ConverterDialogTest, OpeningAnOutputThatTheShellCannotOpenNamesTheShellsError)
 {
     struct Case {
         const char* name;
-        const char* output; // in the test's folder
-        DWORD error;
+        const char* output; // in the test's folder; null: no path is decided
+        DWORD error;        // 0: whatever error the shell names
     };
     const Case cases[] = {
         {"the output is gone", "demo.wav", ERROR_FILE_NOT_FOUND},
         {"nothing opens its type", "demo.vyunknownkind", ERROR_NO_ASSOCIATION},
+        {"no path was decided", nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         parameter.input_file_path = CopyDemo();
-        const std::string output = PathOf(c.output);
+        const std::string output = c.output ? PathOf(c.output) : std::string();
         std::string quoted;
         for (char ch : output) {
             quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
         }
-        UseScript("Main.callback_table.decide_output_file_path = function(converter) { return \"" + quoted +
-                  "\"; };\n");
+        UseScript(c.output ? "Main.callback_table.decide_output_file_path = function(converter) { return \"" + quoted +
+                                 "\"; };\n"
+                           : std::string("Main.callback_table.decide_output_file_path = null;\n"));
         std::optional<std::string> box;
+        bool openEnabled = false;
         Outcome outcome = Convert(false, [&](User& user) {
             ASSERT_TRUE(user.WaitFinished());
-            if (c.error != ERROR_NO_ASSOCIATION) {
+            if (c.output && c.error != ERROR_NO_ASSOCIATION) {
                 ::DeleteFileA(output.c_str());
             }
+            openEnabled = ::IsWindowEnabled(user.Control(ConverterDialog::OpenOutputButtonId)) != FALSE;
             user.Press(ConverterDialog::OpenOutputButtonId);
             box = user.AnswerBox(Text::MBOpenWavCaption.GetString());
             user.Close();
         });
         ExpectNoBoxLeft(outcome);
+        EXPECT_TRUE(openEnabled);
         ASSERT_TRUE(box.has_value());
-        EXPECT_EQ(*box, VELKARO::Utility::Format(Text::MBOpenWavMessage.GetString(), output,
-                                                 VyUtility::GetLastErrorMessage(c.error)));
+        if (c.error) {
+            EXPECT_EQ(*box, VELKARO::Utility::Format(Text::MBOpenWavMessage.GetString(), output,
+                                                     VyUtility::GetLastErrorMessage(c.error)));
+        } else {
+            const std::string named = VELKARO::Utility::Format(Text::MBOpenWavMessage.GetString(), output, "");
+            EXPECT_EQ(box->rfind(named, 0), 0u) << *box;
+            EXPECT_GT(box->size(), named.size()) << *box;
+        }
     }
 }
 
