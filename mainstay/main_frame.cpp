@@ -537,10 +537,8 @@ void MainFrame::ShowSettings()
     std::string language = language_;
     SettingsPropertySheet sheet(language);
     sheet.ShowDialog(*this);
-    // Only the sheet's OK hands a choice over; nothing else is written.
-    if (language == language_) {
-        return;
-    }
+    // Only the sheet's OK hands a choice over; the name is written either way, a cancelled
+    // sheet's as it was.
     language_ = language;
     try {
         WriteLanguageSetting(GetSettingsFilePath(), language_);

@@ -308,8 +308,9 @@ TEST_F(MainWindowCommands, AScriptToolRunsWithTheOutputWindowShown)
     EXPECT_NE(frame->GetOutputDialog().GetText().find("hello from the tool"), std::string::npos);
 }
 
-// Only a confirmed choice is written; a write that fails is reported, and the program goes on.
-TEST_F(MainWindowCommands, TheSettingsSheetWritesOnlyAConfirmedChoiceAndReportsAFailedWrite)
+// Only a confirmed choice changes the name, which is written whether the sheet was confirmed or
+// cancelled (then as it was); a write that fails is reported, and the program goes on.
+TEST_F(MainWindowCommands, TheSettingsSheetWritesTheNameAfterOkOrCancelAndReportsAFailedWrite)
 {
     namespace Text = VELKARO::StringTable::SettingsPropertySheet;
     struct Case {
@@ -320,8 +321,9 @@ TEST_F(MainWindowCommands, TheSettingsSheetWritesOnlyAConfirmedChoiceAndReportsA
         bool reported;
     };
     const Case cases[] = {
-        {"cancel", false, false, "", false},
-        {"OK", true, false, "Language=japanese.dll", false},
+        {"cancel", false, false, "Language=\r\n", false},
+        {"cancel, the ini cannot be written", false, true, "", true},
+        {"OK", true, false, "Language=japanese.dll\r\n", false},
         {"OK, the ini cannot be written", true, true, "", true},
     };
     for (const Case& c : cases) {
