@@ -158,11 +158,17 @@ void MainFrame::SortEntries(int group, int column)
         }
     };
     std::function<int(Entry*, Entry*)> compare;
+    bool hasFirstColumn = false;
+    // The first column's sort runs as a whole under the guard: when its own check fails, the
+    // rows are not sorted at all.
+    if (column == 0 && squirrelVM_ && !SquirrelErrorHandling([&] { hasFirstColumn = squirrelVM_->HasFirstColumn(); })) {
+        return;
+    }
     if (column >= 1 && squirrelVM_ && group >= 0) {
         compare = [&, group, column](Entry* a, Entry* b) {
             return guarded([&] { return squirrelVM_->CallColumnCompare(group, column, a, b); });
         };
-    } else if (column == 0 && squirrelVM_ && guarded([&] { return squirrelVM_->HasFirstColumn() ? 1 : 0; })) {
+    } else if (column == 0 && hasFirstColumn) {
         compare = [&](Entry* a, Entry* b) {
             return guarded([&] { return squirrelVM_->CallFirstColumnCompare(a, b); });
         };

@@ -368,6 +368,19 @@ TEST_F(MainWindow, AFailingComparisonIsReportedOnceAfterTheSort)
     EXPECT_NE(frame->GetOutputDialog().GetText().find("no order"), std::string::npos);
 }
 
+// The first column's sort runs under one guard: when its own check fails, that is reported once
+// and the rows stay in their order; they are not sorted by their paths instead.
+TEST_F(MainWindow, WhenTheFirstColumnsCheckFailsTheSortIsAbandoned)
+{
+    Open();
+    AddThree();
+    frame->GetSquirrelVM()->DoBufferAtRoot("delete Main.first_column;", false, "test");
+    BoxAnswerer boxes(::GetCurrentThreadId());
+    ClickHeader(0);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Gamma", "Alpha", "Beta"}));
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+}
+
 TEST_F(MainWindow, AScriptErrorIsShownInTheOutputWindowAndABox)
 {
     WriteUserScript("local broken = ;\n");
