@@ -716,13 +716,15 @@ public:
             throw WavFileWriteException(path_, errno != 0 ? errno : EIO);
         }
     }
-    // A write that was stopped leaves no file behind.
+    // A write that was stopped leaves what was there before: only the temporary file goes. The
+    // path itself is never removed; it may be the user's old file or a device.
     void Discard()
     {
         std::fclose(file_);
         file_ = nullptr;
-        if (std::optional<std::string> runtimePath = VyFile::GetRuntimePath(path_)) {
-            std::remove(runtimePath->c_str());
+        if (!temporary_.empty()) {
+            std::remove(temporary_.c_str());
+            temporary_.clear();
         }
     }
     // A full disk often shows only when the buffers go out.

@@ -253,7 +253,8 @@ public:
 
     // Asked between the blocks of a write; true stops it.
     using StopRequest = std::function<bool()>;
-    // False when the request stopped the write: then the file that was begun is gone.
+    // False when the request stopped the write: then the file that was begun is gone, and a
+    // file that was at the path before is as it was.
     bool WriteToFile(const std::string& path, const StopRequest& stop = nullptr) const;
     bool WriteToFileAsOgg(std::string path, float quality, const StopRequest& stop = nullptr) const;
 

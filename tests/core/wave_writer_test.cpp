@@ -8,10 +8,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace VELKARO;
 using namespace VELKARO::Core;
@@ -105,44 +111,6 @@ TEST(WaveWriteToFile, ALongWaveReadsBackAsWritten)
     wave.WriteToFile(path);
     const auto back = WaveMaker(false).MakeFromWavFile(path);
     EXPECT_EQ(back->GetPositiveHalf(), samples);
-}
-
-// The caller is asked between the blocks of both writers whether to stop: a stop leaves no file
-// of the write behind, a write never stopped is whole.
-TEST(WaveWriteStop, AStoppedWriteLeavesNoFileAndAnUnstoppedOneIsWhole)
-{
-    struct Case {
-        const char* name;
-        bool ogg;
-        int stopAt; // the question that says stop; 0 for none
-    };
-    const Case cases[] = {{"WAV at the first block", false, 1}, {"WAV in the middle", false, 4},
-                          {"WAV never", false, 0},          {"Ogg at the first block", true, 1},
-                          {"Ogg in the middle", true, 20},  {"Ogg never", true, 0}};
-    // Many blocks of either writer, and a negative half.
-    SampleVector samples(200000, Sample(1 << 28, -(1 << 28)));
-    const Wave wave = Stereo(-30000, samples);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = TempPath(std::string("-") + (c.ogg ? "o" : "w") + std::to_string(c.stopAt) +
-                                          (c.ogg ? ".ogg" : ".wav"));
-        int asked = 0;
-        const Wave::StopRequest stop = [&] { return ++asked == c.stopAt; };
-        const bool written = c.ogg ? wave.WriteToFileAsOgg(path, 0.1f, stop) : wave.WriteToFile(path, stop);
-        EXPECT_EQ(written, c.stopAt == 0);
-        EXPECT_EQ(::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES, c.stopAt == 0);
-        if (c.stopAt == 0) {
-            EXPECT_GT(asked, 4);
-            if (c.ogg) {
-                EXPECT_EQ(WaveMaker(false).MakeFromOggFile(path)->GetLength(), wave.GetLength());
-            } else {
-                EXPECT_EQ(ReadBytes(path).size(), 44u + 4u * wave.GetLength());
-            }
-            ::DeleteFileA(path.c_str());
-        } else {
-            EXPECT_EQ(asked, c.stopAt);
-        }
-    }
 }
 
 TEST(WaveWriteToFile, CreatesTheMissingFolders)
@@ -266,6 +234,99 @@ TEST(WaveWriteToFile, AFailedWriteLeavesTheOldFile)
             RemoveDirectoryA(folder.c_str());
         }
     }
+}
+
+// The caller is asked between the blocks of both writers whether to stop. A stop at the first,
+// a middle or the last question leaves what the path held before byte for byte (an old file,
+// or nothing) and nothing else in the folder; a write never stopped is whole.
+TEST(WaveWriteStop, AStoppedWriteLeavesWhatWasThereAndAnUnstoppedOneIsWhole)
+{
+    enum StopAt { Never, First, Middle, Last };
+    const std::pair<StopAt, const char*> stops[] = {
+        {Never, "never"}, {First, "at the first block"}, {Middle, "in the middle"}, {Last, "at the last block"}};
+    // Many blocks of either writer, and a negative half.
+    const Wave wave = Stereo(-30000, SampleVector(200000, Sample(1 << 28, -(1 << 28))));
+    const std::string old = "an old file that must stay as it is";
+    for (bool ogg : {false, true}) {
+        // The questions a whole write asks.
+        int questions = 0;
+        {
+            const std::string counted = TempPath(ogg ? "-counted.ogg" : "-counted.wav");
+            const Wave::StopRequest count = [&] { return ++questions, false; };
+            ASSERT_TRUE(ogg ? wave.WriteToFileAsOgg(counted, 0.1f, count) : wave.WriteToFile(counted, count));
+            ::DeleteFileA(counted.c_str());
+        }
+        ASSERT_GT(questions, 4);
+        for (const auto& [stop, stopName] : stops) {
+            for (bool existing : {false, true}) {
+                SCOPED_TRACE(std::string(ogg ? "Ogg" : "WAV") + ", stopped " + stopName +
+                             (existing ? ", over an old file" : ", no file before"));
+                const std::string folder = VyTest::MakeTempDirectory(
+                    "stop-" + std::to_string(ogg) + std::to_string(stop) + std::to_string(existing));
+                const std::string path = folder + (ogg ? "\\out.ogg" : "\\out.wav");
+                if (existing) {
+                    VyTest::WriteBytes(path, old);
+                }
+                const int stopAt = stop == Never ? 0 : stop == First ? 1 : stop == Middle ? questions / 2 : questions;
+                int asked = 0;
+                const Wave::StopRequest request = [&] { return ++asked == stopAt; };
+                const bool written = ogg ? wave.WriteToFileAsOgg(path, 0.1f, request) : wave.WriteToFile(path, request);
+                EXPECT_EQ(written, stop == Never);
+                if (stop == Never) {
+                    EXPECT_EQ(asked, questions);
+                    if (ogg) {
+                        EXPECT_EQ(WaveMaker(false).MakeFromOggFile(path)->GetLength(), wave.GetLength());
+                    } else {
+                        EXPECT_EQ(ReadBytes(path).size(), 44u + 4u * wave.GetLength());
+                    }
+                    EXPECT_EQ(VyTest::NamesIn(folder), std::vector<std::string>{ogg ? "out.ogg" : "out.wav"});
+                    continue;
+                }
+                EXPECT_EQ(asked, stopAt);
+                if (existing) {
+                    EXPECT_EQ(VyTest::ReadBytesIfAny(path), old);
+                    EXPECT_EQ(VyTest::NamesIn(folder), std::vector<std::string>{ogg ? "out.ogg" : "out.wav"});
+                } else {
+                    EXPECT_EQ(VyTest::NamesIn(folder), std::vector<std::string>{});
+                }
+            }
+        }
+    }
+}
+
+// A stopped write through a device leaves the device and a link to it where they are: only a
+// file of the writer's own is ever removed.
+TEST(WaveWriteStop, AStoppedWriteThroughADeviceRemovesNothing)
+{
+    const std::string folder = VyTest::MakeTempDirectory("stop-device");
+    const std::optional<std::string> unixFolder = VyFile::GetRuntimePath(folder);
+    ASSERT_TRUE(unixFolder);
+    std::vector<std::string> devices;
+    ASSERT_EQ(::symlink("/dev/null", (*unixFolder + "/link-to-null").c_str()), 0);
+    devices.push_back("link-to-null");
+    // A private copy of the null device, where the system lets this process make one.
+    if (::mknod((*unixFolder + "/null-copy").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+        devices.push_back("null-copy");
+    } else {
+        std::printf("no private null device (%s): only the link is tried\n", std::strerror(errno));
+    }
+    const Wave wave = Stereo(0, SampleVector(100000, Sample(1 << 28)));
+    for (const std::string& device : devices) {
+        for (bool ogg : {false, true}) {
+            SCOPED_TRACE(device + (ogg ? ", Ogg" : ", WAV"));
+            const std::string path = folder + "\\" + device;
+            int asked = 0;
+            const Wave::StopRequest request = [&] { return ++asked == 2; };
+            EXPECT_FALSE(ogg ? wave.WriteToFileAsOgg(path, 0.1f, request) : wave.WriteToFile(path, request));
+            EXPECT_EQ(asked, 2);
+            struct stat status;
+            ASSERT_EQ(::lstat((*unixFolder + "/" + device).c_str(), &status), 0) << "the device was removed";
+            EXPECT_EQ(S_ISLNK(status.st_mode), device == "link-to-null");
+            EXPECT_EQ(::stat("/dev/null", &status), 0);
+            EXPECT_TRUE(S_ISCHR(status.st_mode));
+        }
+    }
+    EXPECT_EQ(VyTest::NamesIn(folder).size(), devices.size());
 }
 
 TEST(WaveWriteToFile, ACompleteWriteReplacesTheOldFile)

@@ -19,6 +19,7 @@
 #include "vyl/vy_utility.h"
 
 #include <shellapi.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1242,64 +1243,125 @@ TEST_F(ConverterDialogTest, AFailureThatEndsTheConversionIsAnAbortedResult)
     EXPECT_FALSE(VyTest::FileExists(PathOf("demo.wav")));
 }
 
-// A long Ogg output takes seconds to write. An abort while it is written stops the writing and
-// leaves no file; an abort that comes once the file is complete has nothing left to stop: the
-// conversion ends as it did, beside its file, never as aborted.
-TEST_F(ConverterDialogTest, AnAbortWhileTheOutputIsWrittenLeavesNoFileAndOneAfterItIsRefused)
+// The size of a file of the folder that is not among the names given; nothing while there is none.
+std::optional<long long> SizeOfANewFile(const std::string& folder, const std::vector<std::string>& known)
 {
+    for (const std::string& name : VyTest::NamesIn(folder)) {
+        if (std::find(known.begin(), known.end(), name) != known.end()) {
+            continue;
+        }
+        const std::optional<std::string> unixPath = VyFile::GetRuntimePath(folder + "\\" + name);
+        struct stat status;
+        if (unixPath && ::stat(unixPath->c_str(), &status) == 0) {
+            return static_cast<long long>(status.st_size);
+        }
+    }
+    return std::nullopt;
+}
+
+// A long Ogg output takes seconds to write. An abort early in the writing, half-way through it or
+// in its last blocks stops the writing and leaves what the path held before: an old file byte for
+// byte, or nothing, and no other file beside it. An abort that comes once the file is complete
+// has nothing left to stop: the conversion ends as it did, beside its file, never as aborted.
+TEST_F(ConverterDialogTest, AnAbortWhileTheOutputIsWrittenLeavesWhatWasThereAndOneAfterItIsRefused)
+{
+    enum When { Early, HalfWay, InTheLastBlocks, Complete };
     struct Case {
         const char* name;
-        bool whileWriting;
+        When when;
+        bool oldFile;
     };
-    const Case cases[] = {{"while the file is written", true}, {"once the file is complete", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        // Three minutes of track at a second a bar, one click at each end.
+    const Case cases[] = {{"early in the writing", Early, false},
+                          {"early in the writing, over an old file", Early, true},
+                          {"half-way", HalfWay, false},
+                          {"half-way, over an old file", HalfWay, true},
+                          {"in the last blocks", InTheLastBlocks, false},
+                          {"in the last blocks, over an old file", InTheLastBlocks, true},
+                          {"once the file is complete", Complete, false}};
+    // Three minutes of track at a second a bar, one click at each end.
+    auto writeChart = [&] {
         VyTest::WriteBytes(PathOf("click.wav"), VyTest::MakeClickWav(4410, 8000));
         VyTest::WriteBytes(PathOf("long.bms"), "#BPM 240\r\n#WAV01 click.wav\r\n#00011:01\r\n#18011:01\r\n");
         parameter.input_file_path = PathOf("long.bms");
         parameter.output_as_ogg = true;
-        UseScript("Main.callback_table.after_output_to_file = function(converter) {\n"
-                  "    local start = clock(); while (clock() - start < 1.5) {}\n"
-                  "};\n");
-        const std::string output = PathOf("long.ogg");
-        Snapshot afterAbort;
-        bool accepted = false, sawFile = false;
-        std::optional<std::string> box;
-        Outcome outcome = Convert(false, [&](User& user) {
-            ASSERT_TRUE(user.Window());
-            HWND status = user.Dialog().GetStatusLabel().GetHandle();
-            const std::string writing = Text::ReportResultOutputToFileRunning.GetString();
-            if (c.whileWriting) {
-                ASSERT_TRUE(WaitUntil([&] { return TextOf(status) == writing; }, 60000));
-                ::Sleep(300);
-            } else {
-                // The output stage has ended; its hook holds the conversion.
-                ASSERT_TRUE(user.WaitForKind(ConverterDialog::AfterStage, ConverterDialog::Completed, 60000));
-                sawFile = VyTest::FileExists(output);
+        parameter.never_overwrite_output_file = false;
+    };
+    writeChart();
+    const long long completeSize = static_cast<long long>(ConvertAsTheTool(parameter, PathOf("complete.ogg")).size());
+    ASSERT_GT(completeSize, 100000);
+    const std::string old = "the old output, which an abort must leave as it is";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A late abort can come after the last block: then the case is tried again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SetUp();
+            writeChart();
+            UseScript("Main.callback_table.after_output_to_file = function(converter) {\n"
+                      "    local start = clock(); while (clock() - start < 1.5) {}\n"
+                      "};\n");
+            const std::string output = PathOf("long.ogg");
+            if (c.oldFile) {
+                VyTest::WriteBytes(output, old);
             }
-            accepted = user.Dialog().Abort();
-            if (c.whileWriting) {
-                box = user.AnswerBox(Text::MBErrorAbortCaption.GetString());
+            const std::vector<std::string> before = VyTest::NamesIn(folder);
+            const long long threshold =
+                c.when == Early ? 0 : c.when == HalfWay ? completeSize / 2 : completeSize - 8192;
+            Snapshot afterAbort;
+            bool accepted = false, sawFile = false, abortedWriting = false;
+            std::optional<std::string> box;
+            Outcome outcome = Convert(false, [&](User& user) {
+                ASSERT_TRUE(user.Window());
+                HWND status = user.Dialog().GetStatusLabel().GetHandle();
+                const std::string writing = Text::ReportResultOutputToFileRunning.GetString();
+                if (c.when != Complete) {
+                    ASSERT_TRUE(WaitUntil([&] { return TextOf(status) == writing; }, 60000));
+                    // The writer's own file grows beside the output until it takes the output's place.
+                    bool begun = false;
+                    for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 60000; ::Sleep(1)) {
+                        const std::optional<long long> size = SizeOfANewFile(folder, before);
+                        begun = begun || size.has_value();
+                        if ((size && *size >= threshold) || (begun && !size) || !user.Dialog().IsConverting()) {
+                            break;
+                        }
+                    }
+                } else {
+                    // The output stage has ended; its hook holds the conversion.
+                    ASSERT_TRUE(user.WaitForKind(ConverterDialog::AfterStage, ConverterDialog::Completed, 60000));
+                    sawFile = VyTest::FileExists(output);
+                }
+                accepted = user.Dialog().Abort();
+                box = user.AnswerBox(Text::MBErrorAbortCaption.GetString(), IDOK, c.when == Complete ? 3000 : 30000);
+                abortedWriting = box.has_value();
+                ASSERT_TRUE(user.WaitFinished());
+                afterAbort = user.Take();
+                user.Close();
+            });
+            ExpectNoBoxLeft(outcome);
+            ASSERT_EQ(afterAbort.kinds.size(), static_cast<size_t>(ConverterDialog::StageCount));
+            if (c.when == Complete) {
+                EXPECT_FALSE(accepted);
+                EXPECT_FALSE(box.has_value());
+                EXPECT_TRUE(sawFile);
+                EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+                EXPECT_EQ(afterAbort.kinds[ConverterDialog::AfterStage], ConverterDialog::Completed);
+                EXPECT_GT(ReadFile(output).size(), 1000u);
+                break;
             }
-            ASSERT_TRUE(user.WaitFinished());
-            afterAbort = user.Take();
-            user.Close();
-        });
-        ExpectNoBoxLeft(outcome);
-        ASSERT_EQ(afterAbort.kinds.size(), static_cast<size_t>(ConverterDialog::StageCount));
-        EXPECT_EQ(accepted, c.whileWriting);
-        if (c.whileWriting) {
-            EXPECT_TRUE(box.has_value());
+            if (!abortedWriting && c.when == InTheLastBlocks && attempt < 2) {
+                // The file was complete before the abort came.
+                continue;
+            }
+            EXPECT_TRUE(accepted);
+            ASSERT_TRUE(abortedWriting) << "the writing ended before the abort";
             EXPECT_EQ(outcome.shown, ConverterDialog::UserAborted);
             EXPECT_EQ(afterAbort.kinds[ConverterDialog::AfterStage], ConverterDialog::Aborted);
-            EXPECT_FALSE(VyTest::FileExists(output));
-        } else {
-            EXPECT_TRUE(sawFile);
-            EXPECT_EQ(outcome.shown, ConverterDialog::Success);
-            EXPECT_EQ(afterAbort.kinds[ConverterDialog::AfterStage], ConverterDialog::Completed);
-            EXPECT_GT(ReadFile(output).size(), 1000u);
+            EXPECT_EQ(VyTest::NamesIn(folder), before);
+            if (c.oldFile) {
+                EXPECT_EQ(VyTest::ReadBytesIfAny(output), old);
+            } else {
+                EXPECT_FALSE(VyTest::FileExists(output));
+            }
+            break;
         }
     }
 }

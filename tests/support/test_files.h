@@ -8,8 +8,10 @@
 
 #include <windows.h>
 
+#include <dirent.h>
 #include <ftw.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -166,6 +168,27 @@ inline std::string WindowsPath(const std::string& unixPath)
         c = c == '/' ? '\\' : c;
     }
     return path;
+}
+
+// Every name in a folder but "." and "..", hidden ones included, sorted; read with the C library,
+// which lists the names as the disk holds them.
+inline std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const std::optional<std::string> unixPath = VyFile::GetRuntimePath(folder);
+    DIR* listing = unixPath ? ::opendir(unixPath->c_str()) : nullptr;
+    if (!listing) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The bytes of a file, or nothing when there is no file to read.
