@@ -17,15 +17,9 @@
 #include "vyl/vy_utility.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace VELKARO {
 namespace Core {
@@ -178,36 +172,12 @@ void Converter::CheckHeaders()
     Notify(callbacks.decide_output_file_path_callback);
 }
 
-namespace {
-
-// What a key sound read ahead of its turn came to, taken up in slot order as reading it there
-// would have come to it.
-struct AheadRead {
-    BL::Word slot;
-    std::string path;
-    std::optional<WaveMaker::PendingHeldSound> pending;
-    std::shared_ptr<AudioFileError> error;
-    // The bytes its memory check was asked for, once the reading came that far.
-    std::optional<uint64_t> bytes;
-    // Its memory did not fit beside the reads in flight: it is read again in its turn.
-    bool putOff = false;
-    std::exception_ptr failure;
-    // Last, so that it is destroyed first: it waits for the reading.
-    std::unique_ptr<Parallel::JobQueue> job;
-};
-
-// Raised by the memory check of a read ahead whose memory does not fit beside the others.
-struct ReadPutOff {};
-
-} // namespace
-
 void Converter::ReadAudioFiles()
 {
     // With a memory limit no single key sound may take more than all of it.
     const auto megaBytes = static_cast<uint32_t>(parameter_.usable_memory_mega_byte_size);
-    const uint64_t frameLimit = megaBytes == 0 ? WaveMaker::DefaultFrameLimit
-                                               : static_cast<uint64_t>(megaBytes) * 1000000 / sizeof(Sample);
-    WaveMaker maker(true, frameLimit);
+    WaveMaker maker(true, megaBytes == 0 ? WaveMaker::DefaultFrameLimit
+                                         : static_cast<uint64_t>(megaBytes) * 1000000 / sizeof(Sample));
     // Each key sound stays within the frame limit, but together they must fit in the memory
     // there is: a header may claim a rate of 1 Hz, and a few files of kilobytes would take
     // gigabytes. Checked before each one is allocated, so the end is an error, not a crash.
@@ -220,116 +190,9 @@ void Converter::ReadAudioFiles()
         }
         pendingBytes = bytes;
     });
-    // Turning the files' data into samples, which can no longer fail on the file, runs on the
-    // other cores while the next files are read.
+    // Files are opened, checked and read here in slot order with every callback; turning their
+    // data into samples, which can no longer fail on the file, runs on the other cores meanwhile.
     Parallel::JobQueue finishing;
-
-    auto failed = [&](BL::Word w, const std::shared_ptr<AudioFileError>& error) {
-        ReportError(error, callbacks.audio_file_error_callback);
-        ReportFormattedMessage(ConverterMessage::TreatEmptyFileAsSpecifiedAsWav, w.ToCharPointer());
-        sound_table_[w] = std::make_shared<HeldSound>();
-    };
-    // A file opened, checked and read here, with every callback.
-    auto readHere = [&](BL::Word w, const std::string& path) {
-        try {
-            pendingBytes = 0;
-            Notify(callbacks.audio_file_read_start_callback, w, path);
-            WaveMaker::PendingHeldSound pending = maker.ReadHeldSound(path, WaveMaker::IsOggPath(path));
-            sound_table_[w] = pending.sound;
-            finishing.Give(std::move(pending.finish));
-            taken += pendingBytes;
-            Notify(callbacks.audio_file_read_end_callback, w, path);
-        } catch (const AudioFileError& error) {
-            failed(w, error.Clone());
-        }
-    };
-
-    // Without the callbacks of each file's reading nothing sees when a file is read: the files
-    // are read on the other cores a few slots ahead, and what each reading came to (its sound,
-    // its error, its memory) is taken up here in slot order, so that the reports, the memory
-    // check and the sounds are those of reading them one after another.
-    bool ahead = !callbacks.audio_file_read_start_callback && !callbacks.audio_file_read_end_callback &&
-                 Parallel::WorkerCount() > 1;
-    const size_t mostAhead = 2 * Parallel::WorkerCount();
-    // The memory of the sounds taken up and of the reads in flight.
-    std::atomic<uint64_t> promised{0};
-    std::deque<std::unique_ptr<AheadRead>> reads;
-    auto readAhead = [&](BL::Word w, const std::string& path) {
-        auto read = std::make_unique<AheadRead>();
-        read->slot = w;
-        read->path = path;
-        read->job = std::make_unique<Parallel::JobQueue>(1);
-        AheadRead* const r = read.get();
-        reads.push_back(std::move(read));
-        r->job->Give([r, frameLimit, available, &promised] {
-            WaveMaker own(true, frameLimit);
-            own.SetMemoryCheck([r, available, &promised](const std::string&, uint64_t bytes) {
-                r->bytes = bytes;
-                uint64_t before = promised.load();
-                do {
-                    if (bytes > available || before > available - bytes) {
-                        r->putOff = true;
-                        throw ReadPutOff{};
-                    }
-                } while (!promised.compare_exchange_weak(before, before + bytes));
-            });
-            try {
-                r->pending = own.ReadHeldSound(r->path, WaveMaker::IsOggPath(r->path));
-            } catch (const ReadPutOff&) {
-            } catch (const AudioFileError& error) {
-                r->error = error.Clone();
-            } catch (...) {
-                r->failure = std::current_exception();
-            }
-        });
-    };
-    // The reads in flight are dropped and their slots, from the one put off on, read here.
-    auto readRestHere = [&] {
-        std::vector<std::pair<BL::Word, std::string>> slots;
-        for (const auto& read : reads) {
-            read->job->Finish();
-            slots.emplace_back(read->slot, read->path);
-        }
-        reads.clear();
-        ahead = false;
-        for (const auto& [w, path] : slots) {
-            readHere(w, path);
-        }
-    };
-    // Takes up the earliest read in flight.
-    auto takeUp = [&] {
-        AheadRead& r = *reads.front();
-        r.job->Finish();
-        CheckAbortRequest();
-        if (r.bytes && taken + *r.bytes > available) {
-            AbortForKeySoundMemory(r.path, *r.bytes, taken + *r.bytes, available);
-        }
-        if (r.failure) {
-            std::rethrow_exception(r.failure);
-        }
-        if (r.putOff) {
-            readRestHere();
-            return;
-        }
-        if (r.error) {
-            if (r.bytes) {
-                promised -= *r.bytes;
-            }
-            failed(r.slot, r.error);
-        } else {
-            sound_table_[r.slot] = r.pending->sound;
-            finishing.Give(std::move(r.pending->finish));
-            taken += r.bytes.value_or(0);
-        }
-        reads.pop_front();
-    };
-    // Every slot before the next report is taken up first.
-    auto takeUpAll = [&] {
-        while (!reads.empty()) {
-            takeUp();
-        }
-    };
-
     for (BL::Word w; w.GetValue() < BL::Word::Count; ++w) {
         if (!bms_data_->wav.IsDefined(w)) {
             continue;
@@ -339,28 +202,29 @@ void Converter::ReadAudioFiles()
         // The callee sets the path for every slot; it is not cleared in between.
         const std::string path = audio_file_path_;
         if (!VyPath::FileExists(path)) {
-            takeUpAll();
             ReportEntriedAudioFileNotFound(w, path);
             ReportFormattedMessage(ConverterMessage::TreatWavAsNotSpecified, w.ToCharPointer());
             continue;
         }
         if (VyPath::IsSamePath(path, output_file_path_)) {
-            takeUpAll();
             ReportOutputFileIsInputFilePath(w, path);
             ReportFormattedMessage(ConverterMessage::TreatWavAsNotSpecified, w.ToCharPointer());
             continue;
         }
-        if (!ahead) {
-            readHere(w, path);
-            continue;
-        }
-        readAhead(w, path);
-        // A few slots ahead: each read in flight holds its file's data.
-        while (!reads.empty() && reads.size() >= mostAhead) {
-            takeUp();
+        try {
+            pendingBytes = 0;
+            Notify(callbacks.audio_file_read_start_callback, w, path);
+            WaveMaker::PendingHeldSound pending = maker.ReadHeldSound(path, WaveMaker::IsOggPath(path));
+            sound_table_[w] = pending.sound;
+            finishing.Give(std::move(pending.finish));
+            taken += pendingBytes;
+            Notify(callbacks.audio_file_read_end_callback, w, path);
+        } catch (const AudioFileError& error) {
+            ReportError(error.Clone(), callbacks.audio_file_error_callback);
+            ReportFormattedMessage(ConverterMessage::TreatEmptyFileAsSpecifiedAsWav, w.ToCharPointer());
+            sound_table_[w] = std::make_shared<HeldSound>();
         }
     }
-    takeUpAll();
     finishing.Finish();
 }
 

@@ -143,7 +143,6 @@ private:
     // The worker and the converter's callbacks, on the worker thread.
     void RunConversion();
     void RegisterConverterCallbacks();
-    void BindKeySoundReadCallbacks();
     void BindParserCallbacks(BL::Parser::Parser& parser);
     void ShowRandomStatementDialog(BL::Parser::Parser& parser);
     void BeginStage(Stage stage, const StringTable::ID& running, const StringTable::ID& status);

@@ -272,13 +272,18 @@ void ConverterDialog::RegisterConverterCallbacks()
         });
         StartKeySoundProgress();
         CallCallback(Tag::before_read_audio_files);
-        BindKeySoundReadCallbacks();
     };
     c.audio_file_progress_callback = [this](Converter&) {
         ++keySoundCount_;
     };
     c.decide_audio_file_path_callback = [this](Converter&, const std::string& name) {
         converter_.SetAudioFilePath(CallDecideCallback(Tag::decide_audio_file_path, name).value_or(std::string()));
+    };
+    c.audio_file_read_start_callback = [this](Converter&, BL::Word slot, const std::string& path) {
+        CallCallback(Tag::audio_file_read_start, slot, path);
+    };
+    c.audio_file_read_end_callback = [this](Converter&, BL::Word slot, const std::string& path) {
+        CallCallback(Tag::audio_file_read_end, slot, path);
     };
     c.after_read_audio_files_callback = [this](Converter&) {
         SetReport(KeySoundStage, stageKind_, KeySoundReport(keySoundCount_, stageText_));
@@ -321,29 +326,6 @@ void ConverterDialog::RegisterConverterCallbacks()
     c.after_finalize_callback = [this](Converter&) { OnAfterFinalize(); };
     c.exception_occurred_callback = [this](Converter&, ConvertException& error) { OnError(error); };
     c.aborted_callback = [this](Converter&) { OnAborted(); };
-}
-
-// Bound for a key-sound stage only when a script has a hook for each file's reading: without
-// them nothing sees when a file is read, and the converter reads the files ahead on the other
-// cores.
-void ConverterDialog::BindKeySoundReadCallbacks()
-{
-    bool watched = false;
-    SquirrelErrorHandling([&] {
-        watched = vm_->HasTagNameInCallbackTable(Tag::audio_file_read_start) ||
-                  vm_->HasTagNameInCallbackTable(Tag::audio_file_read_end);
-    });
-    Converter::Callbacks& c = converter_.callbacks;
-    c.audio_file_read_start_callback = nullptr;
-    c.audio_file_read_end_callback = nullptr;
-    if (watched) {
-        c.audio_file_read_start_callback = [this](Converter&, BL::Word slot, const std::string& path) {
-            CallCallback(Tag::audio_file_read_start, slot, path);
-        };
-        c.audio_file_read_end_callback = [this](Converter&, BL::Word slot, const std::string& path) {
-            CallCallback(Tag::audio_file_read_end, slot, path);
-        };
-    }
 }
 
 // The output file is complete: an abort from now on would end the conversion beside it. A

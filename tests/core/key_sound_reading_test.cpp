@@ -1,5 +1,5 @@
-// The key-sound stage reads each file in its turn while a script watches every file's reading,
-// and ahead on the other cores while nothing does; what the user sees is the same both ways.
+// The key-sound stage decides, reads and reports each file in its turn, whether or not a
+// callback watches every file's reading; what the user sees is the same both ways.
 #include "vy_gtest.h"
 #include "chart_conversion.h"
 
@@ -164,38 +164,32 @@ struct LevelCase {
 
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.label; }
 
-class KeySoundReadAheadTest : public ::testing::TestWithParam<LevelCase> {};
+class KeySoundReadingWithoutReadCallbacks : public ::testing::TestWithParam<LevelCase> {};
 
-// Read ahead, the reports, the result and the output are those of reading in turn.
-TEST_P(KeySoundReadAheadTest, ShowsWhatReadingInTurnShows)
+// Without the callbacks of each file's reading, the stage calls and reports what it calls and
+// reports with them, in the same order: no path is decided before the slots ahead of it are
+// reported.
+TEST_P(KeySoundReadingWithoutReadCallbacks, ShowsWhatReadingWithThemShows)
 {
     // One folder, so that the reports name the same files.
-    const Seen inTurn = Convert(TestName(), true, GetParam().adjust);
-    const Seen ahead = Convert(TestName(), false, GetParam().adjust);
-    EXPECT_EQ(inTurn.converted, GetParam().converted);
-    EXPECT_EQ(ahead.converted, inTurn.converted);
-    EXPECT_EQ(ahead.reports, inTurn.reports);
-    EXPECT_EQ(ahead.report, inTurn.report);
-    EXPECT_EQ(ahead.output, inTurn.output);
-    // The paths are decided in slot order, each once.
-    std::vector<std::string> decided;
-    for (const auto& name : ahead.stage) {
-        if (name.rfind("decide ", 0) == 0) {
-            decided.push_back(name);
+    const Seen watched = Convert(TestName(), true, GetParam().adjust);
+    const Seen unwatched = Convert(TestName(), false, GetParam().adjust);
+    EXPECT_EQ(watched.converted, GetParam().converted);
+    EXPECT_EQ(unwatched.converted, watched.converted);
+    EXPECT_EQ(unwatched.reports, watched.reports);
+    EXPECT_EQ(unwatched.report, watched.report);
+    EXPECT_EQ(unwatched.output, watched.output);
+    std::vector<std::string> expected;
+    for (const auto& name : watched.stage) {
+        if (name.rfind("start ", 0) != 0 && name.rfind("end ", 0) != 0) {
+            expected.push_back(name);
         }
     }
-    std::vector<std::string> decidedInTurn;
-    for (const auto& name : inTurn.stage) {
-        if (name.rfind("decide ", 0) == 0) {
-            decidedInTurn.push_back(name);
-        }
-    }
-    ASSERT_GE(decided.size(), decidedInTurn.size());
-    EXPECT_TRUE(std::equal(decidedInTurn.begin(), decidedInTurn.end(), decided.begin()));
+    EXPECT_EQ(unwatched.stage, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Levels, KeySoundReadAheadTest,
+    Levels, KeySoundReadingWithoutReadCallbacks,
     ::testing::Values(
         LevelCase{"DefaultLevels", nullptr, true},
         // The first failing key sound ends the conversion: nothing after it is reported.

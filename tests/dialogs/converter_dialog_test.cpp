@@ -8,6 +8,7 @@
 #include "vyl/vy_window_test_support.h"
 
 #include "base/bms_data.h"
+#include "common/error_level.h"
 #include "common/string_table.h"
 #include "common/utility.h"
 #include "common_script/icon_list.h"
@@ -577,11 +578,15 @@ TEST_F(ConverterDialogTest, TheUsersAbortEndsTheStageRedAndTheDialogClosesByItse
 
 // Every hook, the sample scripts' own included, notes its name and its number and file-name
 // arguments, and the last one logs the notes: a hook that printed would wait for the log window
-// each time. The third key sound's end waits for the user's file "go".
+// each time. The third key sound's end waits for the user's file "go". A list WATCHED names the
+// only hooks that take notes; the others stay as they were.
 const char* const HookLogScript = R"(local hooks = Main.callback_table;
+local watched = "WATCHED" in getroottable() ? WATCHED : null;
 local names = [];
 foreach (name, hook in hooks) {
-    names.append(name);
+    if (watched == null || watched.find(name) != null) {
+        names.append(name);
+    }
 }
 local calls = [];
 foreach (name in names) {
@@ -675,6 +680,84 @@ TEST_F(ConverterDialogTest, TheHooksKeepTheirOrderWhileTheBarFollowsTheKeySounds
         }
     }
     EXPECT_EQ(called, expected);
+}
+
+// The hooks that the log script noted, from the key-sound stage on.
+std::vector<std::string> HooksFromTheKeySounds(const std::string& log)
+{
+    std::vector<std::string> called;
+    for (const std::string& line : VyString::Split(log, '\n')) {
+        if (line == "hook before_read_audio_files") {
+            called.clear();
+        }
+        if (line.rfind("hook ", 0) == 0) {
+            called.push_back(line);
+        }
+    }
+    return called;
+}
+
+// Without a hook for each file's reading, each key sound's path is still decided in its turn:
+// an error that ends the conversion at the first key sound comes before the next path is asked
+// for, and the bar stands at that key sound.
+TEST_F(ConverterDialogTest, AnAbortAtTheFirstKeySoundComesBeforeTheNextPathIsDecided)
+{
+    parameter.input_file_path = CopyDemo();
+    VyTest::WriteBytes(PathOf("kick.wav"), "RIFF but nothing more");
+    parameter.immediately_abort_error_level = VELKARO::ErrorLevel::NeedFix;
+    UseScript("WATCHED <- [\"before_read_audio_files\", \"decide_audio_file_path\", \"exception_occurred\", "
+              "\"aborted\", \"after_finalize\"];\n" +
+              std::string(HookLogScript));
+    Snapshot aborted;
+    std::optional<std::string> box;
+    Outcome outcome = Convert(false, [&](User& user) {
+        ASSERT_TRUE(user.WaitForBox(Text::MBErrorAbortCaption.GetString()));
+        aborted = user.Take();
+        box = user.AnswerBox(Text::MBErrorAbortCaption.GetString());
+        ASSERT_TRUE(user.WaitFinished());
+        user.Close();
+    });
+    EXPECT_EQ(outcome.shown, ConverterDialog::ResultAborted);
+    ASSERT_TRUE(box.has_value());
+    ExpectNoBoxLeft(outcome);
+    EXPECT_EQ(aborted.kinds[ConverterDialog::KeySoundStage], ConverterDialog::Aborted);
+    EXPECT_EQ(aborted.barPosition, 1);
+    EXPECT_EQ(aborted.barMaximum, 9);
+    const std::vector<std::string> expected = {"hook before_read_audio_files", "hook decide_audio_file_path kick.wav",
+                                               "hook exception_occurred", "hook aborted false",
+                                               "hook after_finalize"};
+    EXPECT_EQ(HooksFromTheKeySounds(outcome.dialog->GetLogText()), expected);
+}
+
+// A callback table that lacks the keys of each file's reading: every call of those hooks is a
+// script error of its own, one for each key sound read.
+TEST_F(ConverterDialogTest, ReadHookKeysThatAreMissingAreAnErrorAtEveryCall)
+{
+    parameter.input_file_path = CopyDemo();
+    UseScript("local table = {};\n"
+              "foreach (name, hook in Main.callback_table) {\n"
+              "    if (name != \"audio_file_read_start\" && name != \"audio_file_read_end\") {\n"
+              "        table[name] <- hook;\n"
+              "    }\n"
+              "}\n"
+              "Main.callback_table = table;\n");
+    std::vector<std::string> boxes;
+    Outcome outcome = Convert(false, [&](User& user) {
+        boxes = user.AnswerEveryBox(Text::MBErrorScriptCaption.GetString(), 3000);
+        ASSERT_TRUE(user.WaitFinished());
+        user.Close();
+    });
+    ExpectNoBoxLeft(outcome);
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    EXPECT_TRUE(VyTest::FileExists(PathOf("demo.wav")));
+    size_t starts = 0, ends = 0;
+    for (const std::string& text : boxes) {
+        starts += text.find("audio_file_read_start") != std::string::npos;
+        ends += text.find("audio_file_read_end") != std::string::npos;
+    }
+    EXPECT_EQ(starts, 9u);
+    EXPECT_EQ(ends, 9u);
+    EXPECT_EQ(boxes.size(), 18u);
 }
 
 // A close that waited for the worker while the worker still sends to the dialog would hang both.
