@@ -7,6 +7,8 @@
 #include "common/string_table.h"
 #include "common/utility.h"
 #include "core/wave.h"
+#include "vyl/vy_file.h"
+#include "vyl/vy_path.h"
 
 namespace VELKARO {
 namespace Core {
@@ -117,7 +119,12 @@ void Converter::OutputToFile()
     if (output_file_path_.empty()) {
         return;
     }
-    // A long file takes seconds: an abort stops the writing, and the file begun goes with it.
+    if (VyPath::IsSamePath(output_file_path_, parameter_.input_file_path) ||
+        VyFile::IsSameFile(output_file_path_, parameter_.input_file_path)) {
+        AbortForOutputIsChart();
+    }
+    // A long file takes seconds: an abort stops the writing, the file begun goes with it and an
+    // old file at the path stays as it was.
     const Wave::StopRequest stop = [this] { return abort_requested_.load(); };
     bool written = false;
     try {
@@ -138,6 +145,16 @@ void Converter::OutputToFile()
     if (!written) {
         throw AbortController{};
     }
+}
+
+void Converter::AbortForOutputIsChart()
+{
+    const std::string text =
+        Utility::Format(StringTable::Message::OutputFileIsChartFile.GetString(), output_file_path_);
+    auto error = std::make_shared<MessageOnlyException>(text);
+    error->SetErrorLevel(ErrorLevel::ImmediatelyAbort);
+    ReportError(error, callbacks.message_only_exception_callback);
+    throw AbortController{text};
 }
 
 double Converter::GetElapsedSeconds() const { return VyDateTime().SecondsSince(start_time_) - excluded_seconds_; }

@@ -184,6 +184,8 @@ private:
     [[noreturn]] void AbortForTrackLength(double samples);
     void AffectWave();
     void OutputToFile();
+    // An output that is the chart, by any name, would write over it: refused, and the end.
+    [[noreturn]] void AbortForOutputIsChart();
     void Finalize();
     // The callback when it is bound, then the abort check.
     template <class Callback, class... Arguments>

@@ -12,6 +12,7 @@
 #include "core/parallel.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
+#include "vyl/vy_file.h"
 #include "vyl/vy_path.h"
 #include "vyl/vy_string.h"
 #include "vyl/vy_utility.h"
@@ -206,7 +207,7 @@ void Converter::ReadAudioFiles()
             ReportFormattedMessage(ConverterMessage::TreatWavAsNotSpecified, w.ToCharPointer());
             continue;
         }
-        if (VyPath::IsSamePath(path, output_file_path_)) {
+        if (VyPath::IsSamePath(path, output_file_path_) || VyFile::IsSameFile(path, output_file_path_)) {
             ReportOutputFileIsInputFilePath(w, path);
             ReportFormattedMessage(ConverterMessage::TreatWavAsNotSpecified, w.ToCharPointer());
             continue;

@@ -229,6 +229,17 @@ int GetUnreachablePathErrno(const std::string& path, int otherwise)
     }
 }
 
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    const std::optional<std::string> first = GetRuntimePath(a);
+    const std::optional<std::string> second = GetRuntimePath(b);
+    struct stat firstStatus;
+    struct stat secondStatus;
+    return first && second && ::stat(first->c_str(), &firstStatus) == 0 &&
+           ::stat(second->c_str(), &secondStatus) == 0 && firstStatus.st_dev == secondStatus.st_dev &&
+           firstStatus.st_ino == secondStatus.st_ino;
+}
+
 int OpenStream(FILE** stream, const std::string& path, const char* mode)
 {
     *stream = nullptr;

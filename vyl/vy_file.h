@@ -19,6 +19,10 @@ std::optional<std::string> GetRuntimePath(const std::string& path);
 // it is a file (a folder of the path is a file), else the given reason.
 int GetUnreachablePathErrno(const std::string& path, int otherwise);
 
+// Whether two program paths name one file, however each names it (a link, "..", another
+// drive): the same file of the same device. False when either names no file.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // fopen_s for a program path: 0 and the stream, or the error number and no stream. Text modes
 // (no 'b') behave as on Windows: CR LF reads as LF, a Ctrl-Z ends the text, LF is written as
 // CR LF. Text modes with '+' are opened without translation.

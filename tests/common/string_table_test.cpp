@@ -44,7 +44,7 @@ std::string ConversionsOf(const std::string& text)
 TEST(StringTableIds, CatalogueHasEveryIdOnce)
 {
     const auto& ids = GetAllIDs();
-    ASSERT_EQ(413u, ids.size());
+    ASSERT_EQ(414u, ids.size());
     std::set<uint32_t> numbers;
     std::set<std::string> names;
     size_t withoutKey = 0;
@@ -53,9 +53,9 @@ TEST(StringTableIds, CatalogueHasEveryIdOnce)
         names.insert(id.name);
         withoutKey += id.hasScriptKey ? 0 : 1;
     }
-    EXPECT_EQ(413u, numbers.size());
-    EXPECT_EQ(413u, names.size());
-    EXPECT_EQ(27u, withoutKey);
+    EXPECT_EQ(414u, numbers.size());
+    EXPECT_EQ(414u, names.size());
+    EXPECT_EQ(28u, withoutKey);
     EXPECT_EQ(40021u, *numbers.begin());
     EXPECT_EQ(50723u, *numbers.rbegin());
 }
@@ -167,7 +167,7 @@ TEST_F(StringTableTest, ShippedFormatsTakeTheirCallersArguments)
         {50033, "ss"}, {50034, "ss"}, {50035, "sd"}, {50036, "s"},  {50037, "ss"}, {50038, "ss"},
         {50039, "s"},  {50040, "ss"}, {50041, "ss"}, {50043, "s"},  {50044, "s"},  {50046, "ss"},
         {50047, "dss"}, {50048, "dss"}, {50049, "dss"}, {50050, "ds"}, {50051, "ds"}, {50052, "ds"},
-        {50053, "ss"}, {50301, "s"},  {50302, "d"},  {50303, "d"},  {50304, "d"},  {50311, "ss"},
+        {50053, "ss"}, {50054, "s"},  {50301, "s"},  {50302, "d"},  {50303, "d"},  {50304, "d"},  {50311, "ss"},
         {50313, "s"},  {50320, "s"},  {50326, "s"},  {50327, "s"},  {50328, "d"},  {50371, "dd"},
         {50372, "d"},  {50373, "d"},  {50374, "dss"}, {50375, "s"}, {50377, "s"},  {50378, "ds"},
         {50511, "dd"}, {50514, "s"},  {50515, "s"},  {50516, "s"},  {50518, "s"},  {50519, "s"},

@@ -9,6 +9,9 @@
 #include "common/string_table.h"
 #include "common/utility.h"
 #include "core/wave.h"
+#include "vyl/vy_file.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -497,6 +501,56 @@ TEST(KeySounds, ASoundLongerThanTheMemoryLimitIsAnAudioErrorAndLeavesAnEmptySoun
     EXPECT_EQ(conversion.errors, std::vector<std::string>{"UnsupportedWavFileFormatException"});
     EXPECT_EQ(conversion.messages.back(), Fallback(50519));
     EXPECT_FALSE(VyTest::FindOnsets(conversion.track.left).empty());
+}
+
+// A link in the test's folder to a file of it.
+void LinkTo(const VyTest::ChartConversion& conversion, const std::string& link, const std::string& target)
+{
+    const std::optional<std::string> unixLink = VyFile::GetRuntimePath(conversion.PathOf(link));
+    ASSERT_TRUE(unixLink);
+    ASSERT_EQ(::symlink(target.c_str(), unixLink->c_str()), 0);
+}
+
+// A key sound that is the output file is left out, whatever names it: its own name, ".." or a
+// link that the output path goes through. The key sound stays as it was, and at the default
+// levels the conversion ends after the key sounds without writing.
+TEST(KeySounds, AKeySoundThatIsTheOutputFileIsLeftOutByAnyName)
+{
+    const std::string sound = VyTest::MakeClickWav(100, 1000);
+    for (const std::string output : {"a.wav", "sub\\..\\a.wav", "link-to-a.wav"}) {
+        SCOPED_TRACE(output);
+        VyTest::ChartConversion conversion(TestName() + "-" + std::to_string(output.size()));
+        conversion.AddFile("a.wav", sound);
+        ::CreateDirectoryA(conversion.PathOf("sub").c_str(), nullptr);
+        LinkTo(conversion, "link-to-a.wav", "a.wav");
+        EXPECT_FALSE(conversion.Run(Chart, output));
+        EXPECT_EQ(conversion.errors, (std::vector<std::string>{"OutputFileIsInputFilePathException"}));
+        EXPECT_EQ(VyTest::ReadBytes(conversion.PathOf("a.wav")), sound);
+    }
+}
+
+// An output that is the chart, by its own name, ".." or a link, is refused before anything is
+// written: the chart stays as it was, and the conversion ends with the refusal, at any level.
+TEST(Converter, AnOutputThatIsTheChartIsRefused)
+{
+    for (const int level : {1, 0}) {
+        for (const std::string output : {"chart.bms", "sub\\..\\chart.bms", "link-to-chart.out"}) {
+            SCOPED_TRACE(output + " at level " + std::to_string(level));
+            VyTest::ChartConversion conversion(TestName() + "-" + std::to_string(level) + "-" +
+                                               std::to_string(output.size()));
+            conversion.parameter.immediately_abort_error_level = level;
+            conversion.parameter.delay_abort_error_level = level;
+            conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+            ::CreateDirectoryA(conversion.PathOf("sub").c_str(), nullptr);
+            LinkTo(conversion, "link-to-chart.out", "chart.bms");
+            EXPECT_FALSE(conversion.Run(Chart, output));
+            EXPECT_EQ(VyTest::ReadBytes(conversion.PathOf("chart.bms")), Chart);
+            EXPECT_EQ(conversion.converter->GetReport(), Fallback(50054));
+            ASSERT_FALSE(conversion.messages.empty());
+            EXPECT_EQ(conversion.messages.back(), Fallback(50054));
+            EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
+        }
+    }
 }
 
 TEST(KeySounds, NoOtherExtensionIsTried)

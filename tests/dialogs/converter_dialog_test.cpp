@@ -20,6 +20,7 @@
 #include "vyl/vy_utility.h"
 
 #include <shellapi.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1324,6 +1325,29 @@ TEST_F(ConverterDialogTest, AFailureThatEndsTheConversionIsAnAbortedResult)
     EXPECT_EQ(outcome.shown, ConverterDialog::ResultAborted);
     EXPECT_EQ(outcome.dialog->GetResult(), ConverterDialog::ResultAborted);
     EXPECT_FALSE(VyTest::FileExists(PathOf("demo.wav")));
+}
+
+// The template "%input%" names the chart itself as the output: the conversion ends aborted with
+// a text that names the path, and the chart stays as it was.
+TEST_F(ConverterDialogTest, AnOutputThatIsTheChartIsRefusedAndTheChartStays)
+{
+    const std::string chart = CopyDemo();
+    parameter.input_file_path = chart;
+    parameter.output_file_template = "%input%";
+    parameter.never_overwrite_output_file = false;
+    const std::string before = ReadFile(chart);
+    std::optional<std::string> box;
+    Outcome outcome = Convert(true, [&](User& user) {
+        box = user.AnswerBox(Text::MBErrorAbortCaption.GetString(), IDOK, 60000);
+        WaitUntil([&] { return !user.IsOpen(); }, 10000);
+    });
+    ExpectNoBoxLeft(outcome);
+    EXPECT_EQ(outcome.shown, ConverterDialog::ResultAborted);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(*box, Text::MBErrorAbortMessage.GetString() + "\n\n" +
+                        VELKARO::Utility::Format(VELKARO::StringTable::Message::OutputFileIsChartFile.GetString(),
+                                                 chart));
+    EXPECT_EQ(ReadFile(chart), before);
 }
 
 // The size of a file of the folder that is not among the names given; nothing while there is none.

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <cerrno>
+#include <optional>
 #include <unistd.h>
 
 using namespace std::string_literals;
@@ -304,6 +305,36 @@ TEST_F(VyFileTest, RelativePathsFollowTheWindowsCurrentDirectory)
     }
     ::SetCurrentDirectoryA(previous);
     EXPECT_EQ(text, "here");
+}
+
+// One file however it is named; another file, even with the same bytes, is not it.
+TEST_F(VyFileTest, IsSameFileComparesTheFilesNotTheirNames)
+{
+    const std::string chart = WriteBytes("chart.bms", "#TITLE x");
+    WriteBytes("copy.bms", "#TITLE x");
+    const std::optional<std::string> unixChart = VyFile::GetRuntimePath(chart);
+    ASSERT_TRUE(unixChart);
+    ASSERT_EQ(::symlink(unixChart->c_str(), VyFile::GetRuntimePath(PathOf("link.wav"))->c_str()), 0);
+    ASSERT_EQ(::link(unixChart->c_str(), VyFile::GetRuntimePath(PathOf("hard.wav"))->c_str()), 0);
+    struct Case {
+        const char* label;
+        std::string other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same name", chart, true},
+        {"through ..", directory_ + "\\..\\" + directory_.substr(directory_.rfind('\\') + 1) + "\\chart.bms", true},
+        {"the Unix path", *unixChart, true},
+        {"a link to it", PathOf("link.wav"), true},
+        {"a second name of it", PathOf("hard.wav"), true},
+        {"a copy", PathOf("copy.bms"), false},
+        {"a file that does not exist", PathOf("missing.bms"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VyFile::IsSameFile(chart, c.other), c.same) << c.label;
+        EXPECT_EQ(VyFile::IsSameFile(c.other, chart), c.same) << c.label;
+    }
+    EXPECT_FALSE(VyFile::IsSameFile(PathOf("missing.bms"), PathOf("missing.bms")));
 }
 
 TEST_F(VyFileTest, OpenStreamRejectsUnknownModes)
