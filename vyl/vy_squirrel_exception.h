@@ -8,6 +8,7 @@
 #include "vyl/vy_squirrel_object.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,9 @@ public:
 
     const std::string& GetErrorMessage() const { return errorMessage_; }
     const std::vector<CallStackInfo>& GetCallStack() const { return callStack_; }
+    // The value the script threw, for an error that came from a script; null for one raised
+    // with a message alone. A native function that passes the error on passes this value.
+    const Object* GetErrorValue() const { return errorValue_.get(); }
     std::string GetDetail() const;
     std::string Dump() const override;
     std::string GetMessage() const override;
@@ -155,6 +159,7 @@ public:
 private:
     std::string errorMessage_;
     std::vector<CallStackInfo> callStack_;
+    std::shared_ptr<const Object> errorValue_;
 };
 
 } // namespace VySquirrel

@@ -29,11 +29,13 @@ void SetMemberOfThis(VirtualMachine& vm, const std::string& name, VirtualMachine
     vm.SetToTopByString(name, std::move(value));
 }
 
-// Calls the function for each element of the array at the top; anything else is refused.
+// Calls the function for each element of the array at the top. Anything else fails with the
+// engine's own error for a value that is no array: an array resized to its own size is unchanged.
 void ForEachElementOfArrayAtTop(VirtualMachine& vm, const std::function<void()>& element)
 {
-    CheckObjectType(vm.GetTypeOfTop(), ObjectType(OT_ARRAY));
-    vm.ForEachElementOfArray([&] { vm.GetNativeAPI().Push(-1); }, [&](uint32_t) { element(); });
+    NativeAPI api = vm.GetNativeAPI();
+    api.ArrayResize(-1, static_cast<int32_t>(api.GetSize(-1)));
+    vm.ForEachElementOfArray([&] { api.Push(-1); }, [&](uint32_t) { element(); });
 }
 
 int ConstructFileDialog(VirtualMachine& vm)

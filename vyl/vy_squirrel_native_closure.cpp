@@ -48,6 +48,12 @@ SQInteger NativeClosureTrampoline(HSQUIRRELVM handle)
         return RaiseScriptError(handle, e.GetDetail());
     } catch (const RuntimeException& e) {
         machine->capturedRuntimeError_ = std::make_shared<RuntimeException>(e);
+        // An error that a script threw below this function goes on as the value it threw.
+        const Object* thrown = e.GetErrorValue();
+        if (thrown && thrown->GetVirtualMachine() == machine) {
+            machine->PushObject(*thrown);
+            return sq_throwobject(handle);
+        }
         return RaiseScriptError(handle, e.GetErrorMessage());
     } catch (const NativeAPIException& e) {
         return RaiseScriptError(handle, "Error in callback: " + e.GetFunctionName() + ":" + e.GetErrorMessage());

@@ -195,6 +195,7 @@ RuntimeException::RuntimeException(VirtualMachine& virtualMachine)
     NativeAPI api = virtualMachine.GetNativeAPI();
     if (api.GetTop() > 0) {
         StackKeeper keeper(virtualMachine);
+        errorValue_ = std::make_shared<const Object>(virtualMachine.GetObjectAt(-1, true));
         try {
             errorMessage_ = api.GetString(-1);
         } catch (const Exception&) {

@@ -276,29 +276,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadDialogCall{"FolderBrowserDialog.show_dialog.call(1)",
                       "parameter 0 has an invalid type 'integer' ; expected: 'instance'"},
         BadDialogCall{"local d = OpenFileDialog(); d.multiselect = 1; d.show_dialog()", "Error in callback: sq_getbool"},
+        BadDialogCall{"local d = OpenFileDialog(); d.filters = \"*.bms\"; d.show_dialog()",
+                      "Error in callback: sq_arrayresize:wrong argument type, expected 'array' got '*.bms'"},
+        BadDialogCall{"local d = SaveFileDialog(); d.filters = {}; d.show_dialog()",
+                      "Error in callback: sq_arrayresize:wrong argument type, expected 'array' got 'table'"},
+        BadDialogCall{"local d = OpenFileDialog(); d.filters = null; d.show_dialog()",
+                      "Error in callback: sq_arrayresize:wrong argument type, expected 'array' got 'null'"},
+        BadDialogCall{"local d = OpenFileDialog(); d.filters.append({ description = \"x\", extensions = 1 });"
+                      " d.show_dialog()",
+                      "Error in callback: sq_arrayresize:wrong argument type, expected 'array' got '1'"},
         BadDialogCall{"local d = OpenFileDialog(); d.filters.append({ description = 2, extensions = [] }); d.show_dialog()",
                       "Error in callback: sq_getstring"},
         BadDialogCall{"local d = SaveFileDialog(); d.filters.append({ description = \"x\", extensions = [3] });"
                       " d.show_dialog()",
                       "Error in callback: sq_getstring"}));
 
-// Filters that are no array, or a filter without a description, fail in the read as well.
+// A filter without a description fails in the read as well.
 TEST_F(ScriptDialogTest, MalformedFiltersFailWithoutADialog)
 {
     auto errorOf = [this](const std::string& statement) {
         return EvaluateAnswering("try { " + statement + "; } catch (e) { return e; } return \"<none>\";",
                                  [](HWND dialog) { Press(dialog, IDCANCEL); }, 0);
     };
-    std::string notAnArray = errorOf("local d = OpenFileDialog(); d.filters = \"*.bms\"; d.show_dialog()");
-    EXPECT_EQ(notAnArray,
-              VySquirrel::ObjectTypeException(VySquirrel::ObjectType(OT_STRING), VySquirrel::ObjectType(OT_ARRAY))
-                  .GetMessage());
     std::string withoutDescription =
         errorOf("local d = SaveFileDialog(); d.filters.append({ extensions = [] }); d.show_dialog()");
     EXPECT_EQ(withoutDescription, VySquirrel::GetOperationException("string : description").GetMessage());
-    std::string extensionsNotAnArray =
-        errorOf("local d = OpenFileDialog(); d.filters.append({ description = \"x\", extensions = 1 }); d.show_dialog()");
-    EXPECT_NE(extensionsNotAnArray, "<none>");
 }
 
 TEST_F(ScriptFileDialogTest, EmptyFiltersOfferAllFiles)

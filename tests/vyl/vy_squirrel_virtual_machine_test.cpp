@@ -479,6 +479,46 @@ TEST_F(NativeClosureTest, RuntimeExceptionReachesTheCaller)
     }
 }
 
+// A value that a script throws below a native function of ours reaches the script's catch above
+// it as that value, whatever its type.
+struct ThrownValueCase {
+    const char* label;
+    const char* thrower;
+};
+
+void PrintTo(const ThrownValueCase& c, std::ostream* os) { *os << c.label; }
+
+class ThrownValueTest : public NativeClosureTest, public ::testing::WithParamInterface<ThrownValueCase> {};
+
+TEST_P(ThrownValueTest, ReachesTheCatchAsThrown)
+{
+    vm.RegisterStandardLibraries();
+    vm.RegisterAdditionalLibrariesUtility();
+    Register("relay", [](VirtualMachine& machine) -> int {
+        machine.CallWithoutReturn([&machine] { machine.GetNativeAPI().Push(2); },
+                                  [&machine] {
+                                      machine.GetNativeAPI().PushRootTable();
+                                      return 1u;
+                                  });
+        return 0;
+    });
+    const std::string script = std::string("class Writer { function writen(c, f) { throw thrown; } }\n") +
+                               "local caught = \"<nothing>\";\n"
+                               "try { " + GetParam().thrower + "; } catch (e) { caught = e; }\n"
+                               "return caught == thrown;";
+    for (const char* value : {"{ code = 1 }", "[1, 2]", "7", "\"text\"", "null"}) {
+        SCOPED_TRACE(value);
+        vm.DoBufferAtRoot(std::string("thrown <- ") + value + ";", false, "value.nut");
+        EXPECT_EQ(Evaluate(script), "true");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mend, ThrownValueTest,
+    ::testing::Values(ThrownValueCase{"ThroughARelay", "relay(function() { throw thrown; })"},
+                      ThrownValueCase{"ThroughWriteString", "file.write_string.call(Writer(), \"a\")"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(NativeClosureTest, CompileErrorOfABodyWins)
 {
     Register("compile", [](VirtualMachine& machine) {
