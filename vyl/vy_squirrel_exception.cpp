@@ -123,6 +123,11 @@ std::string CompilerException::GetMessage() const
     return std::string(CompilerCaption) + "\r\n" + GetDetail();
 }
 
+std::string StoppedException::GetMessage() const
+{
+    return std::string(ErrorCaption) + "\r\nthe script was stopped";
+}
+
 std::string RuntimeException::GetDetail() const
 {
     std::string detail = "Exception [" + errorMessage_ + "]\r\n\r\nCall Stack";

@@ -123,6 +123,13 @@ private:
     int32_t column_;
 };
 
+// A script run that was stopped on request or after its machine had to take its frames down; the
+// machine runs no script again.
+class StoppedException : public Exception {
+public:
+    std::string GetMessage() const override;
+};
+
 class RuntimeException : public Exception {
 public:
     struct LocalVariableInfo {

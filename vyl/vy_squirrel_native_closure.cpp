@@ -1,5 +1,6 @@
 // Native closures: the body rides along as the closure's one free variable, a user data block
 // that owns a heap copy of it; one trampoline runs every body.
+#include "vyl/vy_squirrel_call_guard.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
 
 namespace VySquirrel {
@@ -42,6 +43,9 @@ SQInteger NativeClosureTrampoline(HSQUIRRELVM handle)
             return RaiseScriptError(handle, "Error in callback: the native function is gone");
         }
         return (**cell)(*machine);
+    } catch (const RunEnded&) {
+        // The run ends at the outermost call into the machine, through this function's frame.
+        throw;
     } catch (const CompilerException& e) {
         machine->capturedCompilerError_ = std::make_shared<CompilerException>(e);
         // The error value is what a script catch sees; an uncaught one reaches the error handler.

@@ -157,7 +157,10 @@ StackKeeper::StackKeeper(VirtualMachine& virtualMachine, int32_t extra)
 
 StackKeeper::~StackKeeper()
 {
-    virtualMachine_->GetNativeAPI().SetTop(top_);
+    // A run taken down below this keeper left frames that are not its own.
+    if (!virtualMachine_->IsBroken()) {
+        virtualMachine_->GetNativeAPI().SetTop(top_);
+    }
 }
 
 TypeTagPointer GetTypeTagOf(const std::type_info& type)

@@ -107,13 +107,15 @@ VirtualMachine::VirtualMachine(int32_t initialStackSize) : handle_(nullptr)
     GetNativeAPI().Open(initialStackSize);
     TheRegistry().Enter(handle_, this);
     GetNativeAPI().SetCompilerErrorHandler(CompileErrorHook);
-    WatchCallDepth(handle_);
+    runGuard_ = std::make_unique<RunGuard>(*this, handle_);
     RegisterErrorHandler([](VirtualMachine&) { return 0; });
 }
 
 VirtualMachine::~VirtualMachine()
 {
     TheRegistry().Leave(handle_);
+    // The hook finds its guard through the machine until sq_close.
+    sq_setsharedforeignptr(handle_, nullptr);
     for (Object* object : objects_) {
         object->Detach();
     }
@@ -161,12 +163,27 @@ void VirtualMachine::RethrowCapturedError()
     }
 }
 
+void VirtualMachine::RequestStop()
+{
+    runGuard_->RequestStop();
+}
+
+bool VirtualMachine::IsBroken() const
+{
+    return runGuard_->IsBroken();
+}
+
 std::vector<RuntimeException::CallStackInfo> VirtualMachine::GetCallStack()
+{
+    return GetCallStackLevels(1, -1);
+}
+
+std::vector<RuntimeException::CallStackInfo> VirtualMachine::GetCallStackLevels(int32_t first, int64_t last)
 {
     StackKeeper keeper(*this);
     NativeAPI api = GetNativeAPI();
     std::vector<RuntimeException::CallStackInfo> levels;
-    for (int32_t level = 1;; ++level) {
+    for (int32_t level = first; last < 0 || level < last; ++level) {
         SQStackInfos info;
         try {
             info = api.StackInfos(level);

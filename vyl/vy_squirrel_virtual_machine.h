@@ -18,6 +18,8 @@ class VyWindow;
 
 namespace VySquirrel {
 
+class RunGuard;
+
 class VirtualMachine {
 public:
     // Pushes exactly one value.
@@ -55,6 +57,16 @@ public:
     void RethrowCapturedError();
     // The script call stack from level 1 on, innermost first, with each level's locals.
     std::vector<RuntimeException::CallStackInfo> GetCallStack();
+    // The levels from first up to, not including, last (or up to the end), innermost first.
+    std::vector<RuntimeException::CallStackInfo> GetCallStackLevels(int32_t first, int64_t last);
+
+    // Any thread: the script that runs in this machine now ends at its next line or call with a
+    // StoppedException from the outermost call into the machine; the machine then runs no
+    // script again. A machine that runs nothing now is not touched.
+    void RequestStop();
+    // A run was stopped or nested too deeply: the machine refuses every further call, and its
+    // stack is left as the run left it.
+    bool IsBroken() const;
 
     // blob, io, system, math and string, with the path-taking functions working on the program's paths.
     void RegisterStandardLibraries();
@@ -200,6 +212,7 @@ private:
     Pusher StringValue(const std::string& text);
 
     HSQUIRRELVM handle_;
+    std::unique_ptr<RunGuard> runGuard_;
     VyWindow* parentWindow_ = nullptr;
     std::shared_ptr<CompilerException> capturedCompilerError_;
     std::shared_ptr<RuntimeException> capturedRuntimeError_;

@@ -1,5 +1,4 @@
 #include "vy_gtest.h"
-#include "vyl/vy_squirrel_call_guard.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
 #include "vyl/vy_window.h"
 
@@ -702,50 +701,3 @@ TEST_F(NativeAPITest, TypeTagsSeparateClasses)
 }
 
 } // namespace
-
-// A script that recurses without end is stopped by a script error, wherever the recursion runs
-// (straight, through a library function, through a native closure of ours), and the machine
-// then runs scripts as before, deep ones included.
-struct RecursionCase {
-    const char* label;
-    const char* script;
-};
-
-void PrintTo(const RecursionCase& c, std::ostream* os) { *os << c.label; }
-
-class EndlessRecursionTest : public NativeClosureTest, public ::testing::WithParamInterface<RecursionCase> {};
-
-TEST_P(EndlessRecursionTest, EndsWithAScriptErrorAndLeavesTheMachineSound)
-{
-    Register("relay", [](VirtualMachine& machine) -> int {
-        machine.CallWithoutReturn([&machine] { machine.GetNativeAPI().Push(2); },
-                                  [&machine] {
-                                      machine.GetNativeAPI().PushRootTable();
-                                      return 1u;
-                                  });
-        return 0;
-    });
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        const SQInteger top = vm.GetNativeAPI().GetTop();
-        try {
-            vm.DoBufferAtRoot(std::string("function down(n) { return 1 + down(n + 1); }\n") + GetParam().script, false,
-                              "Z:\\scripts\\velkaro.nut");
-            FAIL() << "no error";
-        } catch (const VySquirrel::Exception& e) {
-            EXPECT_NE(e.GetMessage().find(VySquirrel::CallDepthExceededMessage), std::string::npos) << e.GetMessage();
-        }
-        EXPECT_EQ(vm.GetNativeAPI().GetTop(), top);
-        EXPECT_EQ(Evaluate("function count(n) { return n == 0 ? 0 : 1 + count(n - 1); } return count(9000);"), "9000");
-        EXPECT_EQ(Evaluate("return answer();"), "42");
-        EXPECT_EQ(Evaluate("try { throw \"caught\"; } catch (e) { return e; }"), "caught");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Mend, EndlessRecursionTest,
-    ::testing::Values(RecursionCase{"Straight", "down(0);"},
-                      RecursionCase{"CaughtInTheScript", "try { down(0); } catch (e) { throw e; }"},
-                      RecursionCase{"ThroughALibraryFunction", "[2, 1].sort(function(a, b) { return down(0); });"},
-                      RecursionCase{"ThroughANativeClosure", "relay(function() { down(0); });"}),
-    [](const auto& info) { return std::string(info.param.label); });

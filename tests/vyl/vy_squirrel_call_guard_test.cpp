@@ -1,0 +1,243 @@
+#include "vy_gtest.h"
+#include "vy_squirrel_test_support.h"
+#include "vyl/vy_squirrel_call_guard.h"
+#include "vyl/vy_squirrel_virtual_machine.h"
+#include "vyl/vy_thread.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using VySquirrel::RuntimeException;
+using VySquirrel::StoppedException;
+using VySquirrel::VirtualMachine;
+
+// A machine with the libraries that scripts call through, and a native function of ours that
+// calls its argument back.
+std::unique_ptr<VirtualMachine> MakeMachine()
+{
+    auto vm = std::make_unique<VirtualMachine>(1024);
+    vm->RegisterStandardLibraries();
+    vm->RegisterAdditionalLibrariesUtility();
+    vm->NewSlotOfRootTableByString("relay", [&machine = *vm] {
+        machine.PushNativeClosure([](VirtualMachine& m) -> int {
+            m.CallWithoutReturn([&m] { m.GetNativeAPI().Push(2); },
+                                [&m] {
+                                    m.GetNativeAPI().PushRootTable();
+                                    return 1u;
+                                });
+            return 0;
+        });
+    });
+    return vm;
+}
+
+// Read without running anything: a broken machine must not run scripts, not even to be looked at.
+bool HasRootSlot(VirtualMachine& vm, const std::string& name)
+{
+    VySquirrel::NativeAPI api = vm.GetNativeAPI();
+    const SQInteger top = api.GetTop();
+    api.PushRootTable();
+    api.PushString(name);
+    const bool found = SQ_SUCCEEDED(sq_rawget(vm.GetHandle(), -2));
+    api.SetTop(static_cast<int32_t>(top));
+    return found;
+}
+
+std::string Evaluate(VirtualMachine& vm, const std::string& script)
+{
+    VySquirrel::StackKeeper keeper(vm);
+    vm.DoBufferAtRoot(script, true, "test.nut");
+    return vm.ToStringOf();
+}
+
+// The recursion of the reports: caught inside at every level, or caught and thrown on.
+const char* const CatchingDown = "function down(n) { try { return 1 + down(n + 1); } catch (e) { return -1; } }\n";
+const char* const RethrowingDown = "function down(n) { try { return 1 + down(n + 1); } catch (e) { throw e; } }\n";
+
+struct DepthCase {
+    const char* label;
+    const char* down;
+    const char* call; // where the recursion starts from
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.label; }
+
+class CallDepthTest : public ::testing::TestWithParam<DepthCase> {
+protected:
+    std::string Script() const
+    {
+        return std::string(GetParam().down) +
+               "class Writer { function writen(c, f) { down(0); } }\n"
+               "try {\n"
+               "    " + GetParam().call + ";\n"
+               "    ::result <- \"no error\";\n"
+               "} catch (e) {\n"
+               "    ::result <- \"caught\";\n"
+               "}\n"
+               "::after <- true;\n";
+    }
+
+    // The run ends with the depth error, no code of the script runs after it, and the machine
+    // runs nothing more.
+    void ExpectTheRunEnded(VirtualMachine& vm, const RuntimeException& e)
+    {
+        EXPECT_EQ(e.GetErrorMessage(), VySquirrel::CallDepthExceededMessage);
+        ASSERT_FALSE(e.GetCallStack().empty());
+        EXPECT_EQ(e.GetCallStack().front().functionName, "down");
+        EXPECT_FALSE(HasRootSlot(vm, "result"));
+        EXPECT_FALSE(HasRootSlot(vm, "after"));
+        EXPECT_TRUE(vm.IsBroken());
+        EXPECT_THROW(vm.DoBufferAtRoot("::ran <- true;", false, "later.nut"), StoppedException);
+        EXPECT_FALSE(HasRootSlot(vm, "ran"));
+    }
+};
+
+TEST_P(CallDepthTest, EndsTheWholeRunAndTheMachine)
+{
+    auto vm = MakeMachine();
+    try {
+        vm->DoBufferAtRoot(Script(), false, "Z:\\scripts\\deep.nut");
+        FAIL() << "no error";
+    } catch (const RuntimeException& e) {
+        ExpectTheRunEnded(*vm, e);
+    }
+}
+
+// At load time the error names its own message and the line the run stopped at.
+TEST_P(CallDepthTest, EndsTheLoadOfAFileWithItsMessageAndLine)
+{
+    auto vm = MakeMachine();
+    const std::string path = VySquirrelTest::TempPath(".nut");
+    VySquirrelTest::WriteFile(path, Script());
+    try {
+        vm->DoFile(path, false);
+        ADD_FAILURE() << "no error";
+    } catch (const RuntimeException& e) {
+        ExpectTheRunEnded(*vm, e);
+        EXPECT_EQ(e.GetCallStack().front().sourceName, path);
+        EXPECT_EQ(e.GetCallStack().front().line, 1);
+        EXPECT_EQ(e.GetCallStack().back().sourceName, path);
+        EXPECT_EQ(e.GetCallStack().back().line, 4);
+        EXPECT_NE(e.GetMessage().find(VySquirrel::CallDepthExceededMessage), std::string::npos);
+    }
+    ::DeleteFileA(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mend, CallDepthTest,
+    ::testing::Values(DepthCase{"Straight", CatchingDown, "down(0)"},
+                      DepthCase{"StraightRethrown", RethrowingDown, "down(0)"},
+                      DepthCase{"BelowWriteString", CatchingDown, "file.write_string.call(Writer(), \"a\")"},
+                      DepthCase{"BelowWriteStringRethrown", RethrowingDown, "file.write_string.call(Writer(), \"a\")"},
+                      DepthCase{"BelowANativeClosure", CatchingDown, "relay(function() { down(0); })"},
+                      DepthCase{"InASortComparator", CatchingDown, "[2, 1].sort(function(a, b) { return down(0); })"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Every such error takes only its own machine; a machine built afterwards runs as any other,
+// deep calls below the bound included. Before, about a hundred errors in one machine left its
+// calls failing with "Native stack overflow".
+TEST(CallDepth, AThousandErrorsLeaveNewMachinesSound)
+{
+    for (int round = 0; round < 1000; ++round) {
+        auto vm = MakeMachine();
+        EXPECT_THROW(vm->DoBufferAtRoot(std::string(CatchingDown) + "[2, 1].sort(function(a, b) { return down(0); });",
+                                        false, "sort.nut"),
+                     RuntimeException);
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    auto vm = MakeMachine();
+    EXPECT_EQ(Evaluate(*vm, "function count(n) { return n == 0 ? 0 : 1 + count(n - 1); } return count(9000);"),
+              "9000");
+    EXPECT_EQ(Evaluate(*vm, "local a = [3, 1, 2]; a.sort(); puts(\"\"); return a[0];"), "1");
+}
+
+// A run that another thread stops ends within a second, whatever the script catches.
+struct StopCase {
+    const char* label;
+    const char* loop;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
+
+class StopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopTest, EndsTheRunningScriptWithinASecond)
+{
+    auto vm = MakeMachine();
+    std::atomic<bool> started{false};
+    vm->NewSlotOfRootTableByString("started", [&] {
+        vm->PushNativeClosure([&](VirtualMachine&) {
+            started = true;
+            return 0;
+        });
+    });
+    const std::string script = std::string("function tick() {}\n") +
+                               "class Writer { function writen(c, f) { spin(); } }\n"
+                               "function spin() {\n"
+                               "    started();\n"
+                               "    local i = 0;\n"
+                               "    " + GetParam().loop + "\n"
+                               "}\n"
+                               "try {\n"
+                               "    spin();\n"
+                               "} catch (e) {\n"
+                               "    ::result <- e;\n"
+                               "}\n"
+                               "::after <- true;\n";
+    std::atomic<int> outcome{0};
+    VyFunctionThread runner([&] {
+        try {
+            vm->DoBufferAtRoot(script, false, "spin.nut");
+            outcome = 1;
+        } catch (const StoppedException&) {
+            outcome = 2;
+        } catch (...) {
+            outcome = 3;
+        }
+    });
+    runner.Start();
+    while (!started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto asked = std::chrono::steady_clock::now();
+    vm->RequestStop();
+    while (outcome == 0 && std::chrono::steady_clock::now() - asked < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto took = std::chrono::steady_clock::now() - asked;
+    ASSERT_EQ(outcome, 2) << "the script was not stopped";
+    runner.Wait();
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_FALSE(HasRootSlot(*vm, "result"));
+    EXPECT_FALSE(HasRootSlot(*vm, "after"));
+    EXPECT_THROW(vm->DoBufferAtRoot("::ran <- true;", false, "later.nut"), StoppedException);
+    EXPECT_FALSE(HasRootSlot(*vm, "ran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mend, StopTest,
+    ::testing::Values(StopCase{"LoopOverLines", "while (true) {\n        i++;\n    }"},
+                      StopCase{"LoopThatCatches", "while (true) {\n        try { i++; } catch (e) {}\n    }"},
+                      StopCase{"LoopThatCalls", "while (true) { tick(); }"},
+                      StopCase{"LoopBelowANativeClosure", "relay(function() {\n        while (true) {\n            tick();\n        }\n    });"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A stop asked for while nothing runs leaves the machine as it was.
+TEST(Stop, WithoutARunChangesNothing)
+{
+    auto vm = MakeMachine();
+    vm->RequestStop();
+    EXPECT_EQ(Evaluate(*vm, "local i = 0;\nwhile (i < 1000) {\n    i++;\n}\nreturn i;"), "1000");
+    EXPECT_FALSE(vm->IsBroken());
+}
+
+} // namespace
