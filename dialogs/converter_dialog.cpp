@@ -200,6 +200,10 @@ bool ConverterDialog::Abort()
     }
     userAborted_ = true;
     converter_.RequestAbort(true);
+    // A hook that never returns would hold the conversion for ever: it ends at its next line.
+    if (vm_) {
+        vm_->RequestStop();
+    }
     return true;
 }
 
@@ -333,15 +337,23 @@ void ConverterDialog::RegisterHandlers()
 
 void ConverterDialog::BuildScriptMachine()
 {
-    vm_ = std::make_unique<Mainstay::SquirrelVM>(this);
-    vm_->Initialize();
-    vm_->SetOutputFunction([this](const std::string& text) { LogText(text); });
+    auto vm = std::make_unique<Mainstay::SquirrelVM>(this);
+    vm->Initialize();
+    vm->SetOutputFunction([this](const std::string& text) { LogText(text); });
+    std::unique_ptr<Mainstay::SquirrelVM> old;
+    {
+        std::lock_guard<std::mutex> lock(abortLock_);
+        old = std::move(vm_);
+        vm_ = std::move(vm);
+    }
 }
 
 void ConverterDialog::LoadScripts()
 {
     const std::string folder = VyPath::GetExecutingDirectory() + "\\";
     const Core::ConvertParameter& parameter = converter_.GetConvertParameter();
+    const bool wasLoading = loadingScripts_;
+    loadingScripts_ = true;
     SquirrelErrorHandling([&] {
         vm_->DoFile(folder + SquirrelVMBase::BaseScriptName, false);
         vm_->InitializeForMainstay();
@@ -351,6 +363,23 @@ void ConverterDialog::LoadScripts()
             vm_->DoFile(parameter.script_file_path, false);
         }
     });
+    loadingScripts_ = wasLoading;
+}
+
+// A hook that was stopped or nested too deeply took its machine down: the next hook runs in a
+// machine built and loaded as at the start, told of the chart and the output path decided so far.
+void ConverterDialog::RebuildScriptMachine()
+{
+    loadingScripts_ = true;
+    BuildScriptMachine();
+    LoadScripts();
+    if (converter_.GetBmsData()) {
+        SquirrelErrorHandling([this] { vm_->SetBmsDataToConverterObject(converter_); });
+    }
+    if (!converter_.GetOutputFilePath().empty()) {
+        SquirrelErrorHandling([this] { vm_->SetOutputFilePathToConverterObject(converter_); });
+    }
+    loadingScripts_ = false;
 }
 
 void ConverterDialog::ThreadInitializeAndStart()

@@ -124,6 +124,7 @@ private:
     void OpenLogFile();
     void BuildScriptMachine();
     void LoadScripts();
+    void RebuildScriptMachine();
     void ThreadInitializeAndStart();
 
     // Handlers on the dialog's thread.
@@ -171,7 +172,11 @@ private:
     std::optional<std::string> CallDecideCallback(const Mainstay::SquirrelVM::TagName& tag, Arguments&&... arguments);
 
     Core::Converter converter_;
+    // Replaced on the worker after a hook took its machine down; the abort reaches it under
+    // abortLock_.
     std::unique_ptr<Mainstay::SquirrelVM> vm_;
+    // The scripts are being loaded: a machine that their run takes down is not built again.
+    bool loadingScripts_ = false;
     std::unique_ptr<VyFunctionThread> worker_;
     std::unique_ptr<VyFileWriter> logWriter_;
     bool closeWhenFinished_;

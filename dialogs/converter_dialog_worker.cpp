@@ -86,9 +86,20 @@ void ConverterDialog::OpenLogFile()
 
 bool ConverterDialog::SquirrelErrorHandling(const std::function<void()>& call)
 {
+    // A machine that a run took down runs nothing more.
+    if (vm_ && vm_->IsBroken()) {
+        return false;
+    }
     try {
         call();
         return true;
+    } catch (const VySquirrel::StoppedException&) {
+        // The user's abort stopped the hook: the conversion ends as aborted and says so itself,
+        // and its last hooks run in a new machine.
+        if (!loadingScripts_) {
+            RebuildScriptMachine();
+        }
+        return false;
     } catch (const VySquirrel::Exception& failure) {
         std::string text = Text::MBErrorScriptMessage.GetString();
         const std::string message = failure.GetMessage();
@@ -98,6 +109,9 @@ bool ConverterDialog::SquirrelErrorHandling(const std::function<void()>& call)
         text += "\r\n";
         LogLine(text);
         ShowErrorBox(text, Text::MBErrorScriptCaption.GetString());
+        if (vm_ && vm_->IsBroken() && !loadingScripts_) {
+            RebuildScriptMachine();
+        }
         return false;
     }
 }

@@ -14,6 +14,7 @@
 #include "common_script/icon_list.h"
 #include "core/convert_parameter.h"
 #include "dialogs/converter_dialog.h"
+#include "vyl/vy_squirrel_call_guard.h"
 #include "vyl/vy_thread.h"
 #include "vyl/vy_file.h"
 #include "vyl/vy_string.h"
@@ -575,6 +576,99 @@ TEST_F(ConverterDialogTest, TheUsersAbortEndsTheStageRedAndTheDialogClosesByItse
         EXPECT_FALSE(VyTest::FileExists(PathOf("demo.wav")));
         EXPECT_FALSE(outcome.dialog->Abort());
     }
+}
+
+// A hook that never returns is stopped by the user's abort at its next line, whatever it catches;
+// the conversion then ends as aborted with the usual box and its abort hook, and no script error
+// is reported. Before, the abort, a second one and every close did nothing.
+TEST_F(ConverterDialogTest, TheUsersAbortStopsAHookThatNeverReturns)
+{
+    struct Case {
+        const char* name;
+        const char* hook;
+        const char* loop;
+        ConverterDialog::Stage stage;
+    };
+    const std::vector<Case> cases = {
+        {"deciding a key sound's path", "decide_audio_file_path", "while (true) {\n        i++;\n    }",
+         ConverterDialog::KeySoundStage},
+        {"deciding the output path", "decide_output_file_path",
+         "while (true) {\n        try { i++; } catch (e) {}\n    }", ConverterDialog::ParseStage},
+        {"before mixing, calling a function", "before_mixin_waves", "while (true) { tick(); }",
+         ConverterDialog::MixStage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        parameter.input_file_path = CopyDemo();
+        UseScript(std::string("function tick() {}\n") + "Main.callback_table." + c.hook +
+                  " = function(converter, ...) {\n"
+                  "    print(\"spinning\\n\");\n"
+                  "    local i = 0;\n"
+                  "    " + c.loop + "\n"
+                  "    print(\"after the loop\\n\");\n"
+                  "};\n"
+                  "Main.callback_table.aborted = function(converter, user) { print(\"aborted hook\\n\"); };\n");
+        std::optional<std::string> box;
+        Snapshot aborted;
+        Outcome outcome = Convert(true, [&](User& user) {
+            ASSERT_TRUE(user.WaitForKind(c.stage, ConverterDialog::Running));
+            ASSERT_TRUE(WaitUntil([&] { return user.Dialog().GetLogWindow().GetText().find("spinning") !=
+                                               std::string::npos; },
+                                  20000));
+            ::Sleep(300);
+            user.Press(ConverterDialog::AbortButtonId);
+            ASSERT_TRUE(user.WaitForBox(Text::MBErrorAbortCaption.GetString(), 10000)) << "the hook was not stopped";
+            aborted = user.Take();
+            box = user.AnswerBox(Text::MBErrorAbortCaption.GetString());
+            WaitUntil([&] { return !user.IsOpen(); }, 10000);
+        });
+        EXPECT_EQ(outcome.shown, ConverterDialog::UserAborted);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(box->find(Text::MBErrorAbortMessage.GetString()), 0u) << *box;
+        ExpectNoBoxLeft(outcome);
+        EXPECT_EQ(aborted.kinds[c.stage], ConverterDialog::Aborted);
+        EXPECT_EQ(aborted.status, Text::ReportResultAbort.GetString());
+        const std::string log = outcome.dialog->GetLogText();
+        EXPECT_EQ(log.find("after the loop"), std::string::npos) << log;
+        // The abort's own hook runs, in a machine built anew.
+        EXPECT_NE(log.find("aborted hook"), std::string::npos) << log;
+        EXPECT_EQ(log.find(Text::MBErrorScriptMessage.GetString()), std::string::npos) << log;
+        EXPECT_FALSE(VyTest::FileExists(PathOf("demo.wav")));
+    }
+}
+
+// Calls nested too deeply in a hook end that hook's run with one script error, whatever the
+// script catches, and the hooks after it run in a machine built anew: the conversion writes its
+// output. Before, the error skipped the script's catches or the rest of the hook without a word.
+TEST_F(ConverterDialogTest, AHookNestedTooDeeplyEndsWithOneScriptErrorAndTheNextHooksRun)
+{
+    parameter.input_file_path = CopyDemo();
+    UseScript("function down(n) { try { return 1 + down(n + 1); } catch (e) { return -1; } }\n"
+              "Main.callback_table.before_read_audio_files = function(converter) {\n"
+              "    try {\n"
+              "        down(0);\n"
+              "        print(\"no error\\n\");\n"
+              "    } catch (e) {\n"
+              "        print(\"caught\\n\");\n"
+              "    }\n"
+              "    print(\"after\\n\");\n"
+              "};\n");
+    std::vector<std::string> boxes;
+    Outcome outcome = Convert(true, [&](User& user) {
+        boxes = user.AnswerEveryBox(Text::MBErrorScriptCaption.GetString(), 5000);
+        ASSERT_TRUE(user.WaitFinished());
+    });
+    ExpectNoBoxLeft(outcome);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(VySquirrel::CallDepthExceededMessage), std::string::npos) << boxes[0];
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    const std::string log = outcome.dialog->GetLogText();
+    for (const char* never : {"no error", "caught", "after"}) {
+        EXPECT_EQ(log.find(never), std::string::npos) << never << " in " << log;
+    }
+    const std::string written = ReadFile(PathOf("demo.wav"));
+    EXPECT_EQ(written, ConvertAsTheTool(parameter, PathOf("tool.wav")));
 }
 
 // Every hook, the sample scripts' own included, notes its name and its number and file-name
