@@ -195,7 +195,12 @@ void MainFrame::RegisterHandlers()
             if (!IsEnabled()) {
                 return WMResult::Handled(0);
             }
-            // The task uses what closing frees; it ends first.
+            // The task uses what closing frees; it ends first. A script of it that never returns
+            // would hold the close for ever: the task's scripts end at their next line, those it
+            // has yet to call before they begin.
+            if (IsTaskRunning() && vm_) {
+                vm_->RequestStop(true);
+            }
             WaitForTaskThread();
             WINDOWPLACEMENT placement{};
             placement.length = sizeof(placement);

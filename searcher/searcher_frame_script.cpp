@@ -107,9 +107,15 @@ bool MainFrame::LoadSquirrelScripts()
 
 bool MainFrame::SquirrelErrorHandling(const std::function<void()>& function)
 {
+    // A machine that a stopped run took down runs nothing more; the window is closing.
+    if (vm_ && vm_->IsBroken()) {
+        return false;
+    }
     try {
         function();
         return true;
+    } catch (const VySquirrel::StoppedException&) {
+        return false;
     } catch (const VySquirrel::Exception& e) {
         ReportScriptError(e.GetMessage());
         return false;

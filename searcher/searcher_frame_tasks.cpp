@@ -109,6 +109,8 @@ void MainFrame::ReportTaskFailure()
     std::string text;
     try {
         std::rethrow_exception(failure);
+    } catch (const VySquirrel::StoppedException&) {
+        return;
     } catch (const VySquirrel::Exception& e) {
         ReportScriptError(e.GetMessage());
         return;

@@ -94,25 +94,30 @@ RunGuard* RunGuard::Of(HSQUIRRELVM vm)
     return static_cast<RunGuard*>(sq_getsharedforeignptr(vm));
 }
 
-void RunGuard::RequestStop()
+void RunGuard::RequestStop(bool alsoLaterRuns)
 {
     std::lock_guard<std::mutex> lock(lock_);
-    if (running_) {
+    stopsEveryRun_ = stopsEveryRun_ || alsoLaterRuns;
+    if (running_ || stopsEveryRun_) {
         stopRequested_ = true;
     }
 }
 
-void RunGuard::Begin()
+bool RunGuard::Begin()
 {
     std::lock_guard<std::mutex> lock(lock_);
+    if (stopsEveryRun_) {
+        return false;
+    }
     running_ = true;
+    return true;
 }
 
 void RunGuard::End()
 {
     std::lock_guard<std::mutex> lock(lock_);
     running_ = false;
-    stopRequested_ = false;
+    stopRequested_ = stopsEveryRun_;
 }
 
 void RunGuard::Break()
@@ -137,7 +142,10 @@ SQRESULT RunGuard::Call(HSQUIRRELVM vm, SQInteger parameters, SQBool returnValue
         return sq_call(vm, parameters, returnValue, raiseError);
     }
     const SQInteger depth = CallDepth(vm);
-    Begin();
+    if (!Begin()) {
+        broken_ = true;
+        throw StoppedException();
+    }
     try {
         Entry entry(entries_);
         const SQRESULT result = sq_call(vm, parameters, returnValue, raiseError);

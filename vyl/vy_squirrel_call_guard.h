@@ -40,8 +40,9 @@ public:
     static RunGuard* Of(HSQUIRRELVM vm);
 
     // Any thread: the script that runs now ends at its next line or call; a machine that runs
-    // nothing now is not touched, and its next run goes on as usual.
-    void RequestStop();
+    // nothing now is not touched, and its next run goes on as usual, unless later runs are to
+    // stop as well: then the next one ends before it begins.
+    void RequestStop(bool alsoLaterRuns);
     // The machine's frames were taken down: it runs no script again.
     bool IsBroken() const { return broken_; }
 
@@ -53,7 +54,8 @@ public:
 private:
     friend void RunHook(HSQUIRRELVM, SQInteger, const SQChar*, SQInteger, const SQChar*);
 
-    void Begin();
+    // False when every run is to stop.
+    bool Begin();
     void End();
     [[noreturn]] void Break();
 
@@ -66,6 +68,7 @@ private:
     // running_ and stopRequested_ change together under the lock; the hook only reads the request.
     std::mutex lock_;
     bool running_ = false;
+    bool stopsEveryRun_ = false;
     std::atomic<bool> stopRequested_{false};
 };
 

@@ -163,9 +163,9 @@ void VirtualMachine::RethrowCapturedError()
     }
 }
 
-void VirtualMachine::RequestStop()
+void VirtualMachine::RequestStop(bool alsoLaterRuns)
 {
-    runGuard_->RequestStop();
+    runGuard_->RequestStop(alsoLaterRuns);
 }
 
 bool VirtualMachine::IsBroken() const

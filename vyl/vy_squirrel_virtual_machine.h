@@ -62,8 +62,9 @@ public:
 
     // Any thread: the script that runs in this machine now ends at its next line or call with a
     // StoppedException from the outermost call into the machine; the machine then runs no
-    // script again. A machine that runs nothing now is not touched.
-    void RequestStop();
+    // script again. A machine that runs nothing now is not touched, unless later runs are to
+    // stop as well: then the next call into it ends so before any script runs.
+    void RequestStop(bool alsoLaterRuns = false);
     // A run was stopped or nested too deeply: the machine refuses every further call, and its
     // stack is left as the run left it.
     bool IsBroken() const;

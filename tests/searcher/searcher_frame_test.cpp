@@ -738,6 +738,47 @@ TEST_F(SearcherFrameTest, ClosingWaitsForTheTaskAndWritesThePlacementAndTheSplit
     EXPECT_EQ(300, frame->GetSplitter().GetSplitterPosition());
 }
 
+// A cell whose script never returns holds its task until the user closes the window: the close
+// stops that script at its next line, the task ends without a script error, and the window goes.
+// Before, the close waited behind "Please wait" for ever.
+TEST_F(SearcherFrameTest, ClosingStopsACellThatNeverReturns)
+{
+    OwnScript("Searcher.column_groups.insert(0, { name = \"Spin\", columns = [{\n"
+              "    name = \"cell\",\n"
+              "    display_cell = function(entry) {\n"
+              "        if (entry.display_name == \"deeper.bms\") {\n"
+              "            local i = 0;\n"
+              "            while (true) {\n"
+              "                try { i++; } catch (e) {}\n"
+              "            }\n"
+              "        }\n"
+              "        return \"shown\";\n"
+              "    },\n"
+              "    compare = function(a, b) { return 0; }\n"
+              "}] });\n");
+    Open(true);
+    EXPECT_EQ("shown", RowsByName()["demo.bms"][1]);
+    frame->SelectFolderInTree(home.PathOf("sub"));
+    ::Sleep(500);
+    ASSERT_TRUE(frame->IsTaskRunning());
+    // Should the stop not come, the test fails instead of waiting for ever.
+    std::atomic<bool> closed{false};
+    VyFunctionThread watchdog([&] {
+        if (!VyTest::WaitUntil([&] { return closed.load(); }, 15000)) {
+            ADD_FAILURE() << "the close did not end the task";
+            frame->GetSquirrelVM()->RequestStop();
+        }
+    });
+    watchdog.Start();
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    closed = true;
+    watchdog.Wait();
+    EXPECT_FALSE(::IsWindow(frame->GetHandle()));
+    EXPECT_FALSE(frame->IsTaskRunning());
+    EXPECT_EQ(std::string::npos,
+              frame->GetOutputDialog().GetText().find(VELKARO::StringTable::Searcher::Main::MBScriptErrorMessage.GetString()));
+}
+
 // Whatever the ini file holds, both panes keep 24 pixels and the bar stays where it can be
 // dragged; closing writes back where the bar is.
 TEST_F(SearcherFrameTest, AStoredSplitterPositionOutOfReachLeavesBothPanesAndIsWrittenBackAsShown)

@@ -240,4 +240,14 @@ TEST(Stop, WithoutARunChangesNothing)
     EXPECT_FALSE(vm->IsBroken());
 }
 
+// A stop of every later run ends the next call before any of its script runs.
+TEST(Stop, OfLaterRunsEndsTheNextCallBeforeItRuns)
+{
+    auto vm = MakeMachine();
+    vm->RequestStop(true);
+    EXPECT_THROW(vm->DoBufferAtRoot("::ran <- true;", false, "later.nut"), StoppedException);
+    EXPECT_FALSE(HasRootSlot(*vm, "ran"));
+    EXPECT_TRUE(vm->IsBroken());
+}
+
 } // namespace
