@@ -338,8 +338,9 @@ TEST_F(SearcherProgramTest, AMissingLibraryOfTheLocaleIsReportedWithAnEmptyName)
 }
 
 // Closes posted while a task runs on the task thread, as another program or the session's end
-// posts them: the first waits for the task and then ends the program, the ones that come during
-// its wait are refused. Before, a second close closed the window under the first one's wait.
+// posts them: the first stops the task's script, waits for the task and then ends the program,
+// the ones that come after it change nothing. Before, a second close closed the window under the
+// first one's wait.
 TEST_F(SearcherProgramTest, ClosesPostedWhileATaskRunsEndTheProgramOnceTheTaskIsDone)
 {
     struct Case {
@@ -389,12 +390,9 @@ TEST_F(SearcherProgramTest, ClosesPostedWhileATaskRunsEndTheProgramOnceTheTaskIs
             ::PostMessageA(confirmation, WM_COMMAND, IDYES, 0);
             ASSERT_TRUE(WaitFor([&] { return !::IsWindow(confirmation); }));
         }
+        // The first close stops the task's slow script and waits for the task; the closes that
+        // follow it change nothing.
         ::PostMessageA(main, WM_CLOSE, 0, 0);
-        // The first close waits for the task in the wait dialog: the task still runs.
-        HWND wait = program.WaitForWindowWhere(
-            [&](HWND window) { return TextOf(window) == Strings::EntryWaitDialog::Title.GetString(); });
-        ASSERT_NE(wait, nullptr);
-        VyScreenshot::SaveWindow(wait, Picture("searcher_program_wait_dialog.png"));
         for (int close = 0; close < 3; ++close) {
             ::PostMessageA(main, WM_CLOSE, 0, 0);
             ::Sleep(200);
