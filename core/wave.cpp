@@ -2,6 +2,7 @@
 #include "common/convert_exception.h"
 #include "common/exception.h"
 #include "common/utility.h"
+#include "core/output_stream.h"
 #include "core/parallel.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_file.h"
@@ -10,7 +11,6 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,12 +20,10 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <optional>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VELKARO {
@@ -678,136 +676,6 @@ void Wave::Clear()
 // ---- writing ----
 
 namespace {
-
-// Writes into a temporary file beside the target, which takes the target's place only once it
-// is complete: a failure (a full disk, an encoder error) leaves the old file, or none, and no
-// cut-off file that claims more than it holds. Any short write, failed flush, failed close or
-// failed move is the file's write error; the temporary file goes on every path.
-class OutputStream {
-public:
-    explicit OutputStream(const std::string& path) : path_(path)
-    {
-        if (IsRegularTarget()) {
-            OpenTemporary();
-        } else {
-            // A device (/dev/null) is written as it is: it cannot be replaced, nor left cut off.
-            const int error = VyFile::OpenStream(&file_, path, "wb");
-            if (error != 0 || file_ == nullptr) {
-                throw AudioFileOpenException(path, error);
-            }
-        }
-    }
-    ~OutputStream()
-    {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-        if (!temporary_.empty()) {
-            std::remove(temporary_.c_str());
-        }
-    }
-    OutputStream(const OutputStream&) = delete;
-    OutputStream& operator=(const OutputStream&) = delete;
-
-    void Write(const void* data, size_t size)
-    {
-        errno = 0;
-        if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-            throw WavFileWriteException(path_, errno != 0 ? errno : EIO);
-        }
-    }
-    // A write that was stopped leaves what was there before: only the temporary file goes. The
-    // path itself is never removed; it may be the user's old file or a device.
-    void Discard()
-    {
-        std::fclose(file_);
-        file_ = nullptr;
-        if (!temporary_.empty()) {
-            std::remove(temporary_.c_str());
-            temporary_.clear();
-        }
-    }
-    // A full disk often shows only when the buffers go out.
-    void Close()
-    {
-        FILE* file = file_;
-        file_ = nullptr;
-        errno = 0;
-        const bool flushed = std::fflush(file) == 0;
-        const int flushError = errno;
-        errno = 0;
-        if (std::fclose(file) != 0 || !flushed) {
-            const int error = flushed ? errno : flushError;
-            throw WavFileWriteException(path_, error != 0 ? error : EIO);
-        }
-        if (temporary_.empty()) {
-            return;
-        }
-        errno = 0;
-        if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            throw WavFileWriteException(path_, errno != 0 ? errno : EIO);
-        }
-        temporary_.clear();
-    }
-
-private:
-    // Whether the target is a file, or none yet, that a complete temporary file may replace.
-    // One that exists must be a file that may be written, as opening it would require.
-    bool IsRegularTarget()
-    {
-        std::optional<std::string> target = VyFile::GetRuntimePath(path_);
-        if (!target) {
-            throw AudioFileOpenException(path_, errno);
-        }
-        target_ = *target;
-        struct stat status;
-        if (::lstat(target_.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-            // A link is written through, as opening it would: the file it names is replaced;
-            // a link to nowhere is opened as it is and fails as it did.
-            std::unique_ptr<char, void (*)(void*)> resolved(::realpath(target_.c_str(), nullptr), std::free);
-            if (!resolved) {
-                return false;
-            }
-            target_ = resolved.get();
-        }
-        if (::stat(target_.c_str(), &status) != 0) {
-            return true;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            // Windows refuses a folder with EACCES.
-            throw AudioFileOpenException(path_, EACCES);
-        }
-        if (!S_ISREG(status.st_mode)) {
-            return false;
-        }
-        if (::access(target_.c_str(), W_OK) != 0) {
-            throw AudioFileOpenException(path_, errno);
-        }
-        return true;
-    }
-
-    void OpenTemporary()
-    {
-        static std::atomic<unsigned> counter{0};
-        const std::string stem = target_ + "." + std::to_string(::getpid()) + ".";
-        for (int attempt = 0;; ++attempt) {
-            const std::string name = stem + std::to_string(counter++) + ".tmp";
-            file_ = std::fopen(name.c_str(), "wbx");
-            if (file_ != nullptr) {
-                temporary_ = name;
-                return;
-            }
-            if (errno != EEXIST || attempt >= 100) {
-                throw AudioFileOpenException(path_, errno == EISDIR ? EACCES : errno);
-            }
-        }
-    }
-
-    const std::string& path_;
-    std::string target_;
-    std::string temporary_;
-    FILE* file_ = nullptr;
-};
 
 void PutUInt32(uint8_t* p, uint32_t v)
 {

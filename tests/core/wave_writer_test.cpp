@@ -4,7 +4,10 @@
 #include "core/wave.h"
 #include "core/wave_maker.h"
 #include "common/error_level.h"
+#include "tests/support/vy_window_probe.h"
+#include "vyl/vy_thread.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -327,6 +331,194 @@ TEST(WaveWriteStop, AStoppedWriteThroughADeviceRemovesNothing)
         }
     }
     EXPECT_EQ(VyTest::NamesIn(folder).size(), devices.size());
+}
+
+// A name that a plain open of the folder takes is written by both writers, whatever room it
+// leaves on the disk: over an old file of that name and with none before.
+void ExpectBothWritersTakeTheName(const std::string& folder, const std::string& name)
+{
+    const Wave wave = Stereo(0, SampleVector(20000, Sample(1 << 28)));
+    const std::string path = folder + (folder[0] == '/' ? "/" : "\\") + name;
+    if (folder[0] == '/') {
+        const int plain = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ASSERT_GE(plain, 0) << "a plain open refuses the name: " << std::strerror(errno);
+        ::close(plain);
+    } else {
+        HANDLE plain = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(plain, INVALID_HANDLE_VALUE) << "a plain open refuses the name: error " << ::GetLastError();
+        ::CloseHandle(plain);
+    }
+    for (bool ogg : {false, true}) {
+        for (bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(ogg ? "Ogg" : "WAV") + (existing ? ", over an old file" : ", new"));
+            if (!existing) {
+                ASSERT_EQ(::unlink(VyFile::GetRuntimePath(path)->c_str()), 0);
+            }
+            try {
+                EXPECT_TRUE(ogg ? wave.WriteToFileAsOgg(path, 0.1f) : wave.WriteToFile(path));
+            } catch (const AudioFileOpenException& e) {
+                ADD_FAILURE() << e.GetMessage();
+            }
+            if (ogg) {
+                EXPECT_EQ(WaveMaker(false).MakeFromOggFile(path)->GetLength(), wave.GetLength());
+            } else {
+                EXPECT_EQ(ReadBytes(path).size(), 44u + 4u * wave.GetLength());
+            }
+            EXPECT_EQ(VyTest::NamesIn(folder).size(), 1u);
+        }
+    }
+}
+
+// Names of 254 and 255 bytes on the disk, the most a name can have: a Unix path of 255 letters,
+// and 125 letters e of code page 1252 (two bytes each on the disk, one in the program).
+TEST(WaveWriteToFile, ANameOfTheLongestLengthIsWritten)
+{
+    ASSERT_EQ(::GetACP(), 1252u) << "the letters below are those of code page 1252";
+    const std::string folder = VyTest::MakeTempDirectory("long-name");
+    ExpectBothWritersTakeTheName(*VyFile::GetRuntimePath(folder), std::string(251, 'a') + ".wav");
+    ExpectBothWritersTakeTheName(VyTest::MakeTempDirectory("long-name-1252"), std::string(125, '\xe9') + ".wav");
+}
+
+// Run by ctest under the Japanese user locale: 81 kana a (two bytes each in the program, three on
+// the disk), 247 bytes on the disk.
+TEST(WaveWriteJapaneseLocale, ALongShiftJisNameIsWritten)
+{
+    if (::GetACP() != 932) {
+        GTEST_SKIP() << "needs the Japanese user locale";
+    }
+    std::string name;
+    for (int i = 0; i < 81; ++i) {
+        name += "\x82\xa0";
+    }
+    ExpectBothWritersTakeTheName(VyTest::MakeTempDirectory("long-name-932"), name + ".wav");
+}
+
+// Two writers of one target at once each write a file of their own: neither takes the other's
+// for a leftover, both complete, and the target is one of the two whole files.
+TEST(WaveWriteToFile, TwoWritesOfOneTargetAtOnceBothComplete)
+{
+    const std::string folder = VyTest::MakeTempDirectory("two-writers");
+    const std::string path = folder + "\\out.wav";
+    const Wave first = Stereo(0, SampleVector(100000, Sample(1 << 28)));
+    const Wave second = Stereo(0, SampleVector(50000, Sample(-(1 << 28))));
+    for (bool ogg : {false, true}) {
+        SCOPED_TRACE(ogg ? "the second in Ogg" : "both WAV");
+        std::atomic<int> stage{0};
+        // The first write waits at its second block until the second write has ended.
+        const Wave::StopRequest holdAtTheSecondBlock = [&, asked = 0]() mutable {
+            if (++asked == 2) {
+                stage = 1;
+                while (stage.load() != 2) {
+                    ::Sleep(1);
+                }
+            }
+            return false;
+        };
+        bool firstWritten = false;
+        VyFunctionThread writer([&] { firstWritten = first.WriteToFile(path, holdAtTheSecondBlock); });
+        writer.Start();
+        ASSERT_TRUE(VyTest::WaitUntil([&] { return stage.load() == 1; }, 10000));
+        EXPECT_TRUE(ogg ? second.WriteToFileAsOgg(path, 0.1f) : second.WriteToFile(path));
+        if (ogg) {
+            EXPECT_EQ(WaveMaker(false).MakeFromOggFile(path)->GetLength(), second.GetLength());
+        } else {
+            EXPECT_EQ(ReadBytes(path).size(), 44u + 4u * second.GetLength());
+        }
+        stage = 2;
+        writer.Wait();
+        EXPECT_TRUE(firstWritten);
+        EXPECT_EQ(ReadBytes(path).size(), 44u + 4u * first.GetLength());
+        EXPECT_EQ(VyTest::NamesIn(folder), std::vector<std::string>{"out.wav"});
+    }
+}
+
+// A replaced file keeps its mode, read-only and private ones too; a new one gets the mode a plain
+// open gives it.
+TEST(WaveWriteToFile, AReplacedFileKeepsItsMode)
+{
+    const std::string folder = VyTest::MakeTempDirectory("modes");
+    const std::string unixFolder = *VyFile::GetRuntimePath(folder);
+    const Wave wave = Stereo(0, SampleVector(1000, Sample(1 << 28)));
+    auto modeOf = [](const std::string& unixPath) {
+        struct stat status;
+        return ::stat(unixPath.c_str(), &status) == 0 ? status.st_mode & 07777 : ~0u;
+    };
+    const int plain = ::open((unixFolder + "/plain").c_str(), O_WRONLY | O_CREAT, 0666);
+    ASSERT_GE(plain, 0);
+    ::close(plain);
+    const mode_t newMode = modeOf(unixFolder + "/plain");
+    for (bool ogg : {false, true}) {
+        for (const mode_t mode : {0444u, 0600u, 0640u, 0755u}) {
+            SCOPED_TRACE(std::string(ogg ? "Ogg, mode " : "WAV, mode ") + std::to_string(mode));
+            const std::string name = std::string("out-") + (ogg ? "ogg-" : "wav-") + std::to_string(mode);
+            VyTest::WriteBytes(folder + "\\" + name, "old");
+            ASSERT_EQ(::chmod((unixFolder + "/" + name).c_str(), mode), 0);
+            if (::access((unixFolder + "/" + name).c_str(), W_OK) != 0) {
+                // Only the owner who may write anyway replaces a read-only file.
+                continue;
+            }
+            EXPECT_TRUE(ogg ? wave.WriteToFileAsOgg(folder + "\\" + name, 0.1f) : wave.WriteToFile(folder + "\\" + name));
+            EXPECT_NE(VyTest::ReadBytes(folder + "\\" + name), "old");
+            EXPECT_EQ(modeOf(unixFolder + "/" + name), mode);
+        }
+        const std::string fresh = std::string("new-") + (ogg ? "ogg" : "wav");
+        EXPECT_TRUE(ogg ? wave.WriteToFileAsOgg(folder + "\\" + fresh, 0.1f) : wave.WriteToFile(folder + "\\" + fresh));
+        EXPECT_EQ(modeOf(unixFolder + "/" + fresh), newMode);
+    }
+}
+
+// An output that is neither a file nor a character device is refused at once with EINVAL, as a
+// chart is: a FIFO (that nobody reads, or read through a link) would hold the writer until someone
+// reads it. The FIFO stays.
+TEST(WaveWriteToFile, AFifoIsRefusedAtOnce)
+{
+    const std::string folder = VyTest::MakeTempDirectory("fifo");
+    const std::string unixFolder = *VyFile::GetRuntimePath(folder);
+    ASSERT_EQ(::mkfifo((unixFolder + "/out.wav").c_str(), 0666), 0);
+    ASSERT_EQ(::symlink("out.wav", (unixFolder + "/link.wav").c_str()), 0);
+    const Wave wave = Stereo(0, SampleVector(1000, Sample(1 << 28)));
+    for (const std::string name : {"out.wav", "link.wav"}) {
+        for (bool ogg : {false, true}) {
+            SCOPED_TRACE(name + (ogg ? ", Ogg" : ", WAV"));
+            const std::string path = folder + "\\" + name;
+            // A writer that waits is let go by a reader, so that the test ends either way.
+            std::atomic<bool> done{false};
+            VyFunctionThread reader([&] {
+                for (int waited = 0; waited < 5000 && !done.load(); waited += 10) {
+                    ::Sleep(10);
+                }
+                if (!done.load()) {
+                    const int fifo = ::open((unixFolder + "/out.wav").c_str(), O_RDONLY | O_NONBLOCK);
+                    char buffer[65536];
+                    for (int round = 0; round < 500 && !done.load(); ++round) {
+                        while (::read(fifo, buffer, sizeof buffer) > 0) {
+                        }
+                        ::Sleep(10);
+                    }
+                    ::close(fifo);
+                }
+            });
+            reader.Start();
+            const DWORD start = ::GetTickCount();
+            try {
+                if (ogg) {
+                    wave.WriteToFileAsOgg(path, 0.1f);
+                } else {
+                    wave.WriteToFile(path);
+                }
+                ADD_FAILURE() << "written";
+            } catch (const AudioFileOpenException& e) {
+                EXPECT_EQ(e.GetFilePath(), path);
+                EXPECT_EQ(e.GetErrorNumber(), EINVAL);
+            }
+            done = true;
+            EXPECT_LT(::GetTickCount() - start, 4000u) << "the writer waited for a reader";
+            reader.Wait();
+            struct stat status;
+            ASSERT_EQ(::stat((unixFolder + "/out.wav").c_str(), &status), 0);
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        }
+    }
 }
 
 TEST(WaveWriteToFile, ACompleteWriteReplacesTheOldFile)

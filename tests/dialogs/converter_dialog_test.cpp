@@ -1444,6 +1444,42 @@ TEST_F(ConverterDialogTest, AnOutputThatIsTheChartIsRefusedAndTheChartStays)
     EXPECT_EQ(ReadFile(chart), before);
 }
 
+// An output that is a FIFO is refused at once: the conversion ends aborted with the open error
+// instead of waiting at the writing for a reader, where no abort or close reaches it.
+TEST_F(ConverterDialogTest, AFifoAsTheOutputIsRefusedAtOnce)
+{
+    parameter.input_file_path = CopyDemo();
+    const std::string output = PathOf("out.wav");
+    const std::string unixOutput = *VyFile::GetRuntimePath(output);
+    ASSERT_EQ(::mkfifo(unixOutput.c_str(), 0666), 0);
+    UseScript("Main.callback_table.decide_output_file_path = function(converter) { return @\"" + output + "\"; };\n");
+    std::optional<std::string> box;
+    Outcome outcome = Convert(true, [&](User& user) {
+        box = user.AnswerBox(Text::MBErrorAbortCaption.GetString(), IDOK, 30000);
+        if (!box) {
+            // The writer waits for a reader: one comes, so that the test can end.
+            const int fifo = ::open(unixOutput.c_str(), O_RDONLY | O_NONBLOCK);
+            char buffer[65536];
+            while (user.IsOpen() && user.Dialog().IsConverting()) {
+                while (::read(fifo, buffer, sizeof buffer) > 0) {
+                }
+                ::Sleep(10);
+            }
+            ::close(fifo);
+        }
+        WaitUntil([&] { return !user.IsOpen(); }, 10000);
+    });
+    ExpectNoBoxLeft(outcome);
+    ASSERT_TRUE(box.has_value()) << "the conversion waited at the FIFO";
+    EXPECT_EQ(*box, Text::MBErrorAbortMessage.GetString() + "\n\n" +
+                        VELKARO::Utility::Format(VELKARO::StringTable::Message::OutputFileAccessError.GetString(),
+                                                 output, VyUtility::GetErrnoMessage(EINVAL)));
+    EXPECT_EQ(outcome.shown, ConverterDialog::ResultAborted);
+    struct stat status;
+    ASSERT_EQ(::stat(unixOutput.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
 // The size of a file of the folder that is not among the names given; nothing while there is none.
 std::optional<long long> SizeOfANewFile(const std::string& folder, const std::vector<std::string>& known)
 {
