@@ -48,10 +48,15 @@ ProgramIconSet::ProgramIconSet(int firstId, int count) : firstId_(firstId), coun
 // The icons and bitmaps go at process exit, the system image list never.
 ProgramIconSet::~ProgramIconSet() = default;
 
-// Filled on the GUI thread before any other thread exists, read-only afterwards.
+// Filled on the GUI thread before any other thread exists, read-only afterwards. A second run
+// takes the image list afresh and appends its icons and bitmaps to those of the first.
 void ProgramIconSet::Initialize()
 {
     auto icons = std::make_unique<Icons>();
+    if (icons_) {
+        icons->icons = icons_->icons;
+        icons->bitmaps = icons_->bitmaps;
+    }
     const std::vector<HIMAGELIST> others = OtherShellListsInStep(icons->imageList.GetImageCount());
     for (int n = 0; n < count_; ++n) {
         VyIcon icon = VyIcon::LoadById(firstId_ + n);
@@ -90,6 +95,11 @@ const VyIcon& ProgramIconSet::GetIcon(int n) const
 const VyBmpImage& ProgramIconSet::GetBitmap(int n) const
 {
     return Get().bitmaps.at(n);
+}
+
+int ProgramIconSet::GetIconCount() const
+{
+    return static_cast<int>(Get().icons.size());
 }
 
 const VySystemImageList& ProgramIconSet::GetImageList() const

@@ -20,16 +20,20 @@ public:
     ProgramIconSet& operator=(const ProgramIconSet&) = delete;
     ~ProgramIconSet();
 
-    // A second call replaces the set. Raises the window library's exception when an icon
-    // cannot be loaded or converted.
+    // A second call takes the image list afresh and appends the icons and bitmaps once more;
+    // a failing call leaves the set as it was. Raises the window library's exception when an
+    // icon cannot be loaded or converted.
     void Initialize();
     bool IsInitialized() const { return icons_ != nullptr; }
 
-    // Icon n is resource first + n. Raises VyInvalidOperationException before Initialize and
-    // std::out_of_range for an n outside the set.
+    // Icon n is resource first + n in the image list; the icons and bitmaps of a later call
+    // follow those of the earlier ones (n + count for a second call). Raises
+    // VyInvalidOperationException before Initialize and std::out_of_range for an n outside them.
     int GetImageIndex(int n) const;
     const VyIcon& GetIcon(int n) const;
     const VyBmpImage& GetBitmap(int n) const;
+    // The icons (and bitmaps) held: count for each call.
+    int GetIconCount() const;
     const VySystemImageList& GetImageList() const;
 
 private:
@@ -48,16 +52,19 @@ public:
     static constexpr int FirstIconId = First;
     static constexpr int IconCount = Count;
 
-    // Called once by the main function before any window exists; a second call replaces the
-    // list. Raises the window library's exception when an icon cannot be loaded or converted.
+    // Called once by the main function before any window exists; a second call takes the image
+    // list afresh and appends the icons and bitmaps once more. Raises the window library's
+    // exception when an icon cannot be loaded or converted.
     static void InitializeIcons() { Set().Initialize(); }
     static bool IsInitialized() { return Set().IsInitialized(); }
 
-    // Icon n is resource First + n. Raises VyInvalidOperationException before InitializeIcons
-    // and std::out_of_range for an n outside 0 to Count - 1.
+    // Icon n is resource First + n; the image index only for n from 0 to Count - 1, the icons
+    // and bitmaps of a second call at n + Count. Raises VyInvalidOperationException before
+    // InitializeIcons and std::out_of_range for an n outside them.
     static int GetImageIndex(int n) { return Set().GetImageIndex(n); }
     static const VyIcon& GetIcon(int n) { return Set().GetIcon(n); }
     static const VyBmpImage& GetBitmap(int n) { return Set().GetBitmap(n); }
+    static int GetIconCount() { return Set().GetIconCount(); }
     static const VySystemImageList& GetImageList() { return Set().GetImageList(); }
 
 private:

@@ -12,12 +12,9 @@ using VELKARO::ApplicationIconList;
 
 namespace {
 
-TEST(ApplicationIconList, ProgramIconsFollowTheSystemImagesInResourceOrder)
+TEST(ApplicationIconList, ProgramIconsFollowTheSystemImagesInResourceOrderAndASecondRunAppendsThemAgain)
 {
-    const int before = VySystemImageList().GetImageCount();
-    ApplicationIconList::InitializeIcons();
-    ASSERT_TRUE(ApplicationIconList::IsInitialized());
-    VyTest::ExpectIconsInResourceOrder<ApplicationIconList>(before);
+    VyTest::ExpectTwoRunsInResourceOrder<ApplicationIconList>();
 }
 
 TEST(ApplicationIconList, ImagesInTheListShowTheProgramIcons)

@@ -13,17 +13,9 @@ using VELKARO::Searcher::IconList;
 
 namespace {
 
-TEST(SearcherIconList, IconsFollowTheSystemImagesInResourceOrder)
+TEST(SearcherIconList, IconsFollowTheSystemImagesInResourceOrderAndASecondRunAppendsThemAgain)
 {
-    const int before = VySystemImageList().GetImageCount();
-    IconList::InitializeIcons();
-    ASSERT_TRUE(IconList::IsInitialized());
-    VyTest::ExpectIconsInResourceOrder<IconList>(before);
-
-    // A second run replaces the list: the new images come after the ones of the first run.
-    IconList::InitializeIcons();
-    EXPECT_EQ(IconList::GetImageIndex(0), before + IconList::IconCount);
-    EXPECT_EQ(IconList::GetImageList().GetImageCount(), before + 2 * IconList::IconCount);
+    VyTest::ExpectTwoRunsInResourceOrder<IconList>();
 }
 
 // The shell gives one index for all its lists: what the program adds to the small list must not

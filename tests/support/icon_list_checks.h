@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vy_gtest.h"
+#include "vyl/vy_image_list.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -14,20 +15,39 @@
 
 namespace VyTest {
 
-// Icon n is resource 1000 + n, appended after the before images the system list already had.
+// After a run of the icon step: icon n is resource 1000 + n, appended after the before images
+// the system list already had, and its icon and bitmap follow the earlier ones that the
+// program's earlier runs left (none for the first run).
 template <typename List>
-void ExpectIconsInResourceOrder(int before)
+void ExpectIconsInResourceOrder(int before, int earlier = 0)
 {
     for (int n = 0; n < List::IconCount; ++n) {
         EXPECT_EQ(List::GetImageIndex(n), before + n);
-        EXPECT_EQ(List::GetIcon(n).GetHandle(), ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1000 + n)));
-        EXPECT_EQ(List::GetBitmap(n).GetWidth(), ::GetSystemMetrics(SM_CXSMICON));
-        EXPECT_EQ(List::GetBitmap(n).GetHeight(), ::GetSystemMetrics(SM_CYSMICON));
+        EXPECT_EQ(List::GetIcon(earlier + n).GetHandle(),
+                  ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1000 + n)));
+        EXPECT_EQ(List::GetBitmap(earlier + n).GetWidth(), ::GetSystemMetrics(SM_CXSMICON));
+        EXPECT_EQ(List::GetBitmap(earlier + n).GetHeight(), ::GetSystemMetrics(SM_CYSMICON));
     }
+    EXPECT_EQ(List::GetIconCount(), earlier + List::IconCount);
     EXPECT_EQ(List::GetImageList().GetImageCount(), before + List::IconCount);
-    EXPECT_THROW(List::GetIcon(List::IconCount), std::out_of_range);
+    EXPECT_THROW(List::GetIcon(earlier + List::IconCount), std::out_of_range);
+    EXPECT_THROW(List::GetBitmap(earlier + List::IconCount), std::out_of_range);
     EXPECT_THROW(List::GetImageIndex(-1), std::out_of_range);
     EXPECT_THROW(List::GetImageIndex(List::IconCount), std::out_of_range);
+}
+
+// The step run twice: the second takes the system list afresh, its images after those of the
+// first, and appends as many icons and bitmaps again (twice the count after two runs).
+template <typename List>
+void ExpectTwoRunsInResourceOrder()
+{
+    const int earlier = List::IsInitialized() ? List::GetIconCount() : 0;
+    const int before = VySystemImageList().GetImageCount();
+    List::InitializeIcons();
+    ASSERT_TRUE(List::IsInitialized());
+    ExpectIconsInResourceOrder<List>(before, earlier);
+    List::InitializeIcons();
+    ExpectIconsInResourceOrder<List>(before + List::IconCount, earlier + List::IconCount);
 }
 
 // The image drawn into a white bitmap of the given size, its pixels row by row.
