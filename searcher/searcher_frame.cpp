@@ -220,15 +220,10 @@ void MainFrame::RegisterCommands()
         });
     };
     command(Command::Close, [this](int) { SendMessage(WM_CLOSE, 0, 0); });
-    // The export reads the list, which a task may be filling.
-    command(Command::ExportCsv, [this](int) {
-        WaitForTaskThread();
-        ExportCsvToFile(*this, list_);
-    });
-    command(Command::ExportTsv, [this](int) {
-        WaitForTaskThread();
-        CopyTsvToClipboard(*this, list_);
-    });
+    // The exports read only the list's texts, on this thread, between the task's changes to it:
+    // during a task they show what the list holds at that moment.
+    command(Command::ExportCsv, [this](int) { ExportCsvToFile(*this, list_); });
+    command(Command::ExportTsv, [this](int) { CopyTsvToClipboard(*this, list_); });
     command(Command::Home, [this](int) {
         WaitForTaskThread();
         if (ConfirmSearchResultDestruction()) {

@@ -907,6 +907,106 @@ TEST_F(SearcherFrameTest, TheExportCommandCopiesTheListAsShown)
     EXPECT_EQ("\"File\"\t\"Title\"\t\"Artist\"\t\"Level\"\r\n\"deeper.bms\"\t\"Demo Alpha\"\t\"else\"\t\"3\"\r\n", copied);
 }
 
+// A search method that holds the search at the file gate.bms until the release file exists.
+std::string GatedSearch(const std::string& release)
+{
+    std::string quoted;
+    for (char c : release) {
+        quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return R"(
+Searcher.search_methods.append({
+    name = "Gated",
+    search = function(entry) {
+        if (Path.basename(entry.path) == "gate.bms") {
+            while (!Path.file_exist(")" + quoted + R"(")) {}
+        }
+        return true;
+    },
+    by_each_directory = function(directory, candidates) {}
+});
+)";
+}
+
+// The exports read the list as it stands: during a task they do not wait for it, and they show
+// the rows that the list holds at that moment.
+TEST_F(SearcherFrameTest, TheExportsDoNotWaitForARunningTaskAndShowTheListAsItStands)
+{
+    home.Folder("gated");
+    home.File("gated\\gate.bms", Chart("Demo Gate", "x", 1));
+    const std::string release = app.PathOf("release");
+    OwnScript(GatedSearch(release));
+    Open(true);
+    const std::string csv = app.PathOf("list.csv");
+    struct Case {
+        const char* name;
+        int command;
+    };
+    const Case cases[] = {
+        {"clipboard", VELKARO::Searcher::Command::ExportTsv},
+        {"CSV file", VELKARO::Searcher::Command::ExportCsv},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileA(release.c_str());
+        Search(1);
+        // The search shows what it found before the gate and stays there.
+        for (int i = 0; i < 30; ++i) {
+            VyForm::PumpMessages();
+            ::Sleep(50);
+        }
+        ASSERT_TRUE(frame->IsTaskRunning());
+        const bool toFile = c.command == VELKARO::Searcher::Command::ExportCsv;
+        const std::string separator = toFile ? "," : "\t";
+        std::string shown;
+        VELKARO::Searcher::MainList& list = frame->GetList();
+        for (int column = 0; column < list.GetColumnCount(); ++column) {
+            shown += (column ? separator : "") + "\"" + list.GetColumn(column).GetText() + "\"";
+        }
+        shown += "\r\n";
+        const auto rows = Rows();
+        EXPECT_FALSE(rows.empty());
+        for (const auto& row : rows) {
+            for (size_t column = 0; column < row.size(); ++column) {
+                shown += (column ? separator : "") + "\"" + row[column] + "\"";
+            }
+            shown += "\r\n";
+        }
+        // Names the file for the CSV export, and opens the gate once the command is over, or
+        // after five seconds: an export that waited for the search would otherwise wait for good.
+        std::atomic<bool> returned{false};
+        const DWORD thread = ::GetCurrentThreadId();
+        VyFunctionThread driver([&] {
+            bool named = !toFile;
+            bool open = false;
+            for (int i = 0; i < 1500 && !(returned && open); ++i) {
+                HWND dialog = named ? nullptr : VyTest::FindThreadWindow(thread, [](HWND window) {
+                    return VyTest::IsVisibleDialog(window) && ::GetDlgItem(window, 0x47c);
+                });
+                if (dialog) {
+                    ::SendMessageA(::GetDlgItem(dialog, 0x47c), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(csv.c_str()));
+                    ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+                    named = true;
+                }
+                if (!open && (returned || i >= 250)) {
+                    SearcherTest::TempTree::Touch(release);
+                    open = true;
+                }
+                ::Sleep(20);
+            }
+        });
+        driver.Start();
+        Command(c.command);
+        const bool running = frame->IsTaskRunning();
+        returned = true;
+        driver.Wait();
+        EXPECT_TRUE(running);
+        EXPECT_EQ(shown, toFile ? VyTest::ReadBytesIfAny(csv) : VyTest::ReadClipboardText());
+        WaitForTask();
+        EXPECT_GT(Rows().size(), rows.size());
+    }
+}
+
 // Whether the action opened a pop-up menu, which a driver then closes again.
 bool OpensAMenu(const std::function<void()>& action)
 {
