@@ -164,13 +164,20 @@ bool MainSplitter::CreatedInternal()
     RegisterSingleHandler(
         WM_SIZE,
         [this](WPARAM, LPARAM) {
-            if (GetAlongLength() >= GetFirstMinimum() + GetBarWidth() + GetSecondMinimum()) {
+            if (restored_ && GetAlongLength() >= GetFirstMinimum() + GetBarWidth() + GetSecondMinimum()) {
                 SetSplitterPosition(ClampPosition(GetSplitterPosition()));
+                restored_ = false;
             }
             return WMResult::NotHandled();
         },
         true);
     return true;
+}
+
+void MainSplitter::SetRestoredPosition(int position)
+{
+    SetSplitterPosition(position);
+    restored_ = true;
 }
 
 bool MainTree::CreatedInternal()

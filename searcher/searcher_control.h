@@ -93,14 +93,20 @@ private:
     Label searchLabel_;
 };
 
-// The bar between the tree and the list. Whatever position it is given (a stored one may be
-// anything), each layout brings it back to where both panes keep their minimum width: a pane
-// hidden behind the window's edge could never be dragged back. A panel too small for both
-// minimums (a minimised window) leaves the position as it is.
+// The bar between the tree and the list. A restored position may be anything: the first layout
+// with room for both minimums (not that of a minimised window) brings it to where both panes
+// keep their width, as a drag would, since a pane hidden behind the window's edge could never be
+// dragged back. Resizing the window never moves the bar: narrowed and widened again, the window
+// shows the panes as before.
 class MainSplitter : public VyVirticalSplitterPanel {
 public:
     MainSplitter() : VyVirticalSplitterPanel(4, 24, 24) {}
     bool CreatedInternal() override;
+    // The position read from the settings; the next layout with room limits it.
+    void SetRestoredPosition(int position);
+
+private:
+    bool restored_ = false;
 };
 
 // Every item the tree was given stays alive as long as the tree: its items point at them.

@@ -134,13 +134,14 @@ void MainFrame::SaveSettings()
 
 void MainFrame::RestorePlacement()
 {
-    splitter_.SetSplitterPosition(LoadSplitterPosition());
-    splitter_.SendMessage(WM_SIZE, 0, 0);
+    // The position is limited in the window's restored size: the placement first, then a layout.
+    splitter_.SetRestoredPosition(LoadSplitterPosition());
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     if (LoadSearcherPlacement(placement) && IsUsablePlacement(placement)) {
         SetWindowPlacement(placement);
     }
+    splitter_.SendMessage(WM_SIZE, 0, 0);
 }
 
 void MainFrame::ApplyAutoDisplayCellsButton()

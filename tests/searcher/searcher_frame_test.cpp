@@ -11,6 +11,7 @@
 #include "common/string_table.h"
 #include "searcher/searcher_frame.h"
 #include "searcher/searcher_icon_list.h"
+#include "searcher/searcher_settings.h"
 #include "vyl/vy_ini_file.h"
 #include "vyl/vy_path.h"
 #include "vyl/vy_thread.h"
@@ -779,9 +780,10 @@ TEST_F(SearcherFrameTest, ClosingStopsACellThatNeverReturns)
               frame->GetOutputDialog().GetText().find(VELKARO::StringTable::Searcher::Main::MBScriptErrorMessage.GetString()));
 }
 
-// Whatever the ini file holds, both panes keep 24 pixels and the bar stays where it can be
-// dragged; closing writes back where the bar is.
-TEST_F(SearcherFrameTest, AStoredSplitterPositionOutOfReachLeavesBothPanesAndIsWrittenBackAsShown)
+// Whatever the ini file holds, the restored window shows both panes with 24 pixels at least and
+// the bar where it can be dragged. Resizing the window never moves the bar: narrowed and widened
+// again, the window shows the panes as before, and closing writes that position back.
+TEST_F(SearcherFrameTest, AStoredSplitterPositionOutOfReachIsBroughtBackOnceAndResizingLeavesTheBar)
 {
     struct Case {
         const char* stored;
@@ -793,24 +795,33 @@ TEST_F(SearcherFrameTest, AStoredSplitterPositionOutOfReachLeavesBothPanesAndIsW
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         VyIniFile(app.PathOf("searcher.ini"), 0x10000).GetSection("VELKAROSeacher").SetString("SplitterPosition", c.stored);
+        // The size the window is restored to, as the test opens it.
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        placement.showCmd = SW_SHOWNORMAL;
+        placement.rcNormalPosition = RECT{20, 20, 1120, 620};
+        VELKARO::Searcher::SaveSearcherPlacement(placement);
         Open(false);
         VELKARO::Searcher::MainTree& tree = frame->GetTree();
         VELKARO::Searcher::MainList& list = frame->GetList();
-        const int along = frame->GetSplitter().GetWidth();
+        VyVirticalSplitterPanel& splitter = frame->GetSplitter();
+        const int along = splitter.GetWidth();
         const int expected = c.shown < 0 ? along - 4 - 24 : c.shown;
-        EXPECT_EQ(expected, frame->GetSplitter().GetSplitterPosition());
+        EXPECT_EQ(expected, splitter.GetSplitterPosition());
         EXPECT_EQ(expected, tree.GetWidth());
         EXPECT_EQ(along - expected - 4, list.GetWidth());
         EXPECT_GE(list.GetWidth(), 24);
         EXPECT_TRUE(::IsWindowVisible(list.GetHandle()) && ::IsWindowVisible(tree.GetHandle()));
-        // A narrower window moves the bar with its edge.
-        frame->SetPositionSize(20, 20, 400, 600);
-        EXPECT_GE(list.GetWidth(), 24);
-        EXPECT_LE(frame->GetSplitter().GetSplitterPosition(), frame->GetSplitter().GetWidth() - 28);
-        const int shownNow = frame->GetSplitter().GetSplitterPosition();
+        frame->SetPositionSize(20, 20, 200, 600);
+        EXPECT_EQ(expected, splitter.GetSplitterPosition()) << "narrowed";
+        EXPECT_EQ(expected, tree.GetWidth()) << "narrowed";
+        frame->SetPositionSize(20, 20, 1100, 600);
+        EXPECT_EQ(expected, splitter.GetSplitterPosition()) << "widened";
+        EXPECT_EQ(expected, tree.GetWidth()) << "widened";
+        EXPECT_EQ(along - expected - 4, list.GetWidth()) << "widened";
         frame->SendMessage(WM_CLOSE, 0, 0);
         Close();
-        EXPECT_EQ(std::to_string(shownNow),
+        EXPECT_EQ(std::to_string(expected),
                   VyIniFile(app.PathOf("searcher.ini"), 0x10000).GetSection("VELKAROSeacher").GetString("SplitterPosition", ""));
     }
 }
