@@ -33,11 +33,6 @@ std::string AnsiFromUtf8(const char* utf8)
     return text;
 }
 
-void UseDialogFont(const VyWindow& window)
-{
-    window.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-}
-
 // How wide the text is in the window's own font.
 int TextWidth(const VyWindow& window, const std::string& text)
 {
@@ -133,7 +128,6 @@ bool MainToolBar::CreatedInternal()
 void MainToolBar::AddLabel(Label& label, int id, int width, const std::string& text)
 {
     label.CreateWith(CreateParameter(this, id));
-    UseDialogFont(label);
     label.SetText(text);
     width = std::max(width, TextWidth(label, text));
     AddSeparator(id);
@@ -153,7 +147,6 @@ void MainToolBar::AddCombo(ComboBox& combo, int id, int placeholderWidth, int bo
     combo.CreateWith(CreateParameter(this, id));
     // The height is that of the dropped list.
     combo.SetPositionSize(place.left + 4, 2, boxWidth, 120);
-    UseDialogFont(combo);
     combo.Show();
 }
 

@@ -12,6 +12,7 @@
 #include "searcher/searcher_frame.h"
 #include "searcher/searcher_icon_list.h"
 #include "searcher/searcher_settings.h"
+#include "vyl/vy_font.h"
 #include "vyl/vy_ini_file.h"
 #include "vyl/vy_path.h"
 #include "vyl/vy_thread.h"
@@ -493,6 +494,20 @@ TEST_F(SearcherFrameTest, TheToolBarsLabelsAreWideEnoughForTheirTexts)
         RECT client{};
         ::GetClientRect(label, &client);
         EXPECT_GE(client.right - client.left, extent.cx) << text;
+    }
+}
+
+// The labels and combo boxes over the tool bar's separators are windows like every other: they
+// show the window library's shared default font.
+TEST_F(SearcherFrameTest, TheToolBarsLabelsAndComboBoxesUseTheSharedDefaultFont)
+{
+    Open(false);
+    for (int id : {5000, 5001, 5002, VELKARO::Searcher::Command::DisplayFilter, VELKARO::Searcher::Command::ColumnGroup,
+                   VELKARO::Searcher::Command::SearchMethod}) {
+        HWND control = ::GetDlgItem(frame->GetToolBar().GetHandle(), id);
+        ASSERT_NE(nullptr, control) << id;
+        EXPECT_EQ(VyFont::GetDefaultFont().GetHandle(), reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0)))
+            << id;
     }
 }
 
