@@ -227,6 +227,14 @@ uint32_t ItemIDList::GetAttributes() const
     return FileInfoOrThrow(list_, SHGFI_ATTRIBUTES, 120).dwAttributes;
 }
 
+// Only a file-system folder answers for its children as the shell answers each of them asked
+// alone: the details of a virtual folder have other columns (the Drives folder's third is a
+// drive's size), and the desktop holds virtual folders beside its files.
+bool ItemIDList::IsFileSystemFolder() const
+{
+    return list_->mkid.cb != 0 && !GetPath().empty();
+}
+
 std::vector<ItemIDList::SharedPtr> ItemIDList::GetChildren(const VyWindow* owner, SHCONTF flags) const
 {
     std::vector<SharedPtr> children;
@@ -250,11 +258,14 @@ std::vector<ItemIDList::SharedPtr> ItemIDList::GetChildren(const VyWindow* owner
     // Without it the type names are asked item by item.
     Held<IShellFolder2> details;
     folder->QueryInterface(IID_IShellFolder2, reinterpret_cast<void**>(details.Out()));
+    const bool answersAsAlone = IsFileSystemFolder();
     LPITEMIDLIST child = nullptr;
     while (enumerator->Next(1, &child, nullptr) == S_OK && child) {
         std::optional<Facts> facts;
         try {
-            facts = FactsOf(*folder.Get(), details.Get(), child);
+            if (answersAsAlone) {
+                facts = FactsOf(*folder.Get(), details.Get(), child);
+            }
         } catch (...) {
             ::CoTaskMemFree(child);
             throw;

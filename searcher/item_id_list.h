@@ -43,7 +43,8 @@ public:
     // What the shell says of an item, asked of its parent folder while that is bound. Every
     // query by the absolute list binds the parent again, and binding reads a desktop.ini of
     // every folder on the way (under Wine a scan of each folder, so a folder of thousands of
-    // files cost milliseconds per query); the children of an enumeration carry these answers.
+    // files cost milliseconds per query); the children of a file-system folder's enumeration
+    // carry these answers, those of other folders ask for themselves.
     struct Facts {
         uint32_t attributes = 0;
         bool hasPath = false;
@@ -94,6 +95,7 @@ public:
 
 private:
     static std::optional<Facts> FactsOf(IShellFolder& folder, IShellFolder2* details, LPCITEMIDLIST child);
+    bool IsFileSystemFolder() const;
 
     LPITEMIDLIST list_;
     // Present for the children of an enumeration.

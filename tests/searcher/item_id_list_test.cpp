@@ -146,6 +146,29 @@ TEST(ItemIDList, TheDrivesItemHasNoPathAndItsFoldersAreDriveRoots)
     EXPECT_EQ(roots.count("C:\\"), 1u);
 }
 
+// The Drives folder is no file-system folder: its children (the drives, the Control Panel) answer
+// as the shell answers each of them asked alone, not with the Drives folder's own details (its
+// third column is a drive's size).
+TEST(ItemIDList, TheDrivesFoldersChildrenAnswerAsEachOfThemAskedAlone)
+{
+    auto drives = ItemIDList::GetDrivesItemIDList(nullptr);
+    ASSERT_TRUE(drives);
+    const auto children = drives->GetChildren(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS);
+    std::set<std::string> names;
+    for (const auto& child : children) {
+        const std::string name = child->GetDisplayName();
+        SCOPED_TRACE(name);
+        names.insert(name);
+        const auto alone = std::make_shared<ItemIDList>(::ILClone(child->GetList()));
+        EXPECT_EQ(alone->GetTypeName(), child->GetTypeName());
+        EXPECT_EQ(alone->GetDisplayName(), child->GetDisplayName());
+        EXPECT_EQ(alone->GetPath(), child->GetPath());
+        EXPECT_EQ(alone->GetAttributes(), child->GetAttributes());
+        EXPECT_EQ(alone->GetIconIndex(), child->GetIconIndex());
+    }
+    EXPECT_GE(children.size(), 2u);
+}
+
 // Each thread that asks the shell gets COM and a desktop folder of its own, and leaves its COM
 // state as it found it.
 TEST_F(ItemIDListTree, ItemsMadeOnOneThreadAreQueriedOnAnother)

@@ -36,6 +36,7 @@ using VELKARO::Searcher::Command::AutoDisplayCells;
 using VELKARO::Searcher::EntryPool;
 using VELKARO::Searcher::IconList;
 using VELKARO::Searcher::MainFrame;
+using ItemIDListPtr = VELKARO::Searcher::ItemIDList::SharedPtr;
 using VyWindowTest::DialogDriver;
 using SearcherTest::WindowsPath;
 using VyWindowTest::PumpUntil;
@@ -371,6 +372,33 @@ TEST_F(SearcherFrameTest, TheSearchFindsTheChartsBelowTheFolderAndTheListSortsBy
         EXPECT_EQ(2u, RowsByName().count("demo.bms") + RowsByName().count("other.bms"));
         Close();
     }
+}
+
+// A search started from a drive: the drive's entry tells the script the type name the shell
+// gives the drive, not a column of the Drives folder's details (there the disk's size).
+TEST_F(SearcherFrameTest, ASearchFromADriveSeesTheShellsTypeNameOfTheDrive)
+{
+    OwnScript(R"(
+::drive_types <- [];
+Searcher.search_methods.append({
+    name = "Drive types",
+    search = function(entry) { return false; },
+    by_each_directory = function(directory, candidates) {
+        if (directory.path.len() == 3) {
+            ::drive_types.append(directory.path + " " + directory.type_name);
+        }
+    }
+});
+)");
+    Open(false);
+    frame->SelectFolderInTree("C:\\");
+    WaitForTask();
+    Search(1);
+    WaitForTask();
+    const ItemIDListPtr alone = SearcherTest::ItemOf("C:\\");
+    ASSERT_TRUE(alone);
+    EXPECT_EQ("Folder", alone->GetTypeName());
+    EXPECT_EQ("C:\\ " + alone->GetTypeName(), Evaluate("::drive_types.len() == 1 ? ::drive_types[0] : \"\""));
 }
 
 TEST_F(SearcherFrameTest, SearchingWithoutAFolderIsRefusedAndTheConfirmationTakesAnyMethodName)
