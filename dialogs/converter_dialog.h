@@ -122,6 +122,7 @@ private:
     void LayOutControls();
     void RegisterHandlers();
     void OpenLogFile();
+    void SyncLogFile();
     void BuildScriptMachine();
     void LoadScripts();
     void RebuildScriptMachine();

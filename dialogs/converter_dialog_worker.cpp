@@ -12,7 +12,6 @@
 #include "common/utility.h"
 #include "vyl/vy_message_box.h"
 #include "vyl/vy_squirrel_exception.h"
-#include "vyl/vy_string.h"
 #include "vyl/vy_utility.h"
 
 #include <new>
@@ -47,8 +46,9 @@ void ConverterDialog::LogText(const std::string& text)
     WriteToLogFile(text);
 }
 
-// The file is in text mode, which writes every LF as CR LF; a CR of the text itself would come
-// out doubled. A write or a flush that fails is said once, in the window, and the log goes on.
+// The file holds what the scripts print, in text mode: every LF is written as CR LF, so a
+// script-error text, which ends with CR LF and gets its LF, ends with CR CR LF CR LF. A write or a
+// flush that fails is said once, in the window, and the log goes on.
 void ConverterDialog::WriteToLogFile(const std::string& text)
 {
     if (!logWriter_) {
@@ -56,7 +56,7 @@ void ConverterDialog::WriteToLogFile(const std::string& text)
     }
     bool failed = false;
     try {
-        logWriter_->Write(VyString::RemoveCarriageReturn(text));
+        logWriter_->Write(text);
     } catch (const VyFileAccessException&) {
         failed = true;
     }
@@ -66,6 +66,20 @@ void ConverterDialog::WriteToLogFile(const std::string& text)
         failed = true;
     }
     if (failed) {
+        log_.AppendLine(Text::OutputToLogError.GetString());
+    }
+}
+
+// Once a conversion has ended its log is synced: what the system took may still fail on its way
+// to the disk (a disk that fills below the file system), and nothing else would say so.
+void ConverterDialog::SyncLogFile()
+{
+    if (!logWriter_) {
+        return;
+    }
+    try {
+        logWriter_->Sync();
+    } catch (const VyFileAccessException&) {
         log_.AppendLine(Text::OutputToLogError.GetString());
     }
 }
@@ -122,6 +136,7 @@ void ConverterDialog::RunConversion()
 {
     try {
         converter_.Convert();
+        SyncLogFile();
         if (result_ == ResultAborted || result_ == UserAborted) {
             std::string text = Text::MBErrorAbortMessage.GetString();
             if (converter_.GetReport()) {
@@ -131,10 +146,12 @@ void ConverterDialog::RunConversion()
         }
     } catch (const std::bad_alloc&) {
         // The conversion did not end: whatever it wrote, it is no success.
+        SyncLogFile();
         EndAbortable();
         result_ = ResultAborted;
         ShowErrorBox(Text::MBErrorMemoryMessage.GetString(), Text::MBErrorMemoryCaption.GetString());
     } catch (...) {
+        SyncLogFile();
         EndAbortable();
         result_ = ResultAborted;
         ShowErrorBox(Text::MBErrorUnexpectedMessage.GetString(), Text::MBErrorUnexpectedCaption.GetString());

@@ -242,7 +242,14 @@ bool IsSameFile(const std::string& a, const std::string& b)
 
 int OpenStream(FILE** stream, const std::string& path, const char* mode)
 {
+    int descriptor = -1;
+    return OpenStream(stream, path, mode, &descriptor);
+}
+
+int OpenStream(FILE** stream, const std::string& path, const char* mode, int* descriptor)
+{
     *stream = nullptr;
+    *descriptor = -1;
     char access = mode[0];
     if (access != 'r' && access != 'w' && access != 'a') {
         return EINVAL;
@@ -271,6 +278,7 @@ int OpenStream(FILE** stream, const std::string& path, const char* mode)
     }
     if (binary || update) {
         *stream = raw;
+        *descriptor = ::fileno(raw);
         return 0;
     }
     FILE* text = TextStream::Open(raw, access == 'r');
@@ -280,6 +288,7 @@ int OpenStream(FILE** stream, const std::string& path, const char* mode)
         return error;
     }
     *stream = text;
+    *descriptor = ::fileno(raw);
     return 0;
 }
 
@@ -319,7 +328,7 @@ VyFileHandleHolder::VyFileHandleHolder(const std::string& path, const char* mode
     : path_(path)
 {
     int error = regularFileOnly ? VyFile::OpenRegularFileStream(&file_, path, mode)
-                                : VyFile::OpenStream(&file_, path, mode);
+                                : VyFile::OpenStream(&file_, path, mode, &descriptor_);
     if (file_ == nullptr) {
         throw VyFileAccessException(path, error);
     }
@@ -362,6 +371,15 @@ void VyFileHandleHolder::Flush()
     }
 }
 
+void VyFileHandleHolder::Sync()
+{
+    Flush();
+    // EINVAL: a FIFO, a socket or a device, which takes no sync.
+    if (descriptor_ >= 0 && ::fsync(descriptor_) != 0 && errno != EINVAL) {
+        ThrowAccessError();
+    }
+}
+
 void VyFileHandleHolder::Close()
 {
     if (file_ == nullptr) {
@@ -369,6 +387,7 @@ void VyFileHandleHolder::Close()
     }
     FILE* file = file_;
     file_ = nullptr;
+    descriptor_ = -1;
     if (std::fclose(file) == EOF) {
         ThrowAccessError();
     }

@@ -27,6 +27,9 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // (no 'b') behave as on Windows: CR LF reads as LF, a Ctrl-Z ends the text, LF is written as
 // CR LF. Text modes with '+' are opened without translation.
 int OpenStream(FILE** stream, const std::string& path, const char* mode);
+// The same, and the descriptor that the stream's bytes go out through (a text-mode stream has
+// none of its own), for syncing the file.
+int OpenStream(FILE** stream, const std::string& path, const char* mode, int* descriptor);
 
 // OpenStream for reading a file that must be a regular file: a folder gives EACCES, a FIFO or
 // a device EINVAL, so that nothing waits for a writer or reads without end.
@@ -48,6 +51,10 @@ public:
     bool IsEof() const;
     bool IsError() const;
     void Flush();
+    // Flush, then the file's data onto the disk: what the system took may still fail there (a
+    // disk that fills below the file system), and only a sync or a close says so. A FIFO or a
+    // device that cannot be synced is no failure.
+    void Sync();
     // Closing twice does nothing; a close that loses buffered data raises.
     void Close();
 
@@ -59,6 +66,7 @@ protected:
 private:
     std::string path_;
     FILE* file_ = nullptr;
+    int descriptor_ = -1;
 };
 
 class VyFileReader : public VyFileHandleHolder {

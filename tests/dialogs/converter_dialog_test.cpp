@@ -23,6 +23,8 @@
 #include <shellapi.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +35,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 using VELKARO::ConverterDialog;
 namespace Text = VELKARO::StringTable::Convert;
@@ -1080,14 +1084,87 @@ TEST_F(ConverterDialogTest, TheLogFile)
     }
 }
 
-TEST_F(ConverterDialogTest, TwoConversionsAppendToOneLogWithOneLineEndPerLine)
+// A file system that takes every write and loses it on the way to its disk: ext4 on a sparse
+// image inside a full tmpfs, as a thin disk whose host has filled up. Only a sync says so. Made
+// where this process may mount file systems (as root); elsewhere Folder() is empty.
+class DiskThatFillsBelow {
+public:
+    DiskThatFillsBelow()
+    {
+        char base[] = "/tmp/velkaro-lost-disk-XXXXXX";
+        if (!::mkdtemp(base)) {
+            return;
+        }
+        base_ = base;
+        if (Shell("mkdir " + base_ + "/host " + base_ + "/disk && mount -t tmpfs -o size=8m tmpfs " + base_ +
+                  "/host && truncate -s 64M " + base_ + "/host/image && mkfs.ext4 -q -F " + base_ +
+                  "/host/image && mount -o loop " + base_ + "/host/image " + base_ + "/disk && { dd if=/dev/zero of=" +
+                  base_ + "/host/filler bs=64k >/dev/null 2>&1; true; }")) {
+            folder_ = VyTest::WindowsPath(base_ + "/disk");
+        } else {
+            std::printf("no disk that fills below its file system here (mounting was refused)\n");
+        }
+    }
+    ~DiskThatFillsBelow()
+    {
+        if (!base_.empty()) {
+            Shell("umount " + base_ + "/disk 2>/dev/null; umount " + base_ + "/host 2>/dev/null; rm -rf " + base_);
+        }
+    }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    static bool Shell(const std::string& command)
+    {
+        pid_t child = 0;
+        std::string line = command;
+        char name[] = "sh";
+        char option[] = "-c";
+        char* arguments[] = {name, option, line.data(), nullptr};
+        if (::posix_spawnp(&child, "sh", nullptr, nullptr, arguments, environ) != 0) {
+            return false;
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    std::string base_;
+    std::string folder_;
+};
+
+// A log that the system took but the disk lost is said in the window when the conversion ends:
+// "Completed" alone would let the user believe the log is there.
+TEST_F(ConverterDialogTest, ALogThatTheDiskLosesIsSaidInTheWindow)
+{
+    DiskThatFillsBelow disk;
+    if (disk.Folder().empty()) {
+        return;
+    }
+    parameter.input_file_path = CopyDemo();
+    parameter.output_log = true;
+    parameter.log_file_path = disk.Folder() + "\\conversion.log";
+    Outcome outcome = Convert(true, [&](User& user) { ASSERT_TRUE(user.WaitFinished()); });
+    EXPECT_EQ(outcome.shown, ConverterDialog::Success);
+    const std::string log = outcome.dialog->GetLogText();
+    EXPECT_NE(log.find("Written: "), std::string::npos) << log;
+    EXPECT_NE(log.find(Text::OutputToLogError.GetString()), std::string::npos) << log;
+    ExpectNoBoxLeft(outcome);
+}
+
+// The log file holds exactly what the scripts print and each script-error text with its line
+// end, in text mode: every LF is stored as CR LF, a CR of the text stays. A script-error text ends
+// with CR LF and gets one LF more, so it ends in the file with CR CR LF CR LF.
+TEST_F(ConverterDialogTest, TwoConversionsAppendToOneLogThatHoldsWhatTheScriptsPrint)
 {
     parameter.input_file_path = CopyDemo();
     parameter.output_log = true;
     parameter.log_file_path = PathOf("shared.log");
-    // A hook that fails on every call: its error text ends with CR LF and gets one more line end.
-    UseScript("print(\"no line break\");\n"
+    // A hook that fails on every call.
+    UseScript("print(\"its own CR LF\\r\\n\");\n"
+              "print(\"no line break\");\n"
               "Main.callback_table.after_mixin_waves = function(converter) { throw \"broken hook\"; };\n");
+    std::string windows;
+    std::vector<std::string> boxes;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         std::optional<std::string> box;
@@ -1104,16 +1181,35 @@ TEST_F(ConverterDialogTest, TwoConversionsAppendToOneLogWithOneLineEndPerLine)
         EXPECT_NE(outcome.dialog->GetLogText().find("no line break" + Text::MBErrorScriptMessage.GetString()),
                   std::string::npos)
             << outcome.dialog->GetLogText();
+        windows += outcome.dialog->GetLogText();
+        boxes.push_back(*box);
     }
     const std::string log = ReadFile(PathOf("shared.log"));
-    EXPECT_EQ(log.find("\r\r"), std::string::npos);
-    size_t count = 0;
-    for (size_t at = log.find("broken hook"); at != std::string::npos; at = log.find("broken hook", at + 1)) {
-        ++count;
-        // The error text, then an empty line.
-        EXPECT_EQ(log.compare(log.find("\r\n", at), 4, "\r\n\r\n"), 0);
+    // Read back as text, the file is the two windows' texts, carriage returns and all.
+    std::string asText;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (!(log[i] == '\r' && i + 1 < log.size() && log[i + 1] == '\n')) {
+            asText += log[i];
+        }
     }
-    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(VyString::RemoveCarriageReturn(asText), windows);
+    EXPECT_NE(log.find("no line break" + Text::MBErrorScriptMessage.GetString() + "\r\r\n\r\r\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("its own CR LF\r\r\n"), std::string::npos) << log;
+    // Each error text as its box showed it and its LF, every LF stored as CR LF: it ends with the
+    // text's own CR LF, then the LF of its line, CR CR LF CR LF.
+    ASSERT_EQ(boxes.size(), 2u);
+    size_t from = 0;
+    for (const std::string& box : boxes) {
+        std::string stored;
+        for (char c : box + "\n") {
+            stored += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        }
+        ASSERT_EQ(stored.substr(stored.size() - 5), "\r\r\n\r\n");
+        const size_t at = log.find(stored, from);
+        EXPECT_NE(at, std::string::npos) << log;
+        from = at == std::string::npos ? from : at + stored.size();
+    }
 }
 
 TEST_F(ConverterDialogTest, AScriptErrorWhileLoadingStopsTheLoadingNotTheConversion)

@@ -220,6 +220,26 @@ TEST_F(VyFileTest, FlushReachesTheFileBeforeClosing)
     EXPECT_EQ(ReadBytes(path), "step 1\r\nstep 2\r\n");
 }
 
+// A sync flushes and puts the data on the disk, in text and binary mode; a device that takes no
+// sync is no failure, a full one fails at the flush.
+TEST_F(VyFileTest, SyncPutsTheTextOnTheDisk)
+{
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        std::string path = PathOf(binary ? "sync.bin" : "sync.log");
+        VyFileWriter writer(path, true, binary);
+        writer.WriteLine("step 1");
+        writer.Sync();
+        EXPECT_EQ(ReadBytes(path), binary ? "step 1\n" : "step 1\r\n");
+        VyFileWriter device("Z:\\dev\\null", true, binary);
+        device.WriteLine("gone");
+        EXPECT_NO_THROW(device.Sync());
+        VyFileWriter full("Z:\\dev\\full", true, binary);
+        full.WriteLine("no room");
+        EXPECT_THROW(full.Sync(), VyFileAccessException);
+    }
+}
+
 TEST_F(VyFileTest, ClosedHolderRefusesWork)
 {
     VyFileReader reader(WriteBytes("c.txt", "x"), false);
