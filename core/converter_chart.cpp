@@ -17,15 +17,46 @@
 #include "vyl/vy_string.h"
 #include "vyl/vy_utility.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace VELKARO {
 namespace Core {
 
 namespace ConverterMessage = StringTable::Message::Converter;
+
+namespace {
+
+// Whether a key sound is the output file by another name (a link, a second name). Finding a
+// program path's file costs more than reading a short key sound's header, so the output's is
+// found once for an absolute path, and a key sound's only while the output exists at all.
+class OutputFileCheck {
+public:
+    bool IsOutput(const std::string& keySound, const std::string& output)
+    {
+        if (output.empty()) {
+            return false;
+        }
+        if (output != output_ || VyPath::IsRelative(output)) {
+            output_ = output;
+            runtimeOutput_ = VyFile::GetRuntimePath(output);
+        }
+        struct stat status;
+        return runtimeOutput_ && ::stat(runtimeOutput_->c_str(), &status) == 0 &&
+               VyFile::IsSameFile(keySound, *runtimeOutput_);
+    }
+
+private:
+    std::string output_;
+    std::optional<std::string> runtimeOutput_;
+};
+
+} // namespace
 
 void Converter::BmsFileParse()
 {
@@ -194,6 +225,7 @@ void Converter::ReadAudioFiles()
     // Files are opened, checked and read here in slot order with every callback; turning their
     // data into samples, which can no longer fail on the file, runs on the other cores meanwhile.
     Parallel::JobQueue finishing;
+    OutputFileCheck outputFile;
     for (BL::Word w; w.GetValue() < BL::Word::Count; ++w) {
         if (!bms_data_->wav.IsDefined(w)) {
             continue;
@@ -207,7 +239,7 @@ void Converter::ReadAudioFiles()
             ReportFormattedMessage(ConverterMessage::TreatWavAsNotSpecified, w.ToCharPointer());
             continue;
         }
-        if (VyPath::IsSamePath(path, output_file_path_) || VyFile::IsSameFile(path, output_file_path_)) {
+        if (VyPath::IsSamePath(path, output_file_path_) || outputFile.IsOutput(path, output_file_path_)) {
             ReportOutputFileIsInputFilePath(w, path);
             ReportFormattedMessage(ConverterMessage::TreatWavAsNotSpecified, w.ToCharPointer());
             continue;
