@@ -1,7 +1,9 @@
 #include "vyl/vy_squirrel_call_guard.h"
+#include "vyl/vy_squirrel_run_interrupt.h"
 #include "vyl/vy_squirrel_virtual_machine.h"
 
 #include <algorithm>
+#include <chrono>
 
 // The machine's own frame removal. The library exports it; the machine's layout stays hidden.
 struct SQVM {
@@ -19,6 +21,10 @@ constexpr unsigned CallsBetweenChecks = 64;
 // The levels of a too deep call stack that its error names: where it ended and where it began.
 constexpr SQInteger InnermostLevelsShown = 10;
 constexpr SQInteger OutermostLevelsShown = 5;
+// A stopped run that goes on past this has met no line or call: it is interrupted, and again
+// after each pause until it has ended.
+constexpr std::chrono::milliseconds FirstInterruptAfter(10);
+constexpr std::chrono::milliseconds InterruptPause(5);
 
 // sq_stackinfos fails, setting the last error, for a level that does not exist; the last
 // error of the running code is kept.
@@ -55,16 +61,26 @@ SQInteger CallDepth(HSQUIRRELVM vm)
 
 // Called by the machine at every call, return and line of a script; the function just entered is
 // level 0.
-void RunHook(HSQUIRRELVM vm, SQInteger type, const SQChar*, SQInteger, const SQChar*)
+void RunHook(HSQUIRRELVM vm, SQInteger type, const SQChar*, SQInteger line, const SQChar*)
 {
     RunGuard* guard = RunGuard::Of(vm);
     if (!guard || guard->entries_ == 0) {
         return;
     }
+    // A stopped run turned to the hook: what follows the turned instruction is not the script's.
+    if (type == 'l' && line == RunInterrupt::TurnedLine) {
+        guard->Break();
+    }
     if (guard->stopRequested_.load(std::memory_order_relaxed)) {
         guard->Break();
     }
-    if (type != 'c' || ++guard->callsSinceCheck_ < CallsBetweenChecks) {
+    if (type != 'c') {
+        return;
+    }
+    if (guard->interruptible_) {
+        RunInterrupt::KeepFramesAhead(vm);
+    }
+    if (++guard->callsSinceCheck_ < CallsBetweenChecks) {
         return;
     }
     guard->callsSinceCheck_ = 0;
@@ -81,7 +97,8 @@ void RunHook(HSQUIRRELVM vm, SQInteger type, const SQChar*, SQInteger, const SQC
     guard->Break();
 }
 
-RunGuard::RunGuard(VirtualMachine& machine, HSQUIRRELVM vm) : machine_(machine)
+RunGuard::RunGuard(VirtualMachine& machine, HSQUIRRELVM vm)
+    : machine_(machine), vm_(vm), interruptible_(RunInterrupt::IsAvailable())
 {
     sq_setsharedforeignptr(vm, this);
     // Without line information a loop that calls nothing never meets the hook.
@@ -94,13 +111,48 @@ RunGuard* RunGuard::Of(HSQUIRRELVM vm)
     return static_cast<RunGuard*>(sq_getsharedforeignptr(vm));
 }
 
+RunGuard::~RunGuard()
+{
+    // Its run has ended: it ends within a pause.
+    if (interrupter_.joinable()) {
+        interrupter_.join();
+    }
+}
+
 void RunGuard::RequestStop(bool alsoLaterRuns)
 {
-    std::lock_guard<std::mutex> lock(lock_);
-    stopsEveryRun_ = stopsEveryRun_ || alsoLaterRuns;
-    if (running_ || stopsEveryRun_) {
-        stopRequested_ = true;
+    std::thread finished;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        stopsEveryRun_ = stopsEveryRun_ || alsoLaterRuns;
+        if (running_ || stopsEveryRun_) {
+            stopRequested_ = true;
+        }
+        if (!running_ || interrupting_ || !interruptible_) {
+            return;
+        }
+        interrupting_ = true;
+        finished = std::move(interrupter_);
+        interrupter_ = std::thread([this, run = runs_] { Interrupt(run); });
     }
+    // The one of an earlier run has left its loop.
+    if (finished.joinable()) {
+        finished.join();
+    }
+}
+
+void RunGuard::Interrupt(uint64_t run)
+{
+    std::unique_lock<std::mutex> lock(lock_);
+    const auto over = [&] { return !running_ || runs_ != run; };
+    if (!ended_.wait_for(lock, FirstInterruptAfter, over)) {
+        interruptSlot_ = RunInterrupt::Arm(thread_, vm_);
+        while (interruptSlot_ >= 0 && !over()) {
+            RunInterrupt::Signal(thread_);
+            ended_.wait_for(lock, InterruptPause, over);
+        }
+    }
+    interrupting_ = false;
 }
 
 bool RunGuard::Begin()
@@ -110,6 +162,8 @@ bool RunGuard::Begin()
         return false;
     }
     running_ = true;
+    ++runs_;
+    thread_ = RunInterrupt::CurrentThread();
     return true;
 }
 
@@ -118,6 +172,10 @@ void RunGuard::End()
     std::lock_guard<std::mutex> lock(lock_);
     running_ = false;
     stopRequested_ = stopsEveryRun_;
+    // On the run's own thread: no signal that comes later touches the machine.
+    RunInterrupt::Disarm(interruptSlot_);
+    interruptSlot_ = -1;
+    ended_.notify_all();
 }
 
 void RunGuard::Break()

@@ -582,9 +582,11 @@ TEST_F(ConverterDialogTest, TheUsersAbortEndsTheStageRedAndTheDialogClosesByItse
     }
 }
 
-// A hook that never returns is stopped by the user's abort at its next line, whatever it catches;
-// the conversion then ends as aborted with the usual box and its abort hook, and no script error
-// is reported. Before, the abort, a second one and every close did nothing.
+// A hook that never returns is stopped by the user's abort at its next line, whatever it catches,
+// or within a second where it meets no line (a loop written on one line); the conversion then ends
+// as aborted with the usual box and its abort hook, and no script error is reported. Before, the
+// abort, a second one and every close did nothing; the loops on one line end by themselves after
+// some seconds, so that the test fails on them instead of hanging.
 TEST_F(ConverterDialogTest, TheUsersAbortStopsAHookThatNeverReturns)
 {
     struct Case {
@@ -600,6 +602,12 @@ TEST_F(ConverterDialogTest, TheUsersAbortStopsAHookThatNeverReturns)
          "while (true) {\n        try { i++; } catch (e) {}\n    }", ConverterDialog::ParseStage},
         {"before mixing, calling a function", "before_mixin_waves", "while (true) { tick(); }",
          ConverterDialog::MixStage},
+        {"deciding a key sound's path, on one line calling nothing", "decide_audio_file_path",
+         "while (i < 300000000) { i++; }", ConverterDialog::KeySoundStage},
+        {"deciding a key sound's path, on one line calling a native function", "decide_audio_file_path",
+         "while (clock() - start < 20) { i++; }", ConverterDialog::KeySoundStage},
+        {"deciding the output path, on one line making strings", "decide_output_file_path",
+         "local s = \"\"; while (clock() - start < 20) { s = \"x\" + i++; }", ConverterDialog::ParseStage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -609,6 +617,7 @@ TEST_F(ConverterDialogTest, TheUsersAbortStopsAHookThatNeverReturns)
                   " = function(converter, ...) {\n"
                   "    print(\"spinning\\n\");\n"
                   "    local i = 0;\n"
+                  "    local start = clock();\n"
                   "    " + c.loop + "\n"
                   "    print(\"after the loop\\n\");\n"
                   "};\n"
@@ -621,16 +630,22 @@ TEST_F(ConverterDialogTest, TheUsersAbortStopsAHookThatNeverReturns)
                                                std::string::npos; },
                                   20000));
             ::Sleep(300);
+            const DWORD pressed = ::GetTickCount();
             user.Press(ConverterDialog::AbortButtonId);
             ASSERT_TRUE(user.WaitForBox(Text::MBErrorAbortCaption.GetString(), 10000)) << "the hook was not stopped";
+            // The hook ends within a second; the scripts' new machine and the abort hook follow.
+            EXPECT_LT(::GetTickCount() - pressed, 3000u);
             aborted = user.Take();
             box = user.AnswerBox(Text::MBErrorAbortCaption.GetString());
             WaitUntil([&] { return !user.IsOpen(); }, 10000);
         });
         EXPECT_EQ(outcome.shown, ConverterDialog::UserAborted);
-        ASSERT_TRUE(box.has_value());
-        EXPECT_EQ(box->find(Text::MBErrorAbortMessage.GetString()), 0u) << *box;
         ExpectNoBoxLeft(outcome);
+        if (!box) {
+            ADD_FAILURE() << "no abort box";
+            continue;
+        }
+        EXPECT_EQ(box->find(Text::MBErrorAbortMessage.GetString()), 0u) << *box;
         EXPECT_EQ(aborted.kinds[c.stage], ConverterDialog::Aborted);
         EXPECT_EQ(aborted.status, Text::ReportResultAbort.GetString());
         const std::string log = outcome.dialog->GetLogText();

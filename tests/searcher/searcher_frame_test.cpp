@@ -783,44 +783,64 @@ TEST_F(SearcherFrameTest, ClosingWaitsForTheTaskAndWritesThePlacementAndTheSplit
 }
 
 // A cell whose script never returns holds its task until the user closes the window: the close
-// stops that script at its next line, the task ends without a script error, and the window goes.
-// Before, the close waited behind "Please wait" for ever.
+// stops that script at its next line, or within a second where it meets no line (a loop written
+// on one line), the task ends without a script error, and the window goes. Before, the close
+// waited behind "Please wait" for ever; the loops on one line end by themselves after some
+// seconds, so that the test fails on them instead of hanging.
 TEST_F(SearcherFrameTest, ClosingStopsACellThatNeverReturns)
 {
-    OwnScript("Searcher.column_groups.insert(0, { name = \"Spin\", columns = [{\n"
-              "    name = \"cell\",\n"
-              "    display_cell = function(entry) {\n"
-              "        if (entry.display_name == \"deeper.bms\") {\n"
-              "            local i = 0;\n"
-              "            while (true) {\n"
-              "                try { i++; } catch (e) {}\n"
-              "            }\n"
-              "        }\n"
-              "        return \"shown\";\n"
-              "    },\n"
-              "    compare = function(a, b) { return 0; }\n"
-              "}] });\n");
-    Open(true);
-    EXPECT_EQ("shown", RowsByName()["demo.bms"][1]);
-    frame->SelectFolderInTree(home.PathOf("sub"));
-    ::Sleep(500);
-    ASSERT_TRUE(frame->IsTaskRunning());
-    // Should the stop not come, the test fails instead of waiting for ever.
-    std::atomic<bool> closed{false};
-    VyFunctionThread watchdog([&] {
-        if (!VyTest::WaitUntil([&] { return closed.load(); }, 15000)) {
-            ADD_FAILURE() << "the close did not end the task";
-            frame->GetSquirrelVM()->RequestStop();
-        }
-    });
-    watchdog.Start();
-    frame->SendMessage(WM_CLOSE, 0, 0);
-    closed = true;
-    watchdog.Wait();
-    EXPECT_FALSE(::IsWindow(frame->GetHandle()));
-    EXPECT_FALSE(frame->IsTaskRunning());
-    EXPECT_EQ(std::string::npos,
-              frame->GetOutputDialog().GetText().find(VELKARO::StringTable::Searcher::Main::MBScriptErrorMessage.GetString()));
+    struct Case {
+        const char* name;
+        const char* loop;
+    };
+    const std::vector<Case> cases = {
+        {"over lines, catching", "while (true) {\n                try { i++; } catch (e) {}\n            }"},
+        {"on one line calling nothing", "while (i < 300000000) { i++; }"},
+        {"on one line calling a native function", "while (clock() - start < 20) { i++; }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnScript(std::string("Searcher.column_groups.insert(0, { name = \"Spin\", columns = [{\n"
+                              "    name = \"cell\",\n"
+                              "    display_cell = function(entry) {\n"
+                              "        if (entry.display_name == \"deeper.bms\") {\n"
+                              "            local i = 0;\n"
+                              "            local start = clock();\n"
+                              "            print(\"spinning\\n\");\n"
+                              "            ") + c.loop + "\n"
+                  "        }\n"
+                  "        return \"shown\";\n"
+                  "    },\n"
+                  "    compare = function(a, b) { return 0; }\n"
+                  "}] });\n");
+        Open(true);
+        EXPECT_EQ("shown", RowsByName()["demo.bms"][1]);
+        frame->SelectFolderInTree(home.PathOf("sub"));
+        // The close comes while the loop runs.
+        ASSERT_TRUE(PumpUntil(
+            [&] { return frame->GetOutputDialog().GetText().find("spinning") != std::string::npos; }, 20000));
+        ::Sleep(300);
+        ASSERT_TRUE(frame->IsTaskRunning());
+        // Should the stop not come, the test fails instead of waiting for ever.
+        std::atomic<bool> closed{false};
+        VyFunctionThread watchdog([&] {
+            if (!VyTest::WaitUntil([&] { return closed.load(); }, 15000)) {
+                ADD_FAILURE() << "the close did not end the task";
+                frame->GetSquirrelVM()->RequestStop();
+            }
+        });
+        watchdog.Start();
+        const DWORD asked = ::GetTickCount();
+        frame->SendMessage(WM_CLOSE, 0, 0);
+        closed = true;
+        watchdog.Wait();
+        EXPECT_LT(::GetTickCount() - asked, 3000u);
+        EXPECT_FALSE(::IsWindow(frame->GetHandle()));
+        EXPECT_FALSE(frame->IsTaskRunning());
+        EXPECT_EQ(std::string::npos, frame->GetOutputDialog().GetText().find(
+                                         VELKARO::StringTable::Searcher::Main::MBScriptErrorMessage.GetString()));
+        Close();
+    }
 }
 
 // Whatever the ini file holds, the restored window shows both panes with 24 pixels at least and

@@ -159,17 +159,29 @@ TEST(CallDepth, AThousandErrorsLeaveNewMachinesSound)
     EXPECT_EQ(Evaluate(*vm, "local a = [3, 1, 2]; a.sort(); puts(\"\"); return a[0];"), "1");
 }
 
-// A run that another thread stops ends within a second, whatever the script catches.
-struct StopCase {
-    const char* label;
-    const char* loop;
-};
+// A run that another thread stops ends within a second, whatever the script catches, loops
+// written on one line that call no script function included: they meet no line of the engine's
+// own. Those loops end by themselves after some seconds, so that a run that is not stopped fails
+// the test instead of holding it.
+const char* const StopScript = "function tick() {}\n"
+                               "const Seconds = 8;\n"
+                               "class Writer { function writen(c, f) { spin(); } }\n"
+                               "function down(d) { if (d > 0) down(d - 1); else spin(); }\n"
+                               "function spin() {\n"
+                               "    started();\n"
+                               "    local i = 0;\n"
+                               "    local start = clock();\n"
+                               "    LOOP\n"
+                               "}\n"
+                               "try {\n"
+                               "    down(DEPTH);\n"
+                               "} catch (e) {\n"
+                               "    ::result <- e;\n"
+                               "}\n"
+                               "::after <- true;\n";
 
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
-
-class StopTest : public ::testing::TestWithParam<StopCase> {};
-
-TEST_P(StopTest, EndsTheRunningScriptWithinASecond)
+// Runs the loop in spin, called DEPTH levels down, and stops it from this thread.
+void ExpectStoppedWithinASecond(const std::string& loop, int depth = 0)
 {
     auto vm = MakeMachine();
     std::atomic<bool> started{false};
@@ -179,19 +191,9 @@ TEST_P(StopTest, EndsTheRunningScriptWithinASecond)
             return 0;
         });
     });
-    const std::string script = std::string("function tick() {}\n") +
-                               "class Writer { function writen(c, f) { spin(); } }\n"
-                               "function spin() {\n"
-                               "    started();\n"
-                               "    local i = 0;\n"
-                               "    " + GetParam().loop + "\n"
-                               "}\n"
-                               "try {\n"
-                               "    spin();\n"
-                               "} catch (e) {\n"
-                               "    ::result <- e;\n"
-                               "}\n"
-                               "::after <- true;\n";
+    std::string script = StopScript;
+    script.replace(script.find("LOOP"), 4, loop);
+    script.replace(script.find("DEPTH"), 5, std::to_string(depth));
     std::atomic<int> outcome{0};
     VyFunctionThread runner([&] {
         try {
@@ -214,8 +216,8 @@ TEST_P(StopTest, EndsTheRunningScriptWithinASecond)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const auto took = std::chrono::steady_clock::now() - asked;
-    ASSERT_EQ(outcome, 2) << "the script was not stopped";
     runner.Wait();
+    ASSERT_EQ(outcome, 2) << "the script was not stopped";
     EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_FALSE(HasRootSlot(*vm, "result"));
     EXPECT_FALSE(HasRootSlot(*vm, "after"));
@@ -223,13 +225,48 @@ TEST_P(StopTest, EndsTheRunningScriptWithinASecond)
     EXPECT_FALSE(HasRootSlot(*vm, "ran"));
 }
 
+struct StopCase {
+    const char* label;
+    const char* loop;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
+
+class StopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopTest, EndsTheRunningScriptWithinASecond)
+{
+    ExpectStoppedWithinASecond(GetParam().loop);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Mend, StopTest,
-    ::testing::Values(StopCase{"LoopOverLines", "while (true) {\n        i++;\n    }"},
-                      StopCase{"LoopThatCatches", "while (true) {\n        try { i++; } catch (e) {}\n    }"},
-                      StopCase{"LoopThatCalls", "while (true) { tick(); }"},
-                      StopCase{"LoopBelowANativeClosure", "relay(function() {\n        while (true) {\n            tick();\n        }\n    });"}),
+    ::testing::Values(
+        StopCase{"LoopOverLines", "while (true) {\n        i++;\n    }"},
+        StopCase{"LoopThatCatches", "while (true) {\n        try { i++; } catch (e) {}\n    }"},
+        StopCase{"LoopThatCalls", "while (true) { tick(); }"},
+        StopCase{"LoopBelowANativeClosure", "relay(function() {\n        while (true) {\n            tick();\n        }\n    });"},
+        StopCase{"WhileOnOneLineCallingNothing", "while (i < 150000000) { i++; }"},
+        StopCase{"WhileOnOneLine", "while (clock() - start < Seconds) { i++; }"},
+        StopCase{"ForOnOneLine", "for (local j = 0; clock() - start < Seconds; j++) { i += j % 3; }"},
+        StopCase{"DoWhileOnOneLine", "do { i++; } while (clock() - start < Seconds);"},
+        StopCase{"OneLineMakingStrings", "local s = \"\"; while (clock() - start < Seconds) { s = \"x\" + i++; }"},
+        StopCase{"OneLineCatching", "while (clock() - start < Seconds) { try { i++; } catch (e) {} }"},
+        StopCase{"OneLineOverAnArray", "local a = array(100, 1); while (clock() - start < Seconds) { foreach (v in a) { i += v; } }"},
+        StopCase{"OneLineBelowANativeClosure", "relay(function() { while (clock() - start < Seconds) { i++; } });"},
+        StopCase{"OneLineInASortComparator", "[2, 1].sort(function(a, b) { while (clock() - start < Seconds) { i++; } return 0; });"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A loop on one line that spends its time in a native function stops at every depth of calls,
+// the depths where the native function's frame is the last that the machine has room for
+// among them.
+TEST(Stop, OneLineLoopsOfNativeCallsStopAtEveryDepth)
+{
+    for (int depth = 0; depth < 20 && !::testing::Test::HasFailure(); ++depth) {
+        SCOPED_TRACE(depth);
+        ExpectStoppedWithinASecond("while (clock() - start < Seconds) { i++; }", depth);
+    }
+}
 
 // A stop asked for while nothing runs leaves the machine as it was.
 TEST(Stop, WithoutARunChangesNothing)
