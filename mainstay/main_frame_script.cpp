@@ -188,6 +188,7 @@ void MainFrame::SetEntryProcessorMenu()
                     return WMResult::Handled(0);
                 }
                 const VySquirrel::Object processor = *element;
+                const int written = outputDialog_.GetEdit().GetTextLength();
                 SquirrelErrorHandling([&] {
                     const int row = listPopup_.GetRow();
                     if (row < 0 || row >= list_.GetItemCount()) {
@@ -195,6 +196,10 @@ void MainFrame::SetEntryProcessorMenu()
                     }
                     squirrelVM_->CallExecuteOf(processor, list_.GetEntryOf(row));
                 });
+                // What a processor prints is meant to be read, as a script tool's output is.
+                if (outputDialog_.GetEdit().GetTextLength() != written) {
+                    outputDialog_.Show();
+                }
                 return WMResult::Handled(0);
             });
             registrations.push_back(std::make_unique<MenuCommandRegistration>(*this, menu.GetHandle()));

@@ -76,7 +76,7 @@ Main.entry_processors.items.append(SubMenu("Chart", [
     null,
     {
         name = "Open the chart's folder",
-        execute = function(entry) { VELKARO.shell_execute("open", Path.dirname(entry.path), ""); }
+        execute = function(entry) { VELKARO.shell_execute("open", Path.dirname(entry.path), null, null); }
     }
 ]));
 
@@ -126,7 +126,8 @@ hooks.after_output_to_file = function(converter) {
 
 // The parameter set's after-process settings: run the program with the arguments as they were
 // typed (no command interpreter sees them), wait for it when asked, then delete the output
-// when asked.
+// when asked. A program given the output to work on would find nothing if the output went
+// while it starts: with the delete asked for, the hook always waits.
 hooks.after_process = function(converter) {
     local parameter = converter.parameter;
     if (!parameter.execute_after_process) {
@@ -136,7 +137,7 @@ hooks.after_process = function(converter) {
     if (program != "") {
         local show = parameter.after_process_start_on_background ? VELKARO.ShowState.SHOW_MINIMIZED_NO_ACTIVE
                                                                   : VELKARO.ShowState.SHOW_RESTORED;
-        local wait = parameter.after_process_wait_for_process_exit;
+        local wait = parameter.after_process_wait_for_process_exit || parameter.after_process_delete_output_file;
         local code = VELKARO.create_process(program, parameter.after_process_execute_arguments, null, show, wait);
         if (wait) {
             print(program + " ended with " + code + ".\n");

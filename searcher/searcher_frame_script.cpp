@@ -184,7 +184,12 @@ void MainFrame::ExecuteEntryProcessor(VyMenuItem item)
         entries.push_back(list_.GetEntry(index));
     }
     Entry* targetEntry = list_.GetEntry(target);
+    const int written = outputDialog_.GetEdit().GetTextLength();
     SquirrelErrorHandling([&] { vm_->CallExecuteOf(script, targetEntry, entries); });
+    // What a processor prints is meant to be read: the window comes up, as its command shows it.
+    if (outputDialog_.GetEdit().GetTextLength() != written) {
+        outputDialog_.ShowOnTop();
+    }
 }
 
 } // namespace Searcher
