@@ -6,7 +6,9 @@
 #include "tests/support/vy_popup_menu_user.h"
 #include "vyl/vy_screenshot.h"
 
+#include "base/bms_data.h"
 #include "dialogs/converter_dialog.h"
+#include "dialogs/entry.h"
 #include "vyl/vy_string.h"
 
 #include <algorithm>
@@ -125,6 +127,102 @@ protected:
         });
     }
 };
+
+// Each column of the sample scripts shows its value and sorts by it on a click of its header;
+// the charts are made so that every column gives another order (levels as numbers: 9 first).
+TEST_F(SampleScriptsInTheWindow, EveryColumnShowsItsValueAndSortsByIt)
+{
+    ::CreateDirectoryA((folder + "\\z").c_str(), nullptr);
+    struct Chart {
+        std::string path;
+        const char* title;
+        const char* artist;
+        int level;
+    };
+    const Chart charts[] = {
+        {folder + "\\c.bms", "Beta", "Alice", 11},
+        {folder + "\\a.bms", "Gamma", "Bob", 10},
+        {folder + "\\z\\b.bms", "Alpha", "Carol", 9},
+    };
+    Open();
+    BoxAnswerer boxes(::GetCurrentThreadId());
+    for (const Chart& chart : charts) {
+        VyTest::WriteBytes(chart.path, "#TITLE " + std::string(chart.title) + "\r\n#ARTIST " + chart.artist +
+                                           "\r\n#PLAYLEVEL " + std::to_string(chart.level) + "\r\n#00111:01\r\n");
+        frame->AddEntry(chart.path);
+    }
+    Command(Command::DisplayCells);
+    ASSERT_EQ(Headers(), (std::vector<std::string>{"File", "Title", "Artist", "Level", "Path"}));
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"c.bms", "a.bms", "b.bms"}));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Beta", "Gamma", "Alpha"}));
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"11", "10", "9"}));
+    EXPECT_EQ(Column(4), (std::vector<std::string>{charts[0].path, charts[1].path, charts[2].path}));
+    struct Sort {
+        int column;
+        std::vector<std::string> files;
+    };
+    const Sort sorts[] = {
+        {0, {"a.bms", "b.bms", "c.bms"}},
+        {1, {"b.bms", "c.bms", "a.bms"}},
+        {2, {"c.bms", "a.bms", "b.bms"}},
+        {3, {"b.bms", "a.bms", "c.bms"}},
+        {4, {"a.bms", "c.bms", "b.bms"}},
+    };
+    for (const Sort& sort : sorts) {
+        ClickHeader(sort.column);
+        EXPECT_EQ(Column(0), sort.files) << Headers()[sort.column];
+    }
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
+TEST_F(SampleScriptsInTheWindow, ThePropertiesOfAnEntryShowTheRowsOfTheSampleScripts)
+{
+    const std::string chart = CopyDemo();
+    Open();
+    frame->AddEntry(chart);
+    frame->GetList().GetItem(0).SetSelected(true);
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::atomic<bool> returned{false};
+    SheetUser user(::GetCurrentThreadId());
+    VyFunctionThread driver([&] {
+        const std::string title = VELKARO::StringTable::Entry::Title.GetString();
+        HWND dialog = VyWindowTest::WaitForDialog(user.GetThread(), [&](HWND w) { return VyTest::TextOf(w) == title; });
+        HWND list = dialog ? VyTest::FindChildWindow(dialog, [](HWND w) { return VyTest::ClassOf(w) == "SysListView32"; })
+                           : nullptr;
+        const int count = list ? static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+        for (int row = 0; row < count; ++row) {
+            std::pair<std::string, std::string> cells;
+            for (int column : {0, 1}) {
+                char text[256] = {};
+                LVITEMA item{};
+                item.iSubItem = column;
+                item.pszText = text;
+                item.cchTextMax = sizeof(text);
+                ::SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+                (column == 0 ? cells.first : cells.second) = text;
+            }
+            rows.push_back(cells);
+        }
+        if (dialog) {
+            ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+        }
+        user.CloseEverything(returned);
+    });
+    driver.Start();
+    Command(Command::ShowPropertyOfEntry);
+    returned = true;
+    driver.Wait();
+    const std::shared_ptr<VELKARO::Mainstay::Entry>& entry = frame->GetEntries()[0];
+    ASSERT_TRUE(entry->GetBmsData());
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
+                        {"Title", "Demo chart"},
+                        {"Artist", "velkaro"},
+                        {"Genre", "DEMO"},
+                        {"BPM", "130"},
+                        {"Level", "1"},
+                        {"Objects", std::to_string(entry->GetBmsData()->GetObjectCount())}}));
+}
 
 TEST_F(SampleScriptsInTheWindow, PrintTheKeySoundsShowsThemInTheOutputWindow)
 {

@@ -2,6 +2,7 @@
 #include "searcher_test_support.h"
 #include "tests/support/vy_clipboard_text.h"
 #include "tests/support/vy_dialog_driver.h"
+#include "tests/support/vy_popup_menu_user.h"
 #include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
@@ -1141,6 +1142,59 @@ TEST_F(SearcherFrameTest, ARightClickSelectsTheRowOrFolderUnderTheCursorAndOpens
     EXPECT_TRUE(RightClick(*frame, tree, MainFrame::TreeId, POINT{place.left + 4, (place.top + place.bottom) / 2}));
     EXPECT_EQ(home.PathOf("sub"), tree.GetItemIDList(tree.GetSelected())->GetPath());
     EXPECT_EQ((std::vector<std::string>{"deeper.bms"}), FirstColumn());
+}
+
+// The sample scripts' processor, chosen through the list's pop-up with the keys: it prints the
+// selected rows' paths, and the output window comes up to show them.
+TEST_F(SearcherFrameTest, PrintThePathsShowsTheSelectedPathsInTheOutputWindow)
+{
+    Open(false);
+    VELKARO::Searcher::MainList& list = frame->GetList();
+    ASSERT_EQ(2, list.GetItemCount());
+    for (int row : {0, 1}) {
+        list.GetItem(row).SetSelected(true);
+    }
+    ASSERT_FALSE(frame->GetOutputDialog().IsVisible());
+    RECT place{};
+    place.left = LVIR_LABEL;
+    list.SendMessage(LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&place));
+    const POINT screen = list.ClientToScreen(POINT{place.left + 4, (place.top + place.bottom) / 2});
+    ::SetCursorPos(screen.x, screen.y);
+    const DWORD thread = ::GetCurrentThreadId();
+    bool chosen = false;
+    VyFunctionThread user([&] {
+        chosen = VyTest::ChooseFromPopup(thread, frame->GetHandle(), frame->GetEntryPopupMenu().GetMenu().GetHandle(),
+                                         {VELKARO::Searcher::EntryPopupMenu::ProcessorMenuPosition, 0});
+        if (VyTest::FindThreadWindow(thread, &VyTest::IsVisiblePopupMenu)) {
+            ::EndMenu();
+        }
+    });
+    user.Start();
+    NMHDR click{list.GetHandle(), static_cast<UINT_PTR>(MainFrame::ListId), static_cast<UINT>(NM_RCLICK)};
+    frame->SendMessage(WM_NOTIFY, MainFrame::ListId, reinterpret_cast<LPARAM>(&click));
+    user.Wait();
+    VyForm::PumpMessages();
+    ASSERT_TRUE(chosen);
+    const std::string printed = frame->GetOutputDialog().GetText();
+    EXPECT_TRUE(frame->GetOutputDialog().IsVisible()) << "a processor that prints shows what it printed";
+    for (int row : {0, 1}) {
+        EXPECT_NE(std::string::npos, printed.find(home.PathOf(list.GetItem(row).GetText()) + "\n")) << printed;
+    }
+}
+
+// The sample columns sort as their values do: artists as text, levels as numbers (9 before 12).
+TEST_F(SearcherFrameTest, TheSampleColumnsSortArtistsAsTextAndLevelsAsNumbers)
+{
+    Open(false);
+    struct Step {
+        int column;
+        std::vector<std::string> names;
+    };
+    for (const Step& step : {Step{2, {"other.bms", "demo.bms"}}, Step{3, {"demo.bms", "other.bms"}},
+                             Step{1, {"other.bms", "demo.bms"}}}) {
+        ClickColumn(step.column);
+        EXPECT_EQ(step.names, FirstColumn()) << frame->GetList().GetColumn(step.column).GetText();
+    }
 }
 
 TEST_F(SearcherFrameTest, TheExportButtonsArrowOpensTheExportMenu)
