@@ -108,6 +108,32 @@ const Word& Channel::At(uint32_t index) const
     return found == objects_.end() ? NullWord : found->second;
 }
 
+Channel::PositionIterator::PositionIterator(const Channel& channel, uint32_t position)
+    : channel_(&channel), position_(position), stored_(channel.objects_.lower_bound(position))
+{
+}
+
+const Word& Channel::PositionIterator::operator*() const
+{
+    return stored_ != channel_->objects_.end() && stored_->first == position_ ? stored_->second : NullWord;
+}
+
+Channel::PositionIterator& Channel::PositionIterator::operator++()
+{
+    if (stored_ != channel_->objects_.end() && stored_->first == position_) {
+        ++stored_;
+    }
+    ++position_;
+    return *this;
+}
+
+Channel::PositionIterator Channel::PositionIterator::operator++(int)
+{
+    PositionIterator before = *this;
+    ++*this;
+    return before;
+}
+
 void Channel::ClearAt(uint32_t index)
 {
     CheckIndex(index);

@@ -6,7 +6,9 @@
 #include "base/word.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -46,6 +48,33 @@ public:
         const Channel* channel_;
     };
 
+    // Walks every position in time order: the word there, the null word at an empty one.
+    class PositionIterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Word;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Word*;
+        using reference = const Word&;
+
+        PositionIterator(const Channel& channel, uint32_t position);
+        const Word& operator*() const;
+        const Word* operator->() const { return &**this; }
+        PositionIterator& operator++();
+        PositionIterator operator++(int);
+        bool operator==(const PositionIterator& other) const
+        {
+            return channel_ == other.channel_ && position_ == other.position_;
+        }
+        bool operator!=(const PositionIterator& other) const { return !(*this == other); }
+
+    private:
+        const Channel* channel_;
+        uint32_t position_;
+        // The first stored object at or after the position.
+        Stored::const_iterator stored_;
+    };
+
     explicit Channel(Word number) : Channel(number, 1) {}
     Channel(Word number, uint32_t resolution) : resolution_(resolution), number_(number) {}
 
@@ -83,6 +112,8 @@ public:
     void OptimizeResolution();
     void DivideResolution(uint32_t divisor);
     std::string ToString() const;
+    PositionIterator begin() const { return PositionIterator(*this, 0); }
+    PositionIterator end() const { return PositionIterator(*this, resolution_); }
 
     static bool IsSoundObjectChannel(Word number);
     static bool IsAudibleObjectChannel(Word number);

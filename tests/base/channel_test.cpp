@@ -6,6 +6,10 @@
 #include "common/exception.h"
 
 #include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace VELKARO::BL;
 
@@ -98,6 +102,57 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolutionCase{"00000000", 0, "00"}, ResolutionCase{"00010000", 0, "00010000"},
                       ResolutionCase{"0100000001000000", 0, "0101"}, ResolutionCase{"0000010000000100", 0, "00010001"},
                       ResolutionCase{"ZZ", 0, "ZZ"}));
+
+TEST(Channel, IteratesOverEveryPositionInTimeOrder)
+{
+    struct Case {
+        const char* label;
+        std::function<Channel()> make;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"objects and empty positions", [] { return MakeChannel("0100ZZ0002"); }, "0100ZZ0002"},
+        {"no positions", [] { return Channel(Word("11"), 0); }, ""},
+        {"only empty positions", [] { return Channel(Word("11"), 3); }, "000000"},
+        {"a null word written into a position",
+         [] {
+             Channel channel = MakeChannel("010203");
+             channel.At(1) = NullWord;
+             return channel;
+         },
+         "010003"},
+        {"a stretched channel",
+         [] {
+             Channel channel = MakeChannel("0102");
+             channel.MultiplyResolution(3);
+             return channel;
+         },
+         "010000020000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Channel channel = c.make();
+        std::string walked;
+        for (const Word& word : channel) {
+            walked += word.ToString();
+        }
+        EXPECT_EQ(walked, c.expected);
+        EXPECT_EQ(static_cast<uint32_t>(std::distance(channel.begin(), channel.end())), channel.GetResolution());
+    }
+    // A channel of many positions and few objects: each position once, the objects where they are.
+    Channel wide(Word("11"), 1 << 20);
+    wide.At(5) = Word("0A");
+    wide.At((1 << 20) - 1) = Word("0B");
+    uint32_t count = 0;
+    std::vector<std::pair<uint32_t, std::string>> found;
+    for (auto it = wide.begin(); it != wide.end(); it++, ++count) {
+        if (*it != NullWord) {
+            found.emplace_back(count, it->ToString());
+        }
+    }
+    EXPECT_EQ(count, 1u << 20);
+    EXPECT_EQ(found, (std::vector<std::pair<uint32_t, std::string>>{{5, "0A"}, {(1 << 20) - 1, "0B"}}));
+}
 
 TEST(Channel, DivisionDropsObjectsBetween)
 {
