@@ -525,9 +525,10 @@ void Parser::PlaceChannel(Channel& statement)
     }
     AbortIfRequested();
 
-    // The line keeps its objects as written: position j of the line is the bar's position
-    // j x step, so a short line in a bar of high resolution costs no more than its text.
-    const uint32_t step = resolution / length;
+    // The line's own objects are stretched to the bar's positions: its position i is the bar's
+    // position i. Only the objects are stored, so a short line in a bar of high resolution
+    // still costs no more than its text.
+    statement.objects.MultiplyResolution(resolution / length);
     BL::Channel* target =
         statement.channel_number == Word(1) ? &bar.AddBgmChannel() : &bar.GetChannel(statement.channel_number);
 
@@ -544,8 +545,7 @@ void Parser::PlaceChannel(Channel& statement)
         }
         return named;
     };
-    statement.objects.ForEachObject([&](uint32_t j, Word object) {
-        const uint32_t position = j * step;
+    statement.objects.ForEachObject([&](uint32_t position, Word object) {
         const Word existing = std::as_const(*target).At(position);
         if (existing != NullWord) {
             ReportError(Make<ObjectCollisionException>(namedStatement(), existing, object),

@@ -68,7 +68,7 @@ public:
 
     unsigned bar_number;
     Word channel_number;
-    // The objects as written; placing the line maps them onto the bar's positions without stretching them.
+    // The objects as written until the line is placed, then stretched to its bar's resolution.
     BL::Channel objects;
 };
 

@@ -657,10 +657,42 @@ TEST(Parser, TheErrorsOfOneLineShareOneCopyOfIt)
     EXPECT_EQ(chart->bars[1].GetResolution(), static_cast<uint32_t>(Count));
 }
 
-TEST(Parser, LinesKeepTheirObjectsAsWrittenWhenTheirBarGrows)
+// The channel statements of the tree, in order.
+std::vector<std::shared_ptr<VELKARO::BL::Parser::Channel>> ChannelStatements(const ParserObject& parser)
 {
-    // Six lines take bar 1 to 720720 positions; a background line of one object there stays
-    // one object long in the statement tree, and lands on the bar's first position.
+    std::vector<std::shared_ptr<VELKARO::BL::Parser::Channel>> found;
+    for (const auto& statement : parser.work_data->root_block.statements) {
+        if (auto channel = std::dynamic_pointer_cast<VELKARO::BL::Parser::Channel>(statement)) {
+            found.push_back(channel);
+        }
+    }
+    return found;
+}
+
+TEST(Parser, PlacedLinesAreStretchedToTheirBarsResolution)
+{
+    struct Case {
+        const char* chart;
+        std::vector<std::string> statements;
+    };
+    for (const Case& c : {Case{"#00111:0002\n#00111:01\n", {"0002", "0100"}},
+                          Case{"#00112:010101\n#00111:01\n#00211:0101\n", {"010101", "010000", "0101"}},
+                          Case{"#00101:0001\n#00101:01\n", {"0001", "0100"}}}) {
+        SCOPED_TRACE(c.chart);
+        ParserObject parser;
+        parser.Parse(ChartTest::WriteChart(std::string("#WAV01 a\n") + c.chart));
+        std::vector<std::string> statements;
+        for (const auto& channel : ChannelStatements(parser)) {
+            statements.push_back(channel->objects.ToString());
+        }
+        EXPECT_EQ(statements, c.statements);
+    }
+}
+
+TEST(Parser, LinesAreStretchedWhenTheirBarGrowsHigh)
+{
+    // Six lines take bar 1 to 720720 positions; a background line of one object there is
+    // stretched to them in the statement tree, and lands on the bar's first position.
     std::string text = "#WAV01 a\n";
     int channel = 11;
     for (int length : {16, 9, 5, 7, 11, 13}) {
@@ -671,13 +703,15 @@ TEST(Parser, LinesKeepTheirObjectsAsWrittenWhenTheirBarGrows)
     const auto chart = parser.Parse(ChartTest::WriteChart(text));
     EXPECT_TRUE(parser.work_data->errors.empty());
     ASSERT_EQ(chart->bars[1].GetResolution(), 720720u);
-    std::vector<uint32_t> written;
-    for (const auto& statement : parser.work_data->root_block.statements) {
-        if (auto channel = std::dynamic_pointer_cast<VELKARO::BL::Parser::Channel>(statement)) {
-            written.push_back(channel->objects.GetResolution());
-        }
+    // Each line is stretched to the bar's resolution as it was when the line was placed.
+    std::vector<uint32_t> stretched;
+    for (const auto& statement : ChannelStatements(parser)) {
+        stretched.push_back(statement->objects.GetResolution());
     }
-    EXPECT_EQ(written, (std::vector<uint32_t>{16, 9, 5, 7, 11, 13, 1, 2}));
+    EXPECT_EQ(stretched, (std::vector<uint32_t>{16, 144, 720, 5040, 55440, 720720, 720720, 720720}));
+    const auto statements = ChannelStatements(parser);
+    EXPECT_EQ(statements[6]->objects.GetObjectCount(), 1u);
+    EXPECT_EQ(statements[7]->objects.GetObjects()[360360], Word(1));
     const auto& bgm = chart->bars[1].GetBgmChannels();
     ASSERT_EQ(bgm.size(), 2u);
     EXPECT_EQ(bgm[0]->GetObjects()[0], Word(1));
