@@ -320,8 +320,9 @@ void Parser::ReadLines()
 
     for (int number = 1;; ++number) {
         std::optional<std::string> read;
+        bool tooLong = false;
         try {
-            read = reader->ReadLineWithin(LineLimit());
+            read = reader->ReadLineWithin(LineLimit(), tooLong);
         } catch (const VyFileAccessException& error) {
             throw FileAccessException(error);
         }
@@ -330,6 +331,15 @@ void Parser::ReadLines()
         }
         auto line = std::make_shared<RawLine>();
         line->number = number;
+        if (tooLong) {
+            // Longer than any line a bar can need: it is skipped, and no more of it is kept.
+            Work().lines.push_back(line);
+            ReportError(Make<BmsDescriptionCustomMessageException>(
+                            *line, ErrorLevel::NeedFix,
+                            Utility::Format(StringTable::Message::Parser::LineTooLong.GetString(), LineLimit())),
+                        nullptr);
+            continue;
+        }
         line->text = convertHere ? VyString::Utf8ToAnsi(*read) : *read;
 
         std::string text = VyString::Trim(line->text, true, true);
@@ -397,7 +407,8 @@ void Parser::BuildHeader(Block*& current, const std::shared_ptr<RawLine>& line)
         if (depth >= MaximumIfNesting) {
             ReportError(Make<BmsDescriptionCustomMessageException>(
                             *line, ErrorLevel::ImmediatelyAbort,
-                            Utility::Format("#IF blocks are nested deeper than %u.", MaximumIfNesting)),
+                            Utility::Format(StringTable::Message::Parser::IfNestedTooDeeply.GetString(),
+                                            MaximumIfNesting)),
                         nullptr);
             throw AbortController();
         }

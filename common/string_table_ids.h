@@ -402,6 +402,8 @@
     VY_STRING_ID(Message_Parser, UndefinedObjectUsed, 50326, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message_Parser, DefinedObjectNotUsed, 50327, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message_Parser, ResolutionExceededLimit, 50328, VY_SCRIPT_KEY) \
+    VY_STRING_ID(Message_Parser, LineTooLong, 50329, VY_NO_SCRIPT_KEY) \
+    VY_STRING_ID(Message_Parser, IfNestedTooDeeply, 50330, VY_NO_SCRIPT_KEY) \
     VY_STRING_ID(Message_BmsonParser, UnexpectedToken, 50371, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message_BmsonParser, NumberFormatError, 50372, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message_BmsonParser, UnicodeFormatError, 50373, VY_SCRIPT_KEY) \
@@ -423,6 +425,8 @@
     VY_STRING_ID(Message_Converter, TreatBPMAsNotChangedWithNumber, 50520, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message_Converter, TreatBPMAsNotChangedWithNumberObject, 50521, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message_Converter, TreatStopSequenceAsNothing, 50522, VY_SCRIPT_KEY) \
+    VY_STRING_ID(Message_Converter, KeySoundMemoryExceeded, 50523, VY_NO_SCRIPT_KEY) \
+    VY_STRING_ID(Message_Converter, TimeLineTooLong, 50524, VY_NO_SCRIPT_KEY) \
     VY_STRING_ID(Message_Converter, Aborted, 50701, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message_Converter, RequestToAbortByUser, 50702, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message_Converter, ExceptionOccurredErrorExist, 50703, VY_SCRIPT_KEY) \

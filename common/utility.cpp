@@ -286,9 +286,9 @@ std::optional<std::string> TextFileReader::ReadLine()
     return line;
 }
 
-std::optional<std::string> TextFileReader::ReadLineWithin(size_t limit)
+std::optional<std::string> TextFileReader::ReadLineWithin(size_t limit, bool& tooLong)
 {
-    std::optional<std::string> line = VyFileReader::ReadLineWithin(limit);
+    std::optional<std::string> line = VyFileReader::ReadLineWithin(limit, tooLong);
     if (line) {
         return Convert(*line);
     }

@@ -96,7 +96,7 @@ public:
     bool IsUtf8() const { return utf8_; }
     std::optional<std::string> ReadLine();
     // ReadLine for a line of at most about `limit` bytes (VyFileReader::ReadLineWithin).
-    std::optional<std::string> ReadLineWithin(size_t limit);
+    std::optional<std::string> ReadLineWithin(size_t limit, bool& tooLong);
     std::string ReadAll();
 
 private:

@@ -128,9 +128,9 @@ uint64_t Converter::KeySoundMemory() const
 
 void Converter::AbortForKeySoundMemory(const std::string& path, uint64_t bytes, uint64_t total, uint64_t available)
 {
-    const std::string text = Utility::Format(
-        "The key sound %s would need %u MB of memory, the key sounds up to it %u MB; only %u MB are available.",
-        path, (bytes + 999999) / 1000000, (total + 999999) / 1000000, available / 1000000);
+    auto megaBytesUp = [](uint64_t count) { return count / 1000000 + (count % 1000000 != 0 ? 1 : 0); };
+    const std::string text = Utility::Format(ConverterMessage::KeySoundMemoryExceeded.GetString(), path,
+                                             megaBytesUp(bytes), megaBytesUp(total), available / 1000000);
     auto error = std::make_shared<MessageOnlyException>(text);
     error->SetErrorLevel(ErrorLevel::ImmediatelyAbort);
     ReportError(error, callbacks.message_only_exception_callback);

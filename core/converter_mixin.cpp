@@ -50,6 +50,12 @@ uint32_t TrimingPosition(double time)
     return 0xFFFFFFFFu;
 }
 
+// Seconds to a tenth; a length past any clock's in a few significant digits, not hundreds.
+std::string SecondsText(double seconds)
+{
+    return Utility::Format(std::fabs(seconds) < 1e9 ? "%.1f" : "%.3g", seconds);
+}
+
 } // namespace
 
 double Converter::PositionLength(double bpm, uint32_t resolution, double lengthRatio)
@@ -68,9 +74,9 @@ void Converter::AbortForTrackLength(double samples)
 {
     // The track could be neither addressed nor written: the chart's time line is the fault
     // (a tempo near 0, a huge stop or bar length), not the memory.
-    const std::string text = Utility::Format(
-        "The time line is %.1f seconds long; the output file can hold at most %.1f seconds.",
-        samples / Wave::SamplesPerSecond, static_cast<double>(MaxTrackSamples) / Wave::SamplesPerSecond);
+    const std::string text = Utility::Format(ConverterMessage::TimeLineTooLong.GetString(),
+                                             SecondsText(samples / Wave::SamplesPerSecond),
+                                             static_cast<double>(MaxTrackSamples) / Wave::SamplesPerSecond);
     auto error = std::make_shared<MessageOnlyException>(text);
     error->SetErrorLevel(ErrorLevel::ImmediatelyAbort);
     ReportError(error, callbacks.message_only_exception_callback);

@@ -427,12 +427,25 @@ std::optional<std::string> VyFileReader::ReadLineWithoutNewline()
     return ReadLine(true);
 }
 
-std::optional<std::string> VyFileReader::ReadLineWithin(size_t limit)
+std::optional<std::string> VyFileReader::ReadLineWithin(size_t limit, bool& tooLong)
 {
-    return ReadLine(false, limit);
+    tooLong = false;
+    return ReadLine(false, limit, &tooLong);
 }
 
-std::optional<std::string> VyFileReader::ReadLine(bool stripNewline, size_t limit)
+void VyFileReader::SkipRestOfLine(FILE* file)
+{
+    for (int c = std::getc(file); c != '\n'; c = std::getc(file)) {
+        if (c == EOF) {
+            if (std::ferror(file)) {
+                ThrowAccessError();
+            }
+            return;
+        }
+    }
+}
+
+std::optional<std::string> VyFileReader::ReadLine(bool stripNewline, size_t limit, bool* tooLong)
 {
     FILE* file = OpenHandle();
     char chunk[1024];
@@ -447,8 +460,10 @@ std::optional<std::string> VyFileReader::ReadLine(bool stripNewline, size_t limi
     // chunk read holds at most sizeof(chunk) - 1 bytes.
     size_t chunks = 1;
     while (line.empty() || line.back() != '\n') {
-        if (chunks > limit / (sizeof(chunk) - 1)) {
-            throw VyFileAccessException(GetPath(), EFBIG);
+        if (tooLong != nullptr && chunks > limit / (sizeof(chunk) - 1)) {
+            SkipRestOfLine(file);
+            *tooLong = true;
+            return std::string();
         }
         ++chunks;
         if (!line.empty() && line.back() == '\r') {

@@ -84,12 +84,14 @@ public:
     std::optional<std::string> ReadLineWithoutNewline();
     // The rest of the file; empty at its end.
     std::string ReadAll();
-    // ReadLine for a line of at most about `limit` bytes: a longer one raises
-    // VyFileAccessException with EFBIG, so that a file of one endless line is not read to its end.
-    std::optional<std::string> ReadLineWithin(size_t limit);
+    // ReadLine for a line of at most about `limit` bytes. A longer one is read to its end
+    // without being kept, so that a file of one endless line takes no memory, and comes back
+    // empty with `tooLong` set.
+    std::optional<std::string> ReadLineWithin(size_t limit, bool& tooLong);
 
 private:
-    std::optional<std::string> ReadLine(bool stripNewline, size_t limit = SIZE_MAX);
+    std::optional<std::string> ReadLine(bool stripNewline, size_t limit = SIZE_MAX, bool* tooLong = nullptr);
+    void SkipRestOfLine(FILE* file);
 };
 
 class VyFileWriter : public VyFileHandleHolder {

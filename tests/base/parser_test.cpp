@@ -5,6 +5,7 @@
 #include "base/parse_exception.h"
 #include "base/bmson_parser.h"
 #include "base/parser.h"
+#include "common/string_table.h"
 #include "common/utility.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_string.h"
@@ -561,7 +562,8 @@ TEST_P(IfNesting, IsBoundedAsADescriptionErrorThatEndsTheParse)
     if (!c.errors.empty()) {
         const auto& error = *parser.work_data->errors[0];
         EXPECT_EQ(error.GetErrorLevel(), 1);
-        EXPECT_EQ(error.GetMessage(), "#IF blocks are nested deeper than 512.");
+        EXPECT_EQ(error.GetMessage(), VELKARO::Utility::Format(
+                                          VELKARO::StringTable::Message::Parser::IfNestedTooDeeply.GetString(), 512));
         EXPECT_EQ(VyString::Trim(error.GetRawLine().text, true, true), "#IF 0");
         EXPECT_EQ(chart->most_serious_error_level, 1);
     }
@@ -1203,21 +1205,44 @@ INSTANTIATE_TEST_SUITE_P(
                       NotAFileCase{"Folder", [] { return std::string(VY_TEST_BINARY_DIR); }, EACCES}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(Parser, LineLongerThanAnyBarCanHoldEndsTheReading)
+TEST(Parser, LineLongerThanAnyBarCanHoldIsSkippedAndTheRestRead)
 {
-    // A file of one endless line (zeros without a line end) is no chart; reading stops at
-    // the longest line a bar of the resolution limit could need.
-    ParserObject parser;
-    parser.resolution_limit = 1000;
-    const std::string path = ChartTest::WriteChart("#TITLE a\n" + std::string(200000, '\0') + "#TITLE b\n");
-    try {
-        parser.Parse(path);
-        FAIL() << "no exception";
-    } catch (const VELKARO::BL::Parser::FileAccessException& e) {
-        EXPECT_EQ(e.GetErrorNumber(), EFBIG);
+    // Longer than the longest line a bar of the resolution limit could need: the line is
+    // reported at its number and skipped, and nothing of it is kept.
+    struct Case {
+        const char* label;
+        std::string text;
+        std::map<std::string, std::string> headers;
+        size_t lines;
+    };
+    const std::vector<Case> cases = {
+        {"zeros to the end of the file", "#TITLE a\n" + std::string(200000, '\0'), {{"TITLE", "a"}}, 2},
+        {"a comment before more headers", "#TITLE a\n" + std::string(200000, 'x') + "\n#ARTIST b\n",
+         {{"TITLE", "a"}, {"ARTIST", "b"}}, 3},
+        {"a header ending in CR LF", "#TITLE a\r\n#GENRE " + std::string(200000, 'y') + "\r\n#ARTIST b\r\n",
+         {{"TITLE", "a"}, {"ARTIST", "b"}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ParserObject parser;
+        parser.resolution_limit = 1000;
+        const std::string path = ChartTest::WriteChart(c.text);
+        const auto chart = parser.Parse(path);
+        EXPECT_EQ(chart->headers, c.headers);
+        EXPECT_EQ(parser.work_data->lines.size(), c.lines);
+        ASSERT_EQ(parser.work_data->errors.size(), 1u);
+        const auto& error = *parser.work_data->errors[0];
+        EXPECT_EQ(error.GetRawLine().number, 2);
+        EXPECT_EQ(error.GetRawLine().text, "");
+        EXPECT_EQ(error.GetErrorLevel(), 3);
+        EXPECT_EQ(error.GetMessage(), VELKARO::Utility::Format(
+                                          VELKARO::StringTable::Message::Parser::LineTooLong.GetString(), 67536));
+        EXPECT_EQ(parser.work_data->lines[1]->text, "");
+        std::remove(path.c_str());
     }
     // A bar of 1000 objects is a line of 2007 bytes and more, which is read.
+    ParserObject parser;
+    parser.resolution_limit = 1000;
     const std::string longest = "#00111:" + std::string(2000, '1') + "\n";
     EXPECT_EQ(Objects(*parser.Parse(ChartTest::WriteChart("#WAV11 a.wav\n" + longest)), 1, "11").size(), 2000u);
-    std::remove(path.c_str());
 }

@@ -43,8 +43,11 @@ std::string ConversionsOf(const std::string& text)
 
 TEST(StringTableIds, CatalogueHasEveryIdOnce)
 {
+    // The 413 messages that scripts and language libraries share, and 5 of the programs' own
+    // (the output is the chart, a line too long, #IF nested too deeply, key-sound memory, a time
+    // line too long), which have no script key.
     const auto& ids = GetAllIDs();
-    ASSERT_EQ(414u, ids.size());
+    ASSERT_EQ(418u, ids.size());
     std::set<uint32_t> numbers;
     std::set<std::string> names;
     size_t withoutKey = 0;
@@ -53,9 +56,9 @@ TEST(StringTableIds, CatalogueHasEveryIdOnce)
         names.insert(id.name);
         withoutKey += id.hasScriptKey ? 0 : 1;
     }
-    EXPECT_EQ(414u, numbers.size());
-    EXPECT_EQ(414u, names.size());
-    EXPECT_EQ(28u, withoutKey);
+    EXPECT_EQ(418u, numbers.size());
+    EXPECT_EQ(418u, names.size());
+    EXPECT_EQ(32u, withoutKey);
     EXPECT_EQ(40021u, *numbers.begin());
     EXPECT_EQ(50723u, *numbers.rbegin());
 }
@@ -168,10 +171,11 @@ TEST_F(StringTableTest, ShippedFormatsTakeTheirCallersArguments)
         {50039, "s"},  {50040, "ss"}, {50041, "ss"}, {50043, "s"},  {50044, "s"},  {50046, "ss"},
         {50047, "dss"}, {50048, "dss"}, {50049, "dss"}, {50050, "ds"}, {50051, "ds"}, {50052, "ds"},
         {50053, "ss"}, {50054, "s"},  {50301, "s"},  {50302, "d"},  {50303, "d"},  {50304, "d"},  {50311, "ss"},
-        {50313, "s"},  {50320, "s"},  {50326, "s"},  {50327, "s"},  {50328, "d"},  {50371, "dd"},
+        {50313, "s"},  {50320, "s"},  {50326, "s"},  {50327, "s"},  {50328, "d"},  {50329, "d"},
+        {50330, "d"},  {50371, "dd"},
         {50372, "d"},  {50373, "d"},  {50374, "dss"}, {50375, "s"}, {50377, "s"},  {50378, "ds"},
         {50511, "dd"}, {50514, "s"},  {50515, "s"},  {50516, "s"},  {50518, "s"},  {50519, "s"},
-        {50520, "d"},  {50521, "ds"}, {50522, "ds"},
+        {50520, "d"},  {50521, "ds"}, {50522, "ds"}, {50523, "sddd"}, {50524, "sf"},
     };
     for (const char* library : ShippedLibraries) {
         LoadLanguageDll(library);

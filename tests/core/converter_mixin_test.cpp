@@ -2,6 +2,7 @@
 // sample that the tempo, stop and bar-length arithmetic predicts.
 #include "vy_gtest.h"
 #include "chart_conversion.h"
+#include "tests/support/english_messages.h"
 
 #include "base/bms_data.h"
 #include "common/convert_exception.h"
@@ -380,6 +381,7 @@ TEST(Output, AWriteErrorEndsTheConversionWithThePathAndTheReason)
 // in the memory there is before each is allocated (here the usable memory bounds it).
 TEST(KeySoundMemory, SoundsThatDoNotFitTogetherEndTheConversionWithTheirSize)
 {
+    const VyTest::ScopedLanguageLibrary english("english.dll");
     ChartConversion conversion(TestName());
     conversion.parameter.usable_memory_mega_byte_size = 200;
     std::string chart = "#BPM 120\n";
@@ -437,11 +439,14 @@ bool IsTimeLineError(const std::string& text)
 
 TEST_P(TimeLineOverflowTest, EndsWithAConversionError)
 {
+    const VyTest::ScopedLanguageLibrary english("english.dll");
     ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
     EXPECT_FALSE(conversion.Run(GetParam().chart));
     ASSERT_FALSE(conversion.messages.empty());
     EXPECT_PRED1(IsTimeLineError, conversion.messages.back());
+    // However long the time line, its length is a number of a few digits.
+    EXPECT_LT(conversion.messages.back().size(), 120u) << conversion.messages.back();
     for (const std::string& error : conversion.errors) {
         EXPECT_NE(error, "BadAllocationException");
     }
@@ -451,6 +456,7 @@ TEST_P(TimeLineOverflowTest, EndsWithAConversionError)
 
 TEST_P(TimeLineOverflowTest, ReportsItsOwnTextAtBothAbortLevels)
 {
+    const VyTest::ScopedLanguageLibrary english("english.dll");
     struct Levels {
         int immediately;
         int delay;
@@ -536,6 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Mend, FrontSilenceBeyondWhatAWavHoldsEndsWithAConversionError)
 {
+    const VyTest::ScopedLanguageLibrary english("english.dll");
     ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
     conversion.parameter.insert_front_silence = true;

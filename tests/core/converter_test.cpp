@@ -1,6 +1,7 @@
 // The converter's stages, callbacks, error decision and abort paths, seen as callback traces.
 #include "vy_gtest.h"
 #include "chart_conversion.h"
+#include "tests/support/english_messages.h"
 
 #include "base/convert_exception.h"
 #include "base/parser.h"
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,8 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -878,5 +882,94 @@ INSTANTIATE_TEST_SUITE_P(
                               output = f.PathOf("blocker") + "\\out.wav";
                           }}),
     [](const auto& info) { return std::string(info.param.callback); });
+
+} // namespace
+
+namespace {
+
+// A chart whose #IF blocks nest this deep.
+std::string IfNestedChart(int depth)
+{
+    std::string chart = "#BPM 120\n";
+    for (int i = 0; i < depth; ++i) {
+        chart += "#IF 0\n";
+    }
+    for (int i = 0; i < depth; ++i) {
+        chart += "#ENDIF\n";
+    }
+    return chart;
+}
+
+struct LanguageCase {
+    const char* label;
+    std::function<std::string()> chart;
+    std::function<void(ConvertParameter&)> adjust;
+    VELKARO::StringTable::ID message;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.label; }
+
+class MessagesInTheLanguageLibrary : public ::testing::TestWithParam<LanguageCase> {};
+
+// The messages of a conversion under the language library.
+std::vector<std::string> MessagesUnder(const std::string& library, const LanguageCase& c)
+{
+    const VyTest::ScopedLanguageLibrary language(library);
+    VyTest::ChartConversion conversion(TestName() + "-" + library);
+    // 84 frames at 1 Hz: 3.7 million frames, 59 MB of samples.
+    conversion.AddFile("slow.wav", VyTest::MakeWav(std::vector<int32_t>(84, 64), 1, 1, 8));
+    conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
+    if (c.adjust) {
+        c.adjust(conversion.parameter);
+    }
+    conversion.Run(c.chart());
+    return conversion.messages;
+}
+
+// The text of the message up to its first argument, under the language library.
+std::string OpeningUnder(const std::string& library, const VELKARO::StringTable::ID& message)
+{
+    const VyTest::ScopedLanguageLibrary language(library);
+    const std::string text = message.GetString();
+    return text.substr(0, text.find('%'));
+}
+
+// Errors that the converter and the parser word themselves come in the chosen language, as
+// the catalogue's do: the same message of the same conversion in English and in Japanese.
+TEST_P(MessagesInTheLanguageLibrary, FollowTheJapaneseLibrary)
+{
+    const auto& c = GetParam();
+    const std::vector<std::string> english = MessagesUnder("english.dll", c);
+    const std::vector<std::string> japanese = MessagesUnder("japanese.dll", c);
+    const std::string englishOpening = OpeningUnder("english.dll", c.message);
+    const std::string japaneseOpening = OpeningUnder("japanese.dll", c.message);
+    ASSERT_FALSE(englishOpening.empty());
+    ASSERT_NE(englishOpening, japaneseOpening);
+    ASSERT_EQ(japanese.size(), english.size());
+    const auto at = std::find_if(english.begin(), english.end(),
+                                 [&](const std::string& text) { return text.rfind(englishOpening, 0) == 0; });
+    ASSERT_NE(at, english.end()) << "no message opens with \"" << englishOpening << "\"";
+    const std::string& shown = japanese[static_cast<size_t>(at - english.begin())];
+    EXPECT_EQ(shown.rfind(japaneseOpening, 0), 0u) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mend, MessagesInTheLanguageLibrary,
+    ::testing::Values(
+        LanguageCase{"KeySoundMemory", [] { return std::string("#BPM 120\n#WAV01 slow.wav\n#00011:01\n"); },
+                     [](ConvertParameter& p) {
+                         p.usable_memory_mega_byte_size =
+                             static_cast<int32_t>(VELKARO::Utility::GetWorkingSetSize() / 1000000) + 10;
+                     },
+                     VELKARO::StringTable::Message::Converter::KeySoundMemoryExceeded},
+        LanguageCase{"TimeLine", [] { return std::string("#BPM 0.0001\n#WAV01 a.wav\n#00011:01\n#00111:01\n"); },
+                     nullptr, VELKARO::StringTable::Message::Converter::TimeLineTooLong},
+        LanguageCase{"IfNesting", [] { return IfNestedChart(513); },
+                     [](ConvertParameter& p) { p.not_nesting_if_statement = false; },
+                     VELKARO::StringTable::Message::Parser::IfNestedTooDeeply},
+        LanguageCase{"LineTooLong",
+                     [] { return "#BPM 120\n#TITLE " + std::string(3 << 20, 'x') + "\n#WAV01 a.wav\n#00011:01\n"; },
+                     nullptr, VELKARO::StringTable::Message::Parser::LineTooLong}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -23,6 +23,15 @@ protected:
     void SetUp() override { VELKARO::StringTable::LoadLanguageDll("english.dll"); }
 };
 
+// A language library for one scope; afterwards none, as the program's other tests expect.
+class ScopedLanguageLibrary {
+public:
+    explicit ScopedLanguageLibrary(const std::string& name) { VELKARO::StringTable::LoadLanguageDll(name); }
+    ~ScopedLanguageLibrary() { VELKARO::StringTable::LanguageLibrary.reset(); }
+    ScopedLanguageLibrary(const ScopedLanguageLibrary&) = delete;
+    ScopedLanguageLibrary& operator=(const ScopedLanguageLibrary&) = delete;
+};
+
 struct ErrorCase {
     const char* label;
     std::function<std::shared_ptr<VELKARO::ConvertException>()> make;
