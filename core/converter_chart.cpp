@@ -206,19 +206,17 @@ void Converter::CheckHeaders()
 
 void Converter::ReadAudioFiles()
 {
-    // With a memory limit no single key sound may take more than all of it.
-    const auto megaBytes = static_cast<uint32_t>(parameter_.usable_memory_mega_byte_size);
-    WaveMaker maker(true, megaBytes == 0 ? WaveMaker::DefaultFrameLimit
-                                         : static_cast<uint64_t>(megaBytes) * 1000000 / sizeof(Sample));
-    // Each key sound stays within the frame limit, but together they must fit in the memory
-    // there is: a header may claim a rate of 1 Hz, and a few files of kilobytes would take
+    WaveMaker maker(true);
+    // The key sounds, of any length, must fit in the memory there is (within the memory
+    // limit): a header may claim a rate of 1 Hz, and a few files of kilobytes would take
     // gigabytes. Checked before each one is allocated, so the end is an error, not a crash.
     const uint64_t available = KeySoundMemory();
     uint64_t taken = 0;
     uint64_t pendingBytes = 0;
     maker.SetMemoryCheck([&](const std::string& path, uint64_t bytes) {
-        if (taken + bytes > available) {
-            AbortForKeySoundMemory(path, bytes, taken + bytes, available);
+        // What is taken always fits; a sound may ask for more than 64 bits can add to it.
+        if (bytes > available - taken) {
+            AbortForKeySoundMemory(path, bytes, bytes > UINT64_MAX - taken ? UINT64_MAX : taken + bytes, available);
         }
         pendingBytes = bytes;
     });

@@ -1,6 +1,7 @@
 #include "core/wave_maker.h"
 #include "common/convert_exception.h"
 #include "common/exception.h"
+#include "common/utility.h"
 #include "core/parallel.h"
 #include "vyl/vy_file.h"
 #include "vyl/vy_path.h"
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <type_traits>
 
 namespace VELKARO {
@@ -809,10 +812,6 @@ void SixteenBitOggDataHolder::Refill()
             bitstream_ = bitstream;
         }
         count_ = static_cast<size_t>(lastResult_);
-        decoded_bytes_ += count_;
-        if (decoded_bytes_ / 2 > value_limit_) {
-            throw OggFileReadException(file_->GetPath());
-        }
         return;
     }
 }
@@ -1009,12 +1008,11 @@ bool DecodeOggPiece(const std::vector<uint8_t>& bytes, uint32_t channels, int64_
 // decoder of its own on the file's bytes in memory. Any doubt (a damaged or chained stream, a
 // length that does not hold, a file that cannot be read again) leaves it to the plain run, which
 // meets the file's errors as ever: whether this succeeded.
-bool DecodeOggInPieces(OggFile& file, uint32_t channels, uint64_t valueLimit, std::vector<uint8_t>& data)
+bool DecodeOggInPieces(OggFile& file, uint32_t channels, std::vector<uint8_t>& data)
 {
     OggVorbis_File* const decoder = file.GetDecoder();
     const int64_t frames = ov_pcm_total(decoder, -1);
-    if (!ov_seekable(decoder) || ov_streams(decoder) != 1 || frames <= 0 ||
-        static_cast<uint64_t>(frames) > valueLimit / channels || !data.empty()) {
+    if (!ov_seekable(decoder) || ov_streams(decoder) != 1 || frames <= 0 || !data.empty()) {
         return false;
     }
     // A damaged stream may claim any length: no more than its bytes could hold (no Vorbis stream
@@ -1063,7 +1061,9 @@ bool DecodeOggInPieces(OggFile& file, uint32_t channels, uint64_t valueLimit, st
     return true;
 }
 
-void DecodeOggToEnd(OggFile& file, uint32_t channels, uint64_t valueLimit, std::vector<uint8_t>& data)
+// grow is told the bytes decoded so far as they grow.
+void DecodeOggToEnd(OggFile& file, uint32_t channels, const std::function<void(uint64_t)>& grow,
+                    std::vector<uint8_t>& data)
 {
     const vorbis_info* info = ov_info(file.GetDecoder(), -1);
     if (info == nullptr) {
@@ -1077,7 +1077,7 @@ void DecodeOggToEnd(OggFile& file, uint32_t channels, uint64_t valueLimit, std::
         data.reserve(static_cast<size_t>(std::min<double>(static_cast<double>(frames) * 2 * channels,
                                                           static_cast<double>(bytes) * 64 * 2 * channels)));
     }
-    if (DecodeOggInPieces(file, channels, valueLimit, data)) {
+    if (DecodeOggInPieces(file, channels, data)) {
         return;
     }
     int currentStream = -1;
@@ -1097,9 +1097,7 @@ void DecodeOggToEnd(OggFile& file, uint32_t channels, uint64_t valueLimit, std::
         if (result == 0) {
             break;
         }
-        if (data.size() / 2 > valueLimit) {
-            throw OggFileReadException(file.GetPath());
-        }
+        grow(data.size());
         if (stream != currentStream) {
             const vorbis_info* link = ov_info(file.GetDecoder(), stream);
             if (link == nullptr || static_cast<uint32_t>(link->channels) != channels || link->rate != rate) {
@@ -1200,21 +1198,20 @@ private:
 
 } // namespace
 
-uint64_t WaveMaker::SourceFramesWithin(uint64_t frameLimit, uint32_t rate)
+void WaveMaker::CheckAvailableMemory(const std::string&, uint64_t bytes)
 {
-    // N frames give at most N x 44100 / rate + 4 frames (the extrapolated ones at the end).
-    if (frameLimit < 4 || rate == 0) {
-        return 0;
+    if (bytes > Utility::GetAvailableMemorySize()) {
+        throw std::bad_alloc();
     }
-    const double frames = static_cast<double>(frameLimit - 4) * static_cast<double>(rate) /
-                          static_cast<double>(Wave::SamplesPerSecond);
-    return frames >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(frames);
 }
 
 void WaveMaker::CheckMemory(const std::string& path, double frames, uint64_t dataBytes) const
 {
     if (memory_check_) {
-        memory_check_(path, static_cast<uint64_t>(frames) * sizeof(Sample) + dataBytes);
+        // Past what 64 bits count, no memory suffices.
+        const double whole = std::floor(frames);
+        const bool countable = whole * static_cast<double>(sizeof(Sample)) + static_cast<double>(dataBytes) < 1.8e19;
+        memory_check_(path, countable ? static_cast<uint64_t>(whole) * sizeof(Sample) + dataBytes : UINT64_MAX);
     }
 }
 
@@ -1411,8 +1408,8 @@ WaveMaker::FileData WaveMaker::ReadWavData(const std::string& path) const
         throw WavFileReadException(path, ENODATA);
     }
     const double expected = static_cast<double>(dataSize / channels / bytes) * (static_cast<double>(Wave::SamplesPerSecond) / static_cast<double>(rate));
-    if (expected >= static_cast<double>(Wave::MaxHalfLength) || dataSize / frame > SourceFramesWithin(frame_limit_, rate)) {
-        // The resampled sound would not fit in a wave, or not in the memory it may take.
+    if (expected >= static_cast<double>(Wave::MaxHalfLength)) {
+        // The resampled sound would not fit in a wave.
         throw UnsupportedWavFileFormatException(path, "frequency is " + std::to_string(rate));
     }
 
@@ -1444,17 +1441,25 @@ WaveMaker::FileData WaveMaker::ReadOggData(const std::string& path) const
     // (no Vorbis stream packs 64 frames into one byte).
     const ogg_int64_t frames = ov_pcm_total(file->GetDecoder(), -1);
     const ogg_int64_t bytes = ov_raw_total(file->GetDecoder(), -1);
-    // The length the stream claims is checked first; a stream that decodes to more than it
-    // claims stops at the same bound while it is read.
-    const uint64_t allowed = SourceFramesWithin(frame_limit_, rate);
-    if (frames > 0 && static_cast<uint64_t>(frames) > allowed) {
-        throw OggFileReadException(path);
-    }
+    const double framesPerFrame = static_cast<double>(Wave::SamplesPerSecond) / rate;
+    // The decoded values (16 bits each) that the memory check was asked for. The length the
+    // stream claims is asked for first, no more than the file could hold; a stream that decodes
+    // to more asks again as it grows.
+    uint64_t checkedValueBytes = 0;
+    auto check = [&](double sourceFrames) {
+        checkedValueBytes = static_cast<uint64_t>(sourceFrames) * channels * 2;
+        // The samples made of the values, and the values.
+        CheckMemory(path, sourceFrames * framesPerFrame + 4.0, checkedValueBytes);
+    };
     if (frames > 0) {
-        // The decoded values (16 bits each) and the samples made of them.
-        CheckMemory(path, static_cast<double>(frames) * (static_cast<double>(Wave::SamplesPerSecond) / rate) + 4.0,
-                    static_cast<uint64_t>(frames) * channels * 2);
+        check(bytes > 0 ? std::min(static_cast<double>(frames), static_cast<double>(bytes) * 64.0)
+                        : static_cast<double>(frames));
     }
+    auto grow = [&](uint64_t valueBytes) {
+        if (valueBytes > checkedValueBytes) {
+            check(static_cast<double>(std::max(valueBytes, 2 * checkedValueBytes) / (2 * channels)));
+        }
+    };
     if (frames > 0 && bytes > 0) {
         const double expected = static_cast<double>(frames) * (static_cast<double>(Wave::SamplesPerSecond) / rate) + 4.0;
         const double most = std::min(static_cast<double>(bytes) * 64.0, static_cast<double>(Wave::MaxHalfLength));
@@ -1463,7 +1468,7 @@ WaveMaker::FileData WaveMaker::ReadOggData(const std::string& path) const
     // Decoded here to the end, so that a damaged stream fails now; the values are 16-bit
     // little-endian as in a WAV file.
     auto data = std::make_shared<std::vector<uint8_t>>();
-    DecodeOggToEnd(*file, channels, allowed > UINT64_MAX / channels ? UINT64_MAX : allowed * channels, *data);
+    DecodeOggToEnd(*file, channels, grow, *data);
     file.reset();
     return FileData{std::move(data), channels, 16, rate, reserve};
 }

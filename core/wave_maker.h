@@ -97,8 +97,6 @@ public:
 
     // Decodes the first block at once.
     explicit SixteenBitOggDataHolder(std::shared_ptr<OggFile> file);
-    // A stream that decodes to more values than this is a read error (its length may lie).
-    void SetValueLimit(uint64_t limit) { value_limit_ = limit; }
     bool HasData() override { return lastResult_ != 0; }
     int64_t Read() override;
     size_t ReadValues(int64_t* out, size_t count) override;
@@ -114,8 +112,6 @@ private:
     int bitstream_ = -1;
     int channels_ = 0;
     long rate_ = 0;
-    uint64_t value_limit_ = UINT64_MAX;
-    uint64_t decoded_bytes_ = 0;
 };
 
 // Frames from a holder: a mono value goes to both channels.
@@ -220,22 +216,17 @@ private:
 
 class WaveMaker {
 public:
-    // Thirty minutes at 44100 Hz: no key sound is longer, and it still fits in memory.
-    static constexpr uint64_t DefaultFrameLimit = 30ull * 60 * 44100;
-
-    // A sound whose resampled length would pass the frame limit is the file's audio error,
-    // raised before its memory is taken.
-    explicit WaveMaker(bool lenient, uint64_t frameLimit = DefaultFrameLimit)
-        : lenient_(lenient), frame_limit_(frameLimit)
-    {
-    }
-    uint64_t GetFrameLimit() const { return frame_limit_; }
+    // A sound of any length is read when its memory is there: a header may claim a rate of
+    // 1 Hz, and a file of kilobytes would take gigabytes.
+    explicit WaveMaker(bool lenient) : lenient_(lenient), memory_check_(&CheckAvailableMemory) {}
     // Called with the path and the bytes that a key sound's reading is about to take (its
-    // samples and its file's data), before any of them is allocated; it may raise to refuse.
+    // samples and its file's data), before any of them is allocated; it may raise to refuse. A
+    // stream that decodes to more than it claimed asks again, with all it takes, as it grows.
     using MemoryCheck = std::function<void(const std::string& path, uint64_t bytes)>;
     void SetMemoryCheck(MemoryCheck check) { memory_check_ = std::move(check); }
-    // The most source frames at the rate whose resampled length stays within the limit.
-    static uint64_t SourceFramesWithin(uint64_t frameLimit, uint32_t rate);
+    // The check of a maker that was given none: std::bad_alloc when the bytes pass the memory
+    // that the system has free.
+    static void CheckAvailableMemory(const std::string& path, uint64_t bytes);
 
     // A key sound whose file has been read and checked: every error of the file has been
     // raised. Finish turns the data into the wave's samples; it raises only for lack of memory
@@ -287,7 +278,6 @@ private:
     static void MakeHeldSound(const FileData& file, HeldSound& sound);
 
     bool lenient_;
-    uint64_t frame_limit_;
     MemoryCheck memory_check_;
 };
 

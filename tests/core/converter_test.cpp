@@ -494,17 +494,19 @@ TEST(KeySounds, OggIsChosenByTheExtensionInAnyCase)
     EXPECT_EQ(conversion.converter->GetWave()->GetLength(), 0u);
 }
 
-TEST(KeySounds, ASoundLongerThanTheMemoryLimitIsAnAudioErrorAndLeavesAnEmptySound)
+TEST(KeySounds, ASoundLargerThanTheMemoryLimitIsTheMemoryError)
 {
-    // 1000 frames at 1 Hz become 44 100 000 frames (706 MB): past a 500 MB limit.
+    // 1000 frames at 1 Hz become 44 100 000 frames (706 MB): past a 500 MB limit. The file is
+    // sound; the memory is what does not suffice, and the error says so.
     VyTest::ChartConversion conversion(TestName());
     conversion.parameter.usable_memory_mega_byte_size = 500;
     conversion.AddFile("slow.wav", VyTest::MakeWav(std::vector<int32_t>(1000, 1000), 1, 1, 16));
     conversion.AddFile("click.wav", VyTest::MakeClickWav(100, 1000));
-    ASSERT_TRUE(conversion.Run("#BPM 120\n#WAV01 slow.wav\n#WAV02 click.wav\n#00011:0102\n"));
-    EXPECT_EQ(conversion.errors, std::vector<std::string>{"UnsupportedWavFileFormatException"});
-    EXPECT_EQ(conversion.messages.back(), Fallback(50519));
-    EXPECT_FALSE(VyTest::FindOnsets(conversion.track.left).empty());
+    EXPECT_FALSE(conversion.Run("#BPM 120\n#WAV01 slow.wav\n#WAV02 click.wav\n#00011:0102\n"));
+    EXPECT_TRUE(conversion.errors.empty());
+    EXPECT_EQ(conversion.messages.back(), Fallback(50523));
+    EXPECT_EQ(conversion.converter->GetReport(), Fallback(50523));
+    EXPECT_EQ(conversion.converter->GetMostSeriousErrorLevel(), VELKARO::ErrorLevel::ImmediatelyAbort);
 }
 
 // A link in the test's folder to a file of it.

@@ -2,6 +2,7 @@
 // callback watches every file's reading; what the user sees is the same both ways.
 #include "vy_gtest.h"
 #include "chart_conversion.h"
+#include "tests/support/english_messages.h"
 
 #include "common/error_level.h"
 #include "common/string_table.h"
@@ -154,6 +155,66 @@ void LimitMemory(ConvertParameter& parameter, int megaBytes)
 {
     parameter.usable_memory_mega_byte_size =
         static_cast<int32_t>(VELKARO::Utility::GetWorkingSetSize() / 1000000) + megaBytes;
+}
+
+// Thirty minutes of silent 8-bit mono sound at 44100 Hz.
+std::string ThirtyMinutesOfSilence()
+{
+    const uint32_t frames = 30u * 60 * 44100;
+    // The header of an empty file, its RIFF and data sizes then set.
+    std::string bytes = VyTest::MakeWav({}, 1, 44100, 8);
+    auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    put(4, 36 + frames);
+    put(40, frames);
+    bytes.append(frames, static_cast<char>(0x80));
+    return bytes;
+}
+
+// No length makes a key sound unreadable: one of thirty minutes is read when its memory is
+// there, and where it is not, the memory error says so.
+TEST(KeySoundReading, ASoundOfThirtyMinutesIsReadWhenItsMemoryIsThere)
+{
+    struct Case {
+        const char* label;
+        int room; // megabytes a memory limit leaves; 0 for no limit
+    };
+    const VyTest::ScopedLanguageLibrary english("english.dll");
+    const std::string sound = ThirtyMinutesOfSilence();
+    for (const Case& c : {Case{"no memory limit", 0}, Case{"a limit that leaves 50 MB", 50}}) {
+        SCOPED_TRACE(c.label);
+        VyTest::ChartConversion files(TestName() + "-" + std::to_string(c.room));
+        files.AddFile("long.wav", sound);
+        files.AddFile("chart.bms", "#BPM 120\n#WAV01 long.wav\n");
+        ConvertParameter parameter = files.parameter;
+        parameter.input_file_path = files.PathOf("chart.bms");
+        if (c.room != 0) {
+            LimitMemory(parameter, c.room);
+        }
+        Converter converter(parameter);
+        std::vector<std::string> read;
+        converter.callbacks.decide_audio_file_path_callback = [&](Converter& cv, const std::string& file) {
+            cv.SetAudioFilePath(files.PathOf(file));
+        };
+        converter.callbacks.audio_file_read_end_callback = [&](Converter&, VELKARO::BL::Word w, const std::string&) {
+            read.push_back(w.ToCharPointer());
+        };
+        const bool converted = converter.Convert();
+        if (c.room == 0) {
+            EXPECT_TRUE(converted);
+            EXPECT_EQ(read, std::vector<std::string>{"01"});
+            continue;
+        }
+        EXPECT_FALSE(converted);
+        EXPECT_TRUE(read.empty());
+        // Its samples (sixteen bytes a frame) and its data: 1350 MB.
+        const std::string report = converter.GetReport().value_or("");
+        EXPECT_NE(report.find(files.PathOf("long.wav")), std::string::npos) << report;
+        EXPECT_NE(report.find("1350"), std::string::npos) << report;
+    }
 }
 
 struct LevelCase {

@@ -2,17 +2,26 @@
 #include "audio_test_util.h"
 #include "common/convert_exception.h"
 #include "common/exception.h"
+#include "common/utility.h"
 #include "core/wave_maker.h"
 #include "tests/support/audio_files.h"
 
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <new>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VELKARO;
 using namespace VELKARO::Core;
@@ -166,49 +175,76 @@ TEST(WaveMaker, OneSecondAndOneFrameAt48000StaysOneSecondAndOneFrame)
     EXPECT_EQ(WaveMaker(true).MakeFromWavFile(path)->GetLength(), 44101u);
 }
 
-struct LengthBoundCase {
+struct MemoryAskCase {
     const char* label;
     uint32_t rate;
     size_t frames;
-    uint64_t limit;
-    bool read;
+    // Asked of the memory check: the resampled frames (one more than the estimate) as samples,
+    // and the file's data.
+    uint64_t asked;
 };
-void PrintTo(const LengthBoundCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const MemoryAskCase& c, std::ostream* os) { *os << c.label; }
 
-class WavLengthBound : public ::testing::TestWithParam<LengthBoundCase> {};
+class WavMemoryCheck : public ::testing::TestWithParam<MemoryAskCase> {};
 
-TEST_P(WavLengthBound, IsCheckedBeforeTheMemoryIsTaken)
+// A sound of any length is read when the memory check lets it; the check is asked before the
+// memory is taken, and a check that refuses stops the reading there.
+TEST_P(WavMemoryCheck, IsAskedForTheWholeSoundBeforeItsMemoryIsTaken)
 {
+    struct Refused {};
+    const uint64_t room = 100000000;
     const auto& c = GetParam();
     Format format;
     format.channels = 1;
     format.rate = c.rate;
     const std::string path = TempPath(".wav");
     WriteBytes(path, SimpleWav(format, TestValues(16, c.frames)));
-    const WaveMaker maker(true, c.limit);
-    if (c.read) {
-        EXPECT_LE(maker.MakeFromWavFile(path)->GetLength(), c.limit);
-        return;
+    WaveMaker maker(true);
+    std::vector<uint64_t> asked;
+    maker.SetMemoryCheck([&](const std::string& named, uint64_t bytes) {
+        EXPECT_EQ(named, path);
+        asked.push_back(bytes);
+        if (bytes > room) {
+            throw Refused{};
+        }
+    });
+    if (c.asked > room) {
+        EXPECT_THROW(maker.MakeFromWavFile(path), Refused);
+    } else {
+        EXPECT_GT(maker.MakeFromWavFile(path)->GetLength(), 0u);
     }
-    try {
-        maker.MakeFromWavFile(path);
-        FAIL() << "read";
-    } catch (const UnsupportedWavFileFormatException& e) {
-        EXPECT_EQ(e.GetFilePath(), path);
-        EXPECT_EQ(e.GetMessage(), UnsupportedWavFileFormatException(path, "frequency is " + std::to_string(c.rate)).GetMessage());
-    }
+    EXPECT_EQ(asked, std::vector<uint64_t>{c.asked});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lengths, WavLengthBound,
+    Lengths, WavMemoryCheck,
     ::testing::Values(
         // 5000 frames at 1 Hz would become 220 500 000 frames, 3.5 GB.
-        LengthBoundCase{"OneHertzPastTheDefaultBound", 1, 5000, WaveMaker::DefaultFrameLimit, false},
-        LengthBoundCase{"WithinTheBound", 44100, 1000, 1004, true},
-        LengthBoundCase{"OneFramePastTheBound", 44100, 1001, 1004, false},
-        LengthBoundCase{"UpSampledPastTheBound", 11025, 300, 1000, false},
-        LengthBoundCase{"UpSampledWithinTheBound", 11025, 240, 1000, true}),
+        MemoryAskCase{"OneHertz", 1, 5000, 220500001ull * 16 + 10000},
+        MemoryAskCase{"AtTheOutputRate", 44100, 1000, 1001 * 16 + 2000},
+        MemoryAskCase{"UpSampled", 11025, 300, 1201 * 16 + 600}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A maker that was given no check asks the system: a sound past the memory that is free is the
+// memory error, before the memory is taken.
+TEST(WaveMaker, WithoutACheckASoundPastTheFreeMemoryIsAMemoryError)
+{
+    const uint64_t available = VELKARO::Utility::GetAvailableMemorySize();
+    ASSERT_LT(available, 1ull << 40);
+    // Each frame at 1 Hz becomes 44100 samples of 16 bytes: twice the memory there is.
+    const size_t frames = static_cast<size_t>(2 * available / (44100 * 16) + 1);
+    Format format;
+    format.channels = 1;
+    format.rate = 1;
+    const std::string path = TempPath(".wav");
+    WriteBytes(path, SimpleWav(format, TestValues(16, frames)));
+    if (static_cast<double>(frames) * 44100 >= static_cast<double>(VELKARO::Core::Wave::MaxHalfLength)) {
+        // More than a wave holds: the file says why.
+        EXPECT_THROW(WaveMaker(true).MakeFromWavFile(path), UnsupportedWavFileFormatException);
+    } else {
+        EXPECT_THROW(WaveMaker(true).MakeFromWavFile(path), std::bad_alloc);
+    }
+}
 
 // ---- the chunk walk ----
 
@@ -506,7 +542,7 @@ uint32_t OggPageChecksum(const Bytes& page)
     return crc;
 }
 
-TEST(WaveMaker, AnOggStreamClaimingOneFramePerSecondIsAReadErrorBeforeItsMemoryIsTaken)
+TEST(WaveMaker, AnOggStreamClaimingOneFramePerSecondAsksForItsMemoryBeforeItIsTaken)
 {
     // A few kilobytes encoded at 8000 Hz whose header then says 1 Hz: 44100 frames per frame.
     const std::string path = TempPath(".ogg");
@@ -524,12 +560,81 @@ TEST(WaveMaker, AnOggStreamClaimingOneFramePerSecondIsAReadErrorBeforeItsMemoryI
         bytes[22 + i] = static_cast<uint8_t>(crc >> (8 * i));
     }
     WriteBytes(path, bytes);
-    try {
-        WaveMaker(true).MakeFromOggFile(path);
-        FAIL() << "read";
-    } catch (const OggFileReadException& e) {
-        EXPECT_EQ(e.GetFilePath(), path);
+    // 8000 frames, each 44100 samples of 16 bytes, and their decoded values.
+    struct Refused {};
+    WaveMaker maker(true);
+    std::vector<uint64_t> asked;
+    maker.SetMemoryCheck([&](const std::string&, uint64_t bytes) {
+        asked.push_back(bytes);
+        throw Refused{};
+    });
+    EXPECT_THROW(maker.MakeFromOggFile(path), Refused);
+    EXPECT_EQ(asked, std::vector<uint64_t>{(8000ull * 44100 + 4) * 16 + 8000 * 2});
+}
+
+// A stream that tells no length (read through a pipe) asks for its memory as it decodes, each
+// time for at least twice what it asked before; refused, it stops there.
+TEST(WaveMaker, AnOggStreamOfNoKnownLengthAsksForItsMemoryAsItGrows)
+{
+    const std::string file = TempPath(".ogg");
+    WriteOggFixture(file, 2, 44100, Tone(44100 * 4, 2, 44100));
+    const Bytes bytes = ReadBytes(file);
+    const std::string fifo = "/tmp/velkaro-core-tests-" + VyTest::ProcessUniqueSuffix() + "-stream.ogg";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that stopped early closes its end: the rest is not wanted.
+    ::signal(SIGPIPE, SIG_IGN);
+    struct Case {
+        const char* label;
+        uint64_t room;
+    };
+    for (const Case& c : {Case{"room for it all", UINT64_MAX}, Case{"room for a second", 44100ull * 20}}) {
+        SCOPED_TRACE(c.label);
+        std::thread writer([&] {
+            // Waits a bounded time for the reader: a reader that never opens must not hold the test.
+            int out = -1;
+            for (int tries = 0; out < 0 && tries < 200; ++tries) {
+                out = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (out < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+            if (out >= 0) {
+                ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) & ~O_NONBLOCK);
+                for (size_t done = 0; done < bytes.size();) {
+                    const ssize_t wrote = ::write(out, bytes.data() + done, bytes.size() - done);
+                    if (wrote <= 0) {
+                        break;
+                    }
+                    done += static_cast<size_t>(wrote);
+                }
+                ::close(out);
+            }
+        });
+        struct Refused {};
+        WaveMaker maker(true);
+        std::vector<uint64_t> asked;
+        maker.SetMemoryCheck([&](const std::string&, uint64_t asking) {
+            asked.push_back(asking);
+            if (asking > c.room) {
+                throw Refused{};
+            }
+        });
+        if (c.room == UINT64_MAX) {
+            const auto wave = maker.MakeFromOggFile(fifo);
+            EXPECT_EQ(Frames(*wave), Frames(*WaveMaker(true).MakeFromOggFile(file)));
+            // The last ask covers the whole sound: its values and its samples.
+            EXPECT_GE(asked.empty() ? 0 : asked.back(), static_cast<uint64_t>(wave->GetLength()) * (16 + 4));
+        } else {
+            EXPECT_THROW(maker.MakeFromOggFile(fifo), Refused);
+            EXPECT_GT(asked.empty() ? 0 : asked.back(), c.room);
+        }
+        for (size_t i = 1; i < asked.size(); ++i) {
+            EXPECT_GE(asked[i], 2 * asked[i - 1] - 100) << i;
+        }
+        writer.join();
     }
+    ::unlink(fifo.c_str());
 }
 
 TEST(WaveMaker, AnOggFileWithSixChannelsIsAReadError)
