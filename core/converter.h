@@ -168,11 +168,13 @@ private:
     // The most positions a bar may get, for BMS and bmson charts alike (0: the parser's own).
     uint32_t ResolutionLimit() const { return static_cast<uint32_t>(parameter_.bar_resolution_max); }
     void MixinWaves();
-    // The key sounds placed so far and the lengths of the track they will make.
+    // The key sounds placed so far, the lengths of the track they will make, the long notes
+    // still open and the trimming positions met.
     struct MixPlan;
+    // Walks the bars and places their objects, reporting as it goes.
+    void PlanMix(MixPlan& plan);
     void MixinObject(MixPlan& plan, uint32_t barNumber, BL::Word channel, BL::Word w, int32_t p, double& stop,
-                     std::array<int64_t, BL::Word::Count>& lastStart,
-                     std::map<BL::Word, ObjectWithLocation>& openLongNotes);
+                     std::array<int64_t, BL::Word::Count>& lastStart);
     // Samples of one position of a bar, and of a stop.
     static double PositionLength(double bpm, uint32_t resolution, double lengthRatio);
     static double StopLength(double bpm, double stop);

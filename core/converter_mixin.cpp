@@ -87,6 +87,9 @@ struct Converter::MixPlan {
     std::vector<Wave::FramesPlacement> placements;
     int64_t positiveLength = 0;
     int64_t negativeLength = 0;
+    std::map<BL::Word, ObjectWithLocation> openLongNotes;
+    uint32_t trimingStart = 0xFFFFFFFFu;
+    uint32_t trimingEnd = 0xFFFFFFFFu;
 
     // Placed as MixinAt or MixoutAt would place the sound as a wave, growing the track as they would.
     void Place(int64_t position, const HeldSound& sound, int64_t start, bool subtract)
@@ -117,17 +120,39 @@ void Converter::MixinWaves()
 {
     wave_ = std::make_shared<Wave>();
     Wave& track = *wave_;
-    // The objects are walked first, reporting as they go; the sounds are mixed in one go.
+    // The objects are walked first, reporting as they go; the sounds are mixed in one go. A
+    // report that ends the conversion leaves the sounds placed before it mixed.
     MixPlan plan;
+    try {
+        PlanMix(plan);
+    } catch (const AbortController&) {
+        track.MixPlacements(plan.placements);
+        throw;
+    }
+    track.MixPlacements(plan.placements);
 
+    for (const auto& [channel, start] : plan.openLongNotes) {
+        ReportError(std::make_shared<LongNoteObjectNotEnclosedException>(start),
+                    callbacks.long_note_object_not_enclosed_exception_callback);
+    }
+
+    if (parameter_.do_triming) {
+        uint32_t length = track.GetPositiveLength();
+        uint32_t s = std::min(plan.trimingStart, length);
+        uint32_t e = std::min(plan.trimingEnd, length);
+        if (s < e) {
+            track.Trim(s, e);
+        }
+    }
+}
+
+void Converter::PlanMix(MixPlan& plan)
+{
     double time = 0.0;
     std::array<int64_t, BL::Word::Count> lastStart{};
     for (const auto& [word, sound] : sound_table_) {
         lastStart[word.GetValue()] = -static_cast<int64_t>(sound->GetLength());
     }
-    std::map<BL::Word, ObjectWithLocation> openLongNotes;
-    uint32_t trimingStart = 0xFFFFFFFFu;
-    uint32_t trimingEnd = 0xFFFFFFFFu;
 
     const uint32_t firstBar = static_cast<uint32_t>(parameter_.convert_start_bar_number);
     const uint32_t lastBar = std::min(static_cast<uint32_t>(parameter_.convert_end_bar_number),
@@ -138,7 +163,7 @@ void Converter::MixinWaves()
     for (uint32_t i = 0; i <= lastBar && i < bms_data_->bars.size(); ++i) {
         const BL::Bar& bar = bms_data_->bars[i];
         if (i == trimingStartBar) {
-            trimingStart = TrimingPosition(time);
+            plan.trimingStart = TrimingPosition(time);
         }
         if (i >= firstBar) {
             const uint32_t resolution = bar.GetResolution();
@@ -149,8 +174,7 @@ void Converter::MixinWaves()
                 mix_time_ = time;
                 double stop = 0.0;
                 for (; next != objects.end() && next->position == j; ++next) {
-                    MixinObject(plan, i, next->channel->GetChannelNumber(), next->object, p, stop, lastStart,
-                                openLongNotes);
+                    MixinObject(plan, i, next->channel->GetChannelNumber(), next->object, p, stop, lastStart);
                 }
                 time += PositionLength(current_bpm_, resolution, bar.GetLengthRatio());
                 if (stop != 0.0) {
@@ -159,32 +183,17 @@ void Converter::MixinWaves()
             }
             // An end bar before the first bar mixed is never met: the wave is trimmed to its end.
             if (i == trimingEndBar) {
-                trimingEnd = TrimingPosition(time);
+                plan.trimingEnd = TrimingPosition(time);
             }
         }
     }
 
-    track.MixPlacements(plan.placements);
-
-    for (const auto& [channel, start] : openLongNotes) {
-        ReportError(std::make_shared<LongNoteObjectNotEnclosedException>(start),
-                    callbacks.long_note_object_not_enclosed_exception_callback);
-    }
-
-    if (parameter_.do_triming) {
-        uint32_t length = track.GetPositiveLength();
-        uint32_t s = std::min(trimingStart, length);
-        uint32_t e = std::min(trimingEnd, length);
-        if (s < e) {
-            track.Trim(s, e);
-        }
-    }
 }
 
 void Converter::MixinObject(MixPlan& plan, uint32_t barNumber, BL::Word channel, BL::Word w, int32_t p, double& stop,
-                            std::array<int64_t, BL::Word::Count>& lastStart,
-                            std::map<BL::Word, ObjectWithLocation>& openLongNotes)
+                            std::array<int64_t, BL::Word::Count>& lastStart)
 {
+    auto& openLongNotes = plan.openLongNotes;
     using BL::Channel;
     if (Channel::IsAudibleObjectChannel(channel)) {
         ObjectWithLocation location{static_cast<int>(barNumber), channel, w};

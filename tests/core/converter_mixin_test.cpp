@@ -233,6 +233,44 @@ TEST(Mixin, TrimmingCutsAtTheWaveLength)
     EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), std::vector<size_t>{0});
 }
 
+// An error that ends the conversion in the mix leaves the sounds placed before it mixed, as a
+// mix at each object would: the track of the chart up to the error.
+TEST(Mixin, AnAbortKeepsWhatWasMixedBeforeIt)
+{
+    struct Case {
+        const char* label;
+        std::string objects;
+        // The objects before the error, converted to the end.
+        std::string before;
+    };
+    const std::vector<Case> cases = {
+        {"a long note closed by another sound", "#00011:01\n#00111:02\n#00251:0102\n#00311:01\n",
+         "#00011:01\n#00111:02\n#00251:01\n"},
+        {"after a sound cut where it sounds again", "#00011:01010000\n#00151:0102\n#00211:01\n",
+         "#00011:01010000\n#00151:01\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto convert = [&](const std::string& objects, const std::string& name, int abortLevel) {
+            auto conversion = std::make_unique<ChartConversion>(TestName() + "-" + name);
+            conversion->AddFile("a.wav", VyTest::MakeWav(std::vector<int32_t>(50000, 1000), 1, 44100, 16));
+            conversion->AddFile("b.wav", VyTest::MakeClickWav(100, 2000));
+            conversion->parameter.immediately_abort_error_level = abortLevel;
+            conversion->Run("#BPM 120\n#WAV01 a.wav\n#WAV02 b.wav\n" + objects);
+            return conversion;
+        };
+        const auto aborted = convert(c.objects, "aborted", VELKARO::ErrorLevel::NeedFix);
+        EXPECT_EQ(aborted->errors, std::vector<std::string>{"LongNoteObjectInvalidEncloseException"});
+        EXPECT_FALSE(VyTest::FileExists(aborted->PathOf("out.wav")));
+        const auto before = convert(c.before, "before", VELKARO::ErrorLevel::ImmediatelyAbort);
+        const auto& mixed = aborted->converter->GetWave();
+        ASSERT_TRUE(mixed);
+        EXPECT_GT(mixed->GetPositiveLength(), 0u);
+        EXPECT_TRUE(mixed->GetPositiveHalf() == before->converter->GetWave()->GetPositiveHalf());
+        EXPECT_TRUE(mixed->GetNegativeHalf().empty());
+    }
+}
+
 struct ResoundCase {
     const char* label;
     std::string objects;
