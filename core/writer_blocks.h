@@ -1,0 +1,40 @@
+// What the WAV and Ogg Vorbis writers share: the samples in file order, block by block, and the
+// stop request asked between the blocks.
+#pragma once
+
+#include "core/wave.h"
+
+#include <algorithm>
+
+namespace VELKARO {
+namespace Core {
+
+// Thrown between two blocks of a write that the caller asked to stop; never leaves the writer.
+struct WriteStopped {};
+
+inline void CheckStopRequest(const Wave::StopRequest& stop)
+{
+    if (stop && stop()) {
+        throw WriteStopped{};
+    }
+}
+
+// Visits every sample from the first index to the last in runs of at most `most` samples.
+template <class Visit>
+void ForEachRunInOrder(const SampleVector& negative, const SampleVector& positive, size_t most,
+                       Visit visit)
+{
+    SampleVector reversed;
+    for (size_t end = negative.size(); end > 0;) {
+        const size_t count = std::min(most, end);
+        reversed.assign(negative.rend() - end, negative.rend() - end + count);
+        visit(reversed.data(), count);
+        end -= count;
+    }
+    for (size_t begin = 0; begin < positive.size(); begin += most) {
+        visit(positive.data() + begin, std::min(most, positive.size() - begin));
+    }
+}
+
+} // namespace Core
+} // namespace VELKARO
