@@ -287,6 +287,7 @@ bool MainFrame::Created()
     RegisterHandlers();
     toolBar_.Show();
     list_.Show();
+    KeepKeyboardFocus(list_);
     outputDialog_.ShowDialog(*this);
     VyForm::AcceleratorMap accelerators;
     accelerators.Register(VyForm::AcceleratorKey(VK_DELETE), Command::DeleteEntry);

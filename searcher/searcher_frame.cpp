@@ -75,6 +75,8 @@ bool MainFrame::Created()
     list_.Show();
     toolBar_.Show();
     splitter_.Show();
+    // The folders come first, as the home folder is chosen there.
+    KeepKeyboardFocus(tree_);
 
     outputDialog_.ShowDialog(*this);
     outputDialog_.SetText(Text::SquirrelStandardOutputDialogTitle.GetString());

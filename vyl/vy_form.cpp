@@ -180,6 +180,40 @@ void VyForm::RegisterWMDestroy(DestroyHandler handler, bool chain)
         WM_DESTROY, [handler = std::move(handler)](WPARAM, LPARAM) { return handler(); }, chain);
 }
 
+void VyForm::KeepKeyboardFocus(const VyWindow& first)
+{
+    keptFocus_ = first.GetHandle();
+    RegisterSingleHandler(
+        WM_ACTIVATE,
+        [this](WPARAM wParam, LPARAM) {
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                // A dialog or a box that this frame opens, or another window, takes the focus now.
+                const HWND focus = ::GetFocus();
+                if (focus && ::IsChild(GetHandle(), focus)) {
+                    keptFocus_ = focus;
+                }
+                return WMResult::NotHandled();
+            }
+            // The default would give the focus to the frame itself, where no key does anything.
+            return HIWORD(wParam) == 0 && GiveFocusToKeptControl() ? WMResult::Handled(0) : WMResult::NotHandled();
+        },
+        true);
+    RegisterSingleHandler(
+        WM_SETFOCUS,
+        [this](WPARAM, LPARAM) { return GiveFocusToKeptControl() ? WMResult::Handled(0) : WMResult::NotHandled(); },
+        true);
+}
+
+bool VyForm::GiveFocusToKeptControl() const
+{
+    if (!keptFocus_ || !::IsChild(GetHandle(), keptFocus_) || !::IsWindowVisible(keptFocus_) ||
+        !::IsWindowEnabled(keptFocus_)) {
+        return false;
+    }
+    ::SetFocus(keptFocus_);
+    return true;
+}
+
 void VyForm::RegisterWMMouseMove(MouseMoveHandler handler, bool chain)
 {
     RegisterSingleHandler(

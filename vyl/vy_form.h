@@ -84,6 +84,10 @@ public:
     // The paths of a file list in its order; the list stays its owner's (an OLE drop's medium).
     static std::vector<std::string> ReadDroppedFiles(HDROP drop);
     bool IsDialogMessage(MSG& message) const;
+    // A frame gives the keyboard focus back to its control that had it last whenever the frame
+    // is activated again or given the focus itself (after a dialog or a message box, after
+    // another window was in front), as a dialog does; the control named here has it first.
+    void KeepKeyboardFocus(const VyWindow& first);
 
     // Runs until WM_QUIT and returns its code.
     static int Loop();
@@ -101,5 +105,8 @@ public:
     static void UnregisterForm(HWND handle, const VyForm* form);
 
 private:
+    bool GiveFocusToKeptControl() const;
+
     int exitCode_;
+    HWND keptFocus_ = nullptr;
 };

@@ -5,6 +5,14 @@
 #include "tests/support/vy_window_probe.h"
 
 #include "common_script/output_dialog.h"
+#include "dialogs/parameter_sheet_user.h"
+#include "vyl/vy_screenshot.h"
+#include "vyl/vy_thread.h"
+
+#include <atomic>
+#include <functional>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -54,6 +62,95 @@ TEST_F(MainWindowRealInputTest, TheOutputWindowStaysInFrontOfTheMainWindow)
     PumpFor(300);
     EXPECT_TRUE(VyTest::IsAbove(output, window.GetHandle())) << "after showing it again";
     EXPECT_EQ(VyTest::FindVisibleWindowOf(::GetCurrentProcessId(), [](HWND) { return true; }), output);
+}
+
+// The list has the keyboard at start, after a dialog or a message box has closed and after
+// another window was in front: Down moves the selection and Enter opens the entry dialog, with
+// no click on the list first.
+TEST_F(MainWindowRealInputTest, TheListHasTheKeyboardFocusWheneverTheWindowIsActive)
+{
+    MainFrame& window = Open();
+    window.SetPositionSize(60, 60, 700, 500);
+    const char* const names[] = {"a.bms", "b.bms", "c.bms", "d.bms", "e.bms", "f.bms"};
+    for (const char* name : names) {
+        window.AddEntry(WriteChart(name, name, "someone"));
+    }
+    window.GetList().GetItem(0).SetFocused(true);
+    window.GetList().GetItem(0).SetSelected(true);
+    PumpFor(300);
+    const HWND list = window.GetList().GetHandle();
+    const DWORD thread = ::GetCurrentThreadId();
+    // A user at the screen ends what came up with Escape.
+    std::atomic<bool> cameUp{false};
+    auto escapeFrom = [thread, &cameUp](const std::function<bool(HWND)>& match) {
+        cameUp = false;
+        return std::make_unique<VyFunctionThread>([thread, match, &cameUp] {
+            HWND dialog = VyTest::WaitForThreadDialog(thread, match, 10000);
+            if (dialog) {
+                cameUp = true;
+                ::Sleep(300);
+                VyTest::PressKey(VK_ESCAPE);
+                VyTest::WaitUntil([dialog] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, 5000);
+            }
+        });
+    };
+    VyForm other;
+    other.CreateTopLevel();
+    other.SetPositionSize(500, 300, 300, 200);
+    struct Step {
+        const char* name;
+        std::function<void()> away;
+    };
+    // Enter opens the entry dialog of the selected row, which the user closes again.
+    auto enterOpensTheEntryDialog = [&] {
+        const std::string title = VELKARO::StringTable::Entry::Title.GetString();
+        auto user = escapeFrom([title](HWND w) { return VyTest::TextOf(w) == title; });
+        user->Start();
+        VyTest::PressKey(VK_RETURN);
+        VyWindowTest::PumpUntil([&] { return false; }, 1500);
+        user->Wait();
+        EXPECT_TRUE(cameUp) << "Enter opened the entry dialog";
+    };
+    const Step steps[] = {
+        {"at start", [] {}},
+        {"after a message box",
+         [&] {
+             auto user = escapeFrom([](HWND w) { return ::GetDlgItem(w, 0xFFFF) != nullptr; });
+             user->Start();
+             window.PostMessage(WM_COMMAND, MAKEWPARAM(Command::DeleteAllEntries, 0), 0);
+             VyWindowTest::PumpUntil([&] { return false; }, 1500);
+             user->Wait();
+             EXPECT_TRUE(cameUp) << "the question came up";
+         }},
+        {"after the entry dialog that Enter opened", enterOpensTheEntryDialog},
+        {"after another window was in front",
+         [&] {
+             other.Show();
+             other.SetForeground();
+             PumpFor(300);
+             ASSERT_EQ(::GetForegroundWindow(), other.GetHandle());
+             // Back by a click on the status bar, which takes no focus itself.
+             const RECT bar = window.GetStatusBar().GetRectangle();
+             VyTest::ClickAt(POINT{bar.left + 100, (bar.top + bar.bottom) / 2});
+         }},
+        {"after the entry dialog that Enter opened once the window was back", enterOpensTheEntryDialog},
+    };
+    int expected = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.away();
+        PumpFor(400);
+        ASSERT_EQ(window.GetList().GetItemCount(), static_cast<int>(std::size(names)));
+        EXPECT_EQ(::GetForegroundWindow(), window.GetHandle());
+        EXPECT_EQ(VyTest::KeyboardFocus(), list);
+        VyTest::PressKey(VK_DOWN);
+        PumpFor(300);
+        EXPECT_EQ(window.GetList().GetSelectedIndices(), std::vector<int>{++expected});
+    }
+    // The selected row shows the focus colour, not the grey of a list without the keyboard.
+    VyScreenshot::SaveWindow(window.GetHandle(), std::string(VY_TEST_BINARY_DIR) + "/main_window_keyboard.png");
+    other.Hide();
+    ::DestroyWindow(other.GetHandle());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/vy_clipboard_text.h"
 #include "tests/support/vy_dialog_driver.h"
 #include "tests/support/vy_popup_menu_user.h"
+#include "tests/support/vy_real_input.h"
 #include "tests/support/vy_window_probe.h"
 #include "vyl/vy_screenshot.h"
 #include "vyl/vy_window_test_support.h"
@@ -1373,6 +1374,88 @@ TEST_F(SearcherFrameTest, TheMenusAndTheToolBarHoldTheirCommands)
     Open(false);
     EXPECT_EQ(3, frame->GetMenuBar().bar.GetItemCount());
     EXPECT_EQ("Test3", frame->GetMenuBar().bar.GetSubMenu(2).GetItem(2).GetText());
+}
+
+} // namespace
+
+namespace {
+
+// The display's own keyboard and mouse.
+class SearcherFrameRealInputTest : public SearcherFrameTest {
+protected:
+    void PumpFor(DWORD milliseconds) { PumpUntil([] { return false; }, milliseconds); }
+
+    // Runs the command while a user at the screen ends what it brings up with the key.
+    void EndWithKey(int command, WORD key)
+    {
+        const DWORD thread = ::GetCurrentThreadId();
+        VyFunctionThread user([thread, key] {
+            HWND dialog = VyTest::WaitForThreadDialog(thread, [](HWND) { return true; }, 10000);
+            if (dialog) {
+                ::Sleep(300);
+                VyTest::PressKey(key);
+                VyTest::WaitUntil([dialog] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, 5000);
+            }
+        });
+        user.Start();
+        frame->PostMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        PumpUntil([&] { return false; }, 1500);
+        user.Wait();
+    }
+};
+
+// The folders have the keyboard at start; a control that the user gave it to keeps it after a
+// message box, a file dialog and another window in front: the arrow keys work without a click.
+TEST_F(SearcherFrameRealInputTest, TheKeyboardFocusGoesBackToTheControlThatHadIt)
+{
+    Open(false);
+    PumpFor(300);
+    VELKARO::Searcher::MainList& list = frame->GetList();
+    ASSERT_EQ(2, list.GetItemCount());
+    EXPECT_EQ(frame->GetTree().GetHandle(), VyTest::KeyboardFocus()) << "at start";
+    RECT row{};
+    row.left = LVIR_LABEL;
+    list.SendMessage(LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    VyTest::ClickAt(list.ClientToScreen(POINT{row.left + 4, (row.top + row.bottom) / 2}));
+    PumpFor(300);
+    ASSERT_EQ(list.GetHandle(), VyTest::KeyboardFocus()) << "the click gave the list the keyboard";
+    ASSERT_EQ(std::vector<int>{0}, list.GetSelectedIndices());
+
+    VyForm other;
+    other.CreateTopLevel();
+    other.SetPositionSize(600, 400, 300, 200);
+    struct Step {
+        const char* name;
+        std::function<void()> away;
+    };
+    const Step steps[] = {
+        {"after the search's question, answered No", [&] { EndWithKey(VELKARO::Searcher::Command::ExecuteSearch, 'N'); }},
+        {"after the export's file dialog", [&] { EndWithKey(VELKARO::Searcher::Command::ExportCsv, VK_ESCAPE); }},
+        {"after another window was in front",
+         [&] {
+             other.Show();
+             other.SetForeground();
+             PumpFor(300);
+             ASSERT_EQ(other.GetHandle(), ::GetForegroundWindow());
+             const RECT bar = frame->GetStatusBar().GetRectangle();
+             VyTest::ClickAt(POINT{bar.left + 100, (bar.top + bar.bottom) / 2});
+         }},
+    };
+    int selected = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.away();
+        PumpFor(400);
+        EXPECT_EQ(frame->GetHandle(), ::GetForegroundWindow());
+        EXPECT_EQ(list.GetHandle(), VyTest::KeyboardFocus());
+        selected = 1 - selected;
+        VyTest::PressKey(selected == 1 ? VK_DOWN : VK_UP);
+        PumpFor(300);
+        EXPECT_EQ(std::vector<int>{selected}, list.GetSelectedIndices());
+    }
+    EXPECT_FALSE(frame->IsShowingSearchResult());
+    other.Hide();
+    ::DestroyWindow(other.GetHandle());
 }
 
 } // namespace
