@@ -62,6 +62,8 @@ bool RandomStatementDialog::Created()
     tree_.CreateWith(CreateParameter(this));
     checkButton_.CreateWith(CreateParameter(this, CheckButtonId));
     okButton_.CreateWith(CreateParameter(this, OKButtonId));
+    // Enter ends the dialog with OK while the keyboard is in the tree, where the ticks are made.
+    SendMessage(DM_SETDEFID, OKButtonId, 0);
     RegisterWMSize(
         [this](int, int width, int height) {
             tree_.SetPositionSize(2, 28, width - 4, height - 64);

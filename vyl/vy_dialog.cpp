@@ -157,7 +157,7 @@ void VyDialog::FitControlsToTexts()
 
 // Enter and Escape, as the dialog manager reports them, after the dialog's own handlers for
 // them: Escape is the caption's close button, Enter presses the push button with the focus
-// (the manager itself only presses a default button, which no dialog of ours names).
+// (the manager itself presses only a default button, which a dialog names with DM_SETDEFID).
 void VyDialog::RegisterKeyboardCommands()
 {
     AddCommandHandler(IDCANCEL, [this](int, HWND) {

@@ -1,4 +1,5 @@
 #include "vy_gtest.h"
+#include "tests/support/vy_real_input.h"
 #include "tests/support/vy_text_fit_check.h"
 #include "tests/support/vy_window_probe.h"
 #include "tests/support/vy_unique_name.h"
@@ -534,6 +535,45 @@ TEST_F(RandomStatementDialogTest, TheTimeInTheDialogIsReturned)
     });
     EXPECT_GE(parsed.seconds, 1.2);
     EXPECT_LT(parsed.seconds, 60.0);
+}
+
+// The display's own keyboard and mouse, with no other program's windows in the way.
+class RandomStatementDialogRealInputTest : public RandomStatementDialogTest {};
+
+// OK is the dialog's default button: once the user has ticked a block with the mouse, Enter
+// ends the dialog with OK and the ticks hold, with the keyboard still in the tree.
+TEST_F(RandomStatementDialogRealInputTest, EnterPressesOk)
+{
+    bool tickedByTheClick = false, focusInTheTree = false, okDrawnAsDefault = false, endedByEnter = false;
+    Parsed parsed = ParseAsking(TwoBranches, [&](User& user) {
+        ASSERT_TRUE(user.FindDialog());
+        ASSERT_TRUE(user.AnswerInformationBox());
+        // Rows: chart, #RANDOM, #IF 1, #IF 2, #ENDRANDOM; the check box sits left of the text.
+        const Row row = user.Rows().at(3);
+        ::SendMessageA(user.Tree(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(row.item));
+        RECT item{};
+        *reinterpret_cast<HTREEITEM*>(&item) = row.item;
+        ::SendMessageA(user.Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&item));
+        POINT box{item.left - 8, (item.top + item.bottom) / 2};
+        ::ClientToScreen(user.Tree(), &box);
+        // Without a window manager nothing keeps the owned dialog above its owner on the screen.
+        ::SetWindowPos(user.Dialog(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ::Sleep(200);
+        VyTest::ClickAt(box);
+        tickedByTheClick = WaitUntil([&] { return Ticks(user.Tree()) == "x..x."; }, 3000);
+        focusInTheTree = WaitUntil([&] { return VyTest::KeyboardFocus() == user.Tree(); }, 3000);
+        const LONG okStyle = ::GetWindowLongA(::GetDlgItem(user.Dialog(), OkId), GWL_STYLE);
+        okDrawnAsDefault = (okStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        VyTest::PressKey(VK_RETURN);
+        const HWND dialog = user.Dialog();
+        endedByEnter = WaitUntil([dialog] { return !::IsWindow(dialog); }, 3000);
+    });
+    EXPECT_TRUE(tickedByTheClick);
+    EXPECT_TRUE(focusInTheTree);
+    EXPECT_TRUE(okDrawnAsDefault);
+    EXPECT_TRUE(endedByEnter);
+    EXPECT_EQ(parsed.modes, (std::vector<int>{Parser::IfBlock::Never, Parser::IfBlock::Always}));
+    EXPECT_EQ(Artist(parsed), "two");
 }
 
 // The dialog read whole in both languages: every text fits its control and no control covers
