@@ -283,7 +283,7 @@ void ParameterPropertySheet::GeneralPage::OnPickLog()
 
 ParameterPropertySheet::OutputPage::OutputPage(ParameterPropertySheet& sheet)
     : ParameterPage(sheet, Text::Output, Text::OutputMBOggBaseQualityCaption),
-      font_(VyFont::Create(12, true, DEFAULT_PITCH | FF_MODERN))
+      font_(VyFont::CreateFixedPitch())
 {
 }
 

@@ -11,16 +11,6 @@ namespace Core {
 
 namespace {
 
-VyFont CreateListFont()
-{
-    HFONT font = ::CreateFontA(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_MODERN, nullptr);
-    if (!font) {
-        VyUtility::RaiseLastError("::CreateFont", "template_path_translate_help_dialog", __LINE__);
-    }
-    return VyFont(font, true);
-}
-
 struct Row {
     const char* name;
     // Null for the separator row, whose description is its name.
@@ -30,7 +20,7 @@ struct Row {
 } // namespace
 
 TemplatePathTranslateHelpDialog::TemplatePathTranslateHelpDialog()
-    : font_(CreateListFont()), rowHeightImages_(VyImageList::Create(1, 16, ILC_COLOR32 | ILC_MASK, 8, 1)),
+    : font_(VyFont::CreateFixedPitch()), rowHeightImages_(VyImageList::Create(1, 16, ILC_COLOR32 | ILC_MASK, 8, 1)),
       menu_(VyMenu::CreatePopup(true))
 {
 }
@@ -91,6 +81,12 @@ bool TemplatePathTranslateHelpDialog::Created()
     }
     list_.GetColumn(0).AutoSizeWidth();
     list_.GetColumn(1).AutoSizeWidth();
+    // The dialog shows both columns whole, however wide the language's texts make them.
+    const int listFrame = list_.GetWidth() - list_.GetClientWidth();
+    const int needed = list_.GetColumn(0).GetWidth() + list_.GetColumn(1).GetWidth() + listFrame + 4;
+    if (needed > GetClientWidth()) {
+        SetClientSize(needed, GetClientHeight(), false);
+    }
     list_.Show();
     return true;
 }

@@ -16,6 +16,11 @@ VyFont VyFont::Create(int height, bool owned, int pitchAndFamily)
     return VyFont(font, owned);
 }
 
+VyFont VyFont::CreateFixedPitch()
+{
+    return Create(14, true, DEFAULT_PITCH | FF_MODERN);
+}
+
 const VyFont& VyFont::GetDefaultFont()
 {
     static const VyFont font = Create(12, true);

@@ -1,7 +1,9 @@
-// Every text the programs draw has a glyph in the fonts the window library creates: the default
-// font (no face name, Shift-JIS) and the fixed-pitch one. The face behind them is chosen by the
-// system, so what this checks is the environment the programs run in as much as the code.
+// Every text the programs draw has a glyph in the fonts the window library creates, and every
+// glyph leaves pixels inside a line of its font: the default font (no face name, Shift-JIS) and
+// the fixed-pitch one. The face behind them is chosen by the system, so what this checks is the
+// environment the programs run in as much as the code.
 #include "common/utility.h"
+#include "tests/support/vy_glyph_ink.h"
 #include "vy_gtest.h"
 #include "vyl/vy_device_context.h"
 #include "vyl/vy_font.h"
@@ -241,10 +243,30 @@ std::map<char16_t, std::string> MissingGlyphs(HFONT font, const std::vector<Text
     return missing;
 }
 
+// The characters of the texts that draw no pixel inside a line of the font's height.
+std::u16string BlankCharacters(HFONT font, const std::vector<Text>& texts)
+{
+    std::u16string every;
+    std::set<char16_t> seen;
+    for (const Text& text : texts) {
+        for (char16_t c : text.characters) {
+            if (seen.insert(c).second) {
+                every += c;
+            }
+        }
+    }
+    VyDeviceContext context = VyDeviceContext::CreateCompatible();
+    HGDIOBJ previous = context.SelectObject(font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(context.GetHandle(), &metrics);
+    context.SelectObject(previous);
+    return VyTest::CharactersWithoutInk(font, SIZE{4 * metrics.tmMaxCharWidth, metrics.tmHeight}, every, DT_TOP);
+}
+
 void ExpectEveryGlyph()
 {
     const std::vector<Text> texts = EveryText();
-    const VyFont fixed = VyFont::Create(12, true, DEFAULT_PITCH | FF_MODERN);
+    const VyFont fixed = VyFont::CreateFixedPitch();
     struct Case {
         const char* label;
         HFONT font;
@@ -263,6 +285,10 @@ void ExpectEveryGlyph()
         }
         EXPECT_TRUE(missing.empty()) << c.label << " (face \"" << face << "\") has no glyph for " << missing.size()
                                      << " characters:" << report.str();
+        // A glyph that exists may still draw nothing at this size (the underscore's thin row).
+        const std::u16string blank = BlankCharacters(c.font, texts);
+        EXPECT_TRUE(blank.empty()) << c.label << " (face \"" << face << "\") draws no pixel of \"" << Narrow(blank)
+                                   << "\" inside its line";
     }
 }
 

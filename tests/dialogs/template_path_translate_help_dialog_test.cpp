@@ -171,17 +171,19 @@ TEST_F(TemplateHelpDialogTest, WindowAndListStyles)
 
 TEST_F(TemplateHelpDialogTest, ListFollowsTheClientSizeWithAMargin)
 {
-    EXPECT_EQ(dialog->GetClientWidth(), 670);
+    // 670 wide, or wider where the texts need it.
+    const int width = dialog->GetClientWidth();
+    EXPECT_GE(width, 670);
     EXPECT_EQ(dialog->GetClientHeight(), 220);
     POINT place = List().GetPositionInParent();
     EXPECT_EQ(place.x, 2);
     EXPECT_EQ(place.y, 2);
-    EXPECT_EQ(List().GetWidth(), 666);
+    EXPECT_EQ(List().GetWidth(), width - 4);
     EXPECT_EQ(List().GetHeight(), 216);
     dialog->SetClientSize(400, 300, false);
     EXPECT_EQ(List().GetWidth(), 396);
     EXPECT_EQ(List().GetHeight(), 296);
-    dialog->SetClientSize(670, 220, false);
+    dialog->SetClientSize(width, 220, false);
 }
 
 TEST_F(TemplateHelpDialogTest, CopyPutsTheSelectedNameOnTheClipboard)
