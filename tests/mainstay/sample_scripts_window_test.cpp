@@ -137,37 +137,39 @@ TEST_F(SampleScriptsInTheWindow, EveryColumnShowsItsValueAndSortsByIt)
         std::string path;
         const char* title;
         const char* artist;
-        int level;
+        const char* level;
     };
+    // A level that is no number sorts first.
     const Chart charts[] = {
-        {folder + "\\c.bms", "Beta", "Alice", 11},
-        {folder + "\\a.bms", "Gamma", "Bob", 10},
-        {folder + "\\z\\b.bms", "Alpha", "Carol", 9},
+        {folder + "\\c.bms", "Beta", "Alice", "11"},
+        {folder + "\\a.bms", "Gamma", "Bob", "10"},
+        {folder + "\\z\\b.bms", "Alpha", "Carol", "9"},
+        {folder + "\\d.bms", "Delta", "Dave", "?"},
     };
     Open();
     BoxAnswerer boxes(::GetCurrentThreadId());
     for (const Chart& chart : charts) {
         VyTest::WriteBytes(chart.path, "#TITLE " + std::string(chart.title) + "\r\n#ARTIST " + chart.artist +
-                                           "\r\n#PLAYLEVEL " + std::to_string(chart.level) + "\r\n#00111:01\r\n");
+                                           "\r\n#PLAYLEVEL " + chart.level + "\r\n#00111:01\r\n");
         frame->AddEntry(chart.path);
     }
     Command(Command::DisplayCells);
     ASSERT_EQ(Headers(), (std::vector<std::string>{"File", "Title", "Artist", "Level", "Path"}));
-    EXPECT_EQ(Column(0), (std::vector<std::string>{"c.bms", "a.bms", "b.bms"}));
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"Beta", "Gamma", "Alpha"}));
-    EXPECT_EQ(Column(2), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
-    EXPECT_EQ(Column(3), (std::vector<std::string>{"11", "10", "9"}));
-    EXPECT_EQ(Column(4), (std::vector<std::string>{charts[0].path, charts[1].path, charts[2].path}));
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"c.bms", "a.bms", "b.bms", "d.bms"}));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Beta", "Gamma", "Alpha", "Delta"}));
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"Alice", "Bob", "Carol", "Dave"}));
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"11", "10", "9", "?"}));
+    EXPECT_EQ(Column(4), (std::vector<std::string>{charts[0].path, charts[1].path, charts[2].path, charts[3].path}));
     struct Sort {
         int column;
         std::vector<std::string> files;
     };
     const Sort sorts[] = {
-        {0, {"a.bms", "b.bms", "c.bms"}},
-        {1, {"b.bms", "c.bms", "a.bms"}},
-        {2, {"c.bms", "a.bms", "b.bms"}},
-        {3, {"b.bms", "a.bms", "c.bms"}},
-        {4, {"a.bms", "c.bms", "b.bms"}},
+        {0, {"a.bms", "b.bms", "c.bms", "d.bms"}},
+        {1, {"b.bms", "c.bms", "d.bms", "a.bms"}},
+        {2, {"c.bms", "a.bms", "b.bms", "d.bms"}},
+        {3, {"d.bms", "b.bms", "a.bms", "c.bms"}},
+        {4, {"a.bms", "c.bms", "d.bms", "b.bms"}},
     };
     for (const Sort& sort : sorts) {
         ClickHeader(sort.column);
@@ -287,6 +289,83 @@ TEST_F(SampleScriptsInTheWindow, TheKeySoundCheckToolListsTheMissingSounds)
     EXPECT_EQ(printed.find("kick.wav"), std::string::npos) << printed;
 }
 
+// A sound that the chart names by its other extension is found, as a conversion finds it.
+TEST_F(SampleScriptsInTheWindow, PrintTheKeySoundsFindsASoundByItsOtherExtension)
+{
+    const std::string chart = CopyDemo();
+    VyTest::WriteBytes(chart, "#WAV01 kick.ogg\r\n#WAV02 nowhere.ogg\r\n#00111:0102\r\n");
+    Open();
+    BoxAnswerer boxes(::GetCurrentThreadId());
+    frame->AddEntry(chart);
+    ASSERT_TRUE(ChooseProcessor(0, {ChartGroup, PrintKeySounds}));
+    const std::string printed = frame->GetOutputDialog().GetText();
+    EXPECT_NE(printed.find("  01 kick.ogg\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  02 nowhere.ogg  (missing)\n"), std::string::npos) << printed;
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
+// The key-sound check tool on a chart that lacks nothing, on one that names a sound by its
+// other extension, and with its file dialog cancelled.
+TEST_F(SampleScriptsInTheWindow, TheKeySoundCheckToolFindsTheSoundsAsAConversionDoes)
+{
+    struct Case {
+        const char* name;
+        const char* chart; // null: the demo chart as it is
+        bool pick;
+        std::vector<std::string> printed; // "%" stands for the chart's path
+        std::vector<std::string> notPrinted;
+    };
+    const Case cases[] = {
+        {"every sound there", nullptr, true, {"%: 0 key sound(s) missing\n"}, {".wav\n"}},
+        {"a sound named by its other extension", "#WAV01 kick.ogg\r\n#WAV02 nowhere.ogg\r\n#00111:0102\r\n", true,
+         {"02 nowhere.ogg\n", "%: 1 key sound(s) missing\n"}, {"kick"}},
+        {"the file dialog cancelled", nullptr, false, {}, {"missing", "Cannot"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string chart = CopyDemo();
+        if (c.chart) {
+            VyTest::WriteBytes(chart, c.chart);
+        }
+        Open();
+        bool picked = false;
+        std::atomic<bool> returned{false};
+        SheetUser user(::GetCurrentThreadId());
+        VyFunctionThread driver([&] {
+            picked = user.PickFile(scripts + "\\script_tools\\check_key_sounds.nut");
+            if (c.pick) {
+                picked = picked && user.PickFile(chart);
+            } else {
+                // The tool's own dialog came up; the user closes it unanswered.
+                picked = picked && VyWindowTest::WaitForDialog(user.GetThread(), [](HWND w) {
+                                       return VyWindowTest::FileNameControl(w) != nullptr;
+                                   }) != nullptr;
+            }
+            user.CloseEverything(returned);
+        });
+        driver.Start();
+        Command(Command::ScriptTools);
+        returned = true;
+        driver.Wait();
+        ASSERT_TRUE(picked);
+        const std::string printed = frame->GetOutputDialog().GetText();
+        for (std::string expected : c.printed) {
+            const size_t mark = expected.find('%');
+            if (mark != std::string::npos) {
+                expected.replace(mark, 1, chart);
+            }
+            EXPECT_NE(printed.find(expected), std::string::npos) << expected << " in\n" << printed;
+        }
+        for (const std::string& unexpected : c.notPrinted) {
+            EXPECT_EQ(printed.find(unexpected), std::string::npos) << unexpected << " in\n" << printed;
+        }
+        if (!c.pick) {
+            EXPECT_EQ(printed, "");
+        }
+        Destroy();
+    }
+}
+
 // Every hook of the sample scripts in one conversion each, as the user starts it from the list:
 // the paths they decide, what they print in the log, and what the after-process settings do with
 // a program that copies the output.
@@ -305,15 +384,22 @@ TEST_F(SampleScriptsInTheWindow, AConversionRunsTheHooksOfTheSampleScripts)
         bool copied = false; // the after-process program found the output and copied it
         size_t boxes = 0;
     };
-    auto afterProcess = [copier](bool wait, bool remove) {
-        return [copier, wait, remove](VELKARO::Core::ConvertParameter& p, const std::string& folder) {
+    struct AfterProcess {
+        bool wait;
+        bool remove;
+        bool background = true;
+        bool program = true;
+        bool on = true;
+    };
+    auto afterProcess = [copier](AfterProcess a) {
+        return [copier, a](VELKARO::Core::ConvertParameter& p, const std::string& folder) {
             p.never_overwrite_output_file = false;
-            p.execute_after_process = true;
-            p.after_process_execute_file = copier;
+            p.execute_after_process = a.on;
+            p.after_process_execute_file = a.program ? copier : "";
             p.after_process_execute_arguments = "/C copy /Y \"" + folder + "\\demo.wav\" \"" + folder + "\\copy.wav\"";
-            p.after_process_start_on_background = true;
-            p.after_process_wait_for_process_exit = wait;
-            p.after_process_delete_output_file = remove;
+            p.after_process_start_on_background = a.background;
+            p.after_process_wait_for_process_exit = a.wait;
+            p.after_process_delete_output_file = a.remove;
         };
     };
     auto chart = [](const std::string& text) {
@@ -340,14 +426,20 @@ TEST_F(SampleScriptsInTheWindow, AConversionRunsTheHooksOfTheSampleScripts)
          {"] line 4: ", "Written: %\\demo.wav\n"}, {}, {"demo.wav"}, {}},
         {"an abort by an error", [](auto&, const std::string& folder) { ::DeleteFileA((folder + "\\demo.bms").c_str()); },
          {"Aborted.\n"}, {"Written"}, {}, {"demo.wav"}, false, 1},
-        {"after-process, waiting, keeping the output", afterProcess(true, false),
+        {"after-process off: nothing runs and the output stays", afterProcess({true, true, true, true, false}), {},
+         {"ended with", "Deleted"}, {"demo.wav"}, {"copy.wav"}},
+        {"after-process without a program, deleting the output", afterProcess({false, true, true, false}),
+         {"Deleted: %\\demo.wav\n"}, {"ended with"}, {}, {"demo.wav", "copy.wav"}},
+        {"after-process in front, waiting, keeping the output", afterProcess({true, false, false}),
          {" ended with 0.\n"}, {"Deleted"}, {"demo.wav", "copy.wav"}, {}, true},
-        {"after-process, not waiting, keeping the output", afterProcess(false, false), {}, {"Deleted"}, {"demo.wav"},
+        {"after-process, waiting, keeping the output", afterProcess({true, false}),
+         {" ended with 0.\n"}, {"Deleted"}, {"demo.wav", "copy.wav"}, {}, true},
+        {"after-process, not waiting, keeping the output", afterProcess({false, false}), {}, {"Deleted"}, {"demo.wav"},
          {}, true},
-        {"after-process, waiting, deleting the output", afterProcess(true, true),
+        {"after-process, waiting, deleting the output", afterProcess({true, true}),
          {" ended with 0.\n", "Deleted: %\\demo.wav\n"}, {}, {"copy.wav"}, {"demo.wav"}, true},
         // The program gets the output before it goes, whatever the wait says.
-        {"after-process, not waiting, deleting the output", afterProcess(false, true),
+        {"after-process, not waiting, deleting the output", afterProcess({false, true}),
          {" ended with 0.\n", "Deleted: %\\demo.wav\n"}, {}, {"copy.wav"}, {"demo.wav"}, true},
     };
     for (const Case& c : cases) {

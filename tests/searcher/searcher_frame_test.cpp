@@ -22,6 +22,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -1196,6 +1197,38 @@ TEST_F(SearcherFrameTest, TheSampleColumnsSortArtistsAsTextAndLevelsAsNumbers)
         ClickColumn(step.column);
         EXPECT_EQ(step.names, FirstColumn()) << frame->GetList().GetColumn(step.column).GetText();
     }
+}
+
+// The sample filter and search method tell charts by their extension in any letter case; the
+// search finds its text anywhere in a chart's title in any letter case, and the level column
+// puts a level that is no number first.
+TEST_F(SearcherFrameTest, TheSampleFiltersSearchAndLevelsTellChartsApart)
+{
+    home.File("upper.BME", Chart("Demo Upper", "a", 1));
+    home.File("long.bml", Chart("The DEMOlition", "b", 2));
+    home.File("pop.pms", Chart("Nothing", "c", 3));
+    home.File("odd.bms", "#TITLE Odd\r\n#PLAYLEVEL x\r\n#WAV01 kick.wav\r\n#00111:01\r\n");
+    home.File("notes.txt", Chart("demo notes", "d", 4));
+    Open(false);
+    auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> charts{"demo.bms", "long.bml", "odd.bms", "other.bms", "pop.pms", "upper.BME"};
+    EXPECT_EQ(charts, sorted(FirstColumn())) << "Charts";
+    ClickColumn(3);
+    EXPECT_EQ((std::vector<std::string>{"odd.bms", "upper.BME", "long.bml", "pop.pms", "demo.bms", "other.bms"}),
+              FirstColumn());
+    frame->GetToolBar().GetDisplayFilterCombo().SetSelectedIndex(1);
+    Command(VELKARO::Searcher::Command::DisplayFilter, CBN_SELCHANGE);
+    WaitForTask();
+    std::vector<std::string> everything = charts;
+    everything.insert(everything.end(), {"kick.wav", "notes.txt"});
+    EXPECT_EQ(sorted(everything), sorted(FirstColumn())) << "All files";
+    Search(0);
+    WaitForTask();
+    EXPECT_EQ((std::vector<std::string>{"deeper.bms", "demo.bms", "long.bml", "upper.BME"}), sorted(FirstColumn()))
+        << "Title contains \"demo\"";
 }
 
 TEST_F(SearcherFrameTest, TheExportButtonsArrowOpensTheExportMenu)
