@@ -139,15 +139,7 @@ void EncodeOgg(OutputStream& out, const SampleVector& negative, const SampleVect
 bool Wave::WriteToFileAsOgg(std::string path, float quality, const StopRequest& stop) const
 {
     OutputStream out(path);
-    try {
-        EncodeOgg(out, negative_, positive_, quality, stop);
-        CheckStopRequest(stop);
-    } catch (const WriteStopped&) {
-        out.Discard();
-        return false;
-    }
-    out.Close();
-    return true;
+    return WriteUnlessStopped(out, stop, [&] { EncodeOgg(out, negative_, positive_, quality, stop); });
 }
 
 } // namespace Core

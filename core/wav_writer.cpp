@@ -68,7 +68,7 @@ bool Wave::WriteToFile(const std::string& path, const StopRequest& stop) const
 
     constexpr size_t BlockSamples = 16384;
     std::vector<uint8_t> block(4 * BlockSamples);
-    try {
+    return WriteUnlessStopped(out, stop, [&] {
         ForEachRunInOrder(negative_, positive_, BlockSamples, [&](const Sample* samples, size_t count) {
             CheckStopRequest(stop);
             uint8_t* p = block.data();
@@ -78,13 +78,7 @@ bool Wave::WriteToFile(const std::string& path, const StopRequest& stop) const
             }
             out.Write(block.data(), 4 * count);
         });
-        CheckStopRequest(stop);
-    } catch (const WriteStopped&) {
-        out.Discard();
-        return false;
-    }
-    out.Close();
-    return true;
+    });
 }
 
 } // namespace Core

@@ -2,6 +2,7 @@
 // stop request asked between the blocks.
 #pragma once
 
+#include "core/output_stream.h"
 #include "core/wave.h"
 
 #include <algorithm>
@@ -34,6 +35,22 @@ void ForEachRunInOrder(const SampleVector& negative, const SampleVector& positiv
     for (size_t begin = 0; begin < positive.size(); begin += most) {
         visit(positive.data() + begin, std::min(most, positive.size() - begin));
     }
+}
+
+// Runs write, which puts the wave into out, and completes the file; a stop asked for during the
+// write or after it drops the file instead, and the result is false.
+template <class Write>
+bool WriteUnlessStopped(OutputStream& out, const Wave::StopRequest& stop, Write write)
+{
+    try {
+        write();
+        CheckStopRequest(stop);
+    } catch (const WriteStopped&) {
+        out.Discard();
+        return false;
+    }
+    out.Close();
+    return true;
 }
 
 } // namespace Core
