@@ -3,7 +3,7 @@
 #include "common_script/script_api.h"
 #include "common_script/script_builder.h"
 
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 #include "common/error_level.h"
 #include "core/convert_parameter.h"
 

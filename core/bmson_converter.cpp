@@ -4,7 +4,7 @@
 #include "base/bms_data.h"
 #include "base/bmson_parser.h"
 #include "base/parser.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "common/utility.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"

@@ -3,8 +3,8 @@
 
 #include "base/bms_data.h"
 #include "base/bmson_parser.h"
-#include "base/convert_exception.h"
-#include "common/convert_exception.h"
+#include "base/chart_convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "core/bmson_converter.h"
 
 namespace VELKARO {

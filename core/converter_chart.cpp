@@ -2,10 +2,10 @@
 #include "core/converter.h"
 
 #include "base/bms_data.h"
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 #include "base/parse_exception.h"
 #include "base/parser.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "common/error_level.h"
 #include "common/string_table.h"
 #include "common/utility.h"

@@ -3,8 +3,8 @@
 
 #include "base/bms_data.h"
 #include "base/channel.h"
-#include "base/convert_exception.h"
-#include "common/convert_exception.h"
+#include "base/chart_convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "common/string_table.h"
 #include "common/utility.h"
 #include "core/wave.h"

@@ -1,5 +1,5 @@
 #include "core/direct_sound_stream.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "vyl/vy_critical_section.h"
 #include "vyl/vy_exception.h"
 #include "vyl/vy_window.h"

@@ -1,7 +1,7 @@
 // The Ogg Vorbis reader: one or two channels through vorbisfile, decoded to 16-bit values, a long
 // stream in pieces on all cores.
 #include "core/key_sound_frames.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "core/parallel.h"
 #include "vyl/vy_file.h"
 

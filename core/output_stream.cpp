@@ -1,6 +1,6 @@
 #include "core/output_stream.h"
 
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "vyl/vy_file.h"
 
 #include <dirent.h>

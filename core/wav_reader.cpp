@@ -1,6 +1,6 @@
 // The WAV reader: RIFF/WAVE PCM files of 8, 16 or 24 bits, one or two channels, any rate.
 #include "core/key_sound_frames.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "vyl/vy_file.h"
 #include "vyl/vy_windows_handle_holder.h"
 

@@ -1,6 +1,6 @@
 // The WAV writer: 16-bit PCM, stereo, 44100 Hz.
 #include "core/wave.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "common/utility.h"
 #include "core/output_stream.h"
 #include "core/writer_blocks.h"

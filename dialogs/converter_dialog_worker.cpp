@@ -4,7 +4,7 @@
 
 #include "base/bms_data.h"
 #include "base/channel.h"
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 #include "base/parser.h"
 #include "common/error_level.h"
 #include "common/exception.h"

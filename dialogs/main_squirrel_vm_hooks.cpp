@@ -1,7 +1,7 @@
 // The conversion hooks of Main.callback_table: their names, the presence test and the call.
 #include "dialogs/main_squirrel_vm.h"
 
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 #include "base/word.h"
 #include "common/exception.h"
 

@@ -3,7 +3,7 @@
 #include "chart_file.h"
 
 #include "base/bmson_parser.h"
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 #include "base/parse_exception.h"
 #include "common/string_table.h"
 #include "common/utility.h"

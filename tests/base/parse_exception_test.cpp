@@ -2,7 +2,7 @@
 #include "tests/support/english_messages.h"
 
 #include "base/base_library_exception.h"
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 #include "base/parse_exception.h"
 #include "common/string_table.h"
 #include "common/utility.h"

@@ -1,6 +1,6 @@
 #include "script_test_support.h"
 
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 #include "base/parse_exception.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 #include "tests/support/english_messages.h"
 
 #include "base/bms_data.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "common/error_level.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"

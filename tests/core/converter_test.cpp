@@ -3,9 +3,9 @@
 #include "chart_conversion.h"
 #include "tests/support/english_messages.h"
 
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 #include "base/parser.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "common/error_level.h"
 #include "common/string_table.h"
 #include "common/utility.h"

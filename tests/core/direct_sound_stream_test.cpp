@@ -1,7 +1,7 @@
 #include "vy_gtest.h"
 #include "audio_test_util.h"
 
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "core/direct_sound_stream.h"
 #include "core/wave.h"
 #include "vyl/vy_exception.h"

@@ -1,6 +1,6 @@
 #include "vy_gtest.h"
 #include "audio_test_util.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "common/exception.h"
 #include "common/utility.h"
 #include "core/wave_maker.h"

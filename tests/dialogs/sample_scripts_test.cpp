@@ -3,7 +3,7 @@
 #include "vy_gtest.h"
 #include "core/conversion_fixture.h"
 
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 #include "base/word.h"
 #include "common/exception.h"
 #include "common/string_table.h"

@@ -7,7 +7,7 @@
 //             [--memory-mb M] [--out FOLDER]
 #include "base/bmson_parser.h"
 #include "base/parser.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
 #include "tests/support/audio_files.h"

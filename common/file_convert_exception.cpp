@@ -1,4 +1,4 @@
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 
 #include "common/string_table.h"
 #include "common/utility.h"

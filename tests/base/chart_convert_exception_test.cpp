@@ -1,7 +1,7 @@
 #include "vy_gtest.h"
 #include "tests/support/english_messages.h"
 
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 #include "common/error_level.h"
 #include "common/string_table.h"
 #include "common/utility.h"

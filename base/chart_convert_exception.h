@@ -1,5 +1,5 @@
 // Every conversion error. Those declared here name a chart's words or placed objects, or wrap
-// a BMS or bmson description error; they belong with the others (common/convert_exception.h, included)
+// a BMS or bmson description error; they belong with the others (common/file_convert_exception.h, included)
 // but carry the chart library's Word, ObjectWithLocation and RawLine, and common sits below
 // the chart library, so they live here.
 #pragma once
@@ -7,7 +7,7 @@
 #include "base/object_with_location.h"
 #include "base/parser.h"
 #include "base/word.h"
-#include "common/convert_exception.h"
+#include "common/file_convert_exception.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 // The conversion errors that carry no chart values: key sounds and output files, memory,
 // the chart file, header formats and the bmson conversion. Those that name a chart's words
-// or objects need the chart library's types and live beside them (base/convert_exception.h).
+// or objects need the chart library's types and live beside them (base/chart_convert_exception.h).
 #pragma once
 
 #include "common/exception.h"

@@ -1,4 +1,4 @@
-#include "base/convert_exception.h"
+#include "base/chart_convert_exception.h"
 
 #include "base/bmson_exception.h"
 #include "base/parse_exception.h"
