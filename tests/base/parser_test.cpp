@@ -615,8 +615,8 @@ std::string LongChannelLine(const char* start, int count)
 
 TEST(Parser, TheErrorsOfOneLineShareOneCopyOfIt)
 {
-    // Before, every error held its own copy of the line at the bar's resolution: 20000
-    // undefined objects took gigabytes.
+    // A copy of the line at the bar's resolution in every error would make 20000 undefined
+    // objects take gigabytes.
     constexpr int Count = 20000;
     ParserObject parser;
     const auto chart = parser.Parse(ChartTest::WriteChart(LongChannelLine("#00111:", Count) +
@@ -756,8 +756,8 @@ std::vector<std::string> PlacedObjects(const Bar& bar)
 
 TEST_P(HighResolutionBar, HoldsOnlyTheObjectsWritten)
 {
-    // Before, every channel of the bar held all 720720 positions: a thousand background lines
-    // took about 2.9 GB.
+    // A channel that held all 720720 positions of the bar would make a thousand background
+    // lines take about 2.9 GB.
     constexpr uint32_t Resolution = 720720;
     std::string text = "#WAV01 a\n#WAV02 b\n#00211:02\n" + RaisingLines();
     std::multiset<std::string> expected;

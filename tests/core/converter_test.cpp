@@ -704,8 +704,8 @@ std::string TwoMillionObjects()
     return text;
 }
 
-// Before, a thousand empty background lines held every position of their bar (2.9 GB) and
-// the guard stopped the chart; objects really held are still stopped.
+// Empty background lines hold no positions of their bar (a thousand that held all of them would
+// take 2.9 GB), so the guard lets such a chart through; objects really held are stopped.
 INSTANTIATE_TEST_SUITE_P(ChartReading, MemoryGuardTest,
                          ::testing::Values(MemoryGuardCase{"EmptyLinesInAHighResolutionBar",
                                                            EmptyLinesInAHighResolutionBar, false},

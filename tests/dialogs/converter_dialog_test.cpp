@@ -584,9 +584,9 @@ TEST_F(ConverterDialogTest, TheUsersAbortEndsTheStageRedAndTheDialogClosesByItse
 
 // A hook that never returns is stopped by the user's abort at its next line, whatever it catches,
 // or within a second where it meets no line (a loop written on one line); the conversion then ends
-// as aborted with the usual box and its abort hook, and no script error is reported. Before, the
-// abort, a second one and every close did nothing; the loops on one line end by themselves after
-// some seconds, so that the test fails on them instead of hanging.
+// as aborted with the usual box and its abort hook, and no script error is reported. The loops
+// on one line end by themselves after some seconds, so that an abort that does not stop them
+// fails the test instead of hanging it.
 TEST_F(ConverterDialogTest, TheUsersAbortStopsAHookThatNeverReturns)
 {
     struct Case {
@@ -659,7 +659,7 @@ TEST_F(ConverterDialogTest, TheUsersAbortStopsAHookThatNeverReturns)
 
 // Calls nested too deeply in a hook end that hook's run with one script error, whatever the
 // script catches, and the hooks after it run in a machine built anew: the conversion writes its
-// output. Before, the error skipped the script's catches or the rest of the hook without a word.
+// output. No catch of the script swallows the error, and the hook never ends without a word.
 TEST_F(ConverterDialogTest, AHookNestedTooDeeplyEndsWithOneScriptErrorAndTheNextHooksRun)
 {
     parameter.input_file_path = CopyDemo();

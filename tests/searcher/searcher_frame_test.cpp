@@ -787,9 +787,9 @@ TEST_F(SearcherFrameTest, ClosingWaitsForTheTaskAndWritesThePlacementAndTheSplit
 
 // A cell whose script never returns holds its task until the user closes the window: the close
 // stops that script at its next line, or within a second where it meets no line (a loop written
-// on one line), the task ends without a script error, and the window goes. Before, the close
-// waited behind "Please wait" for ever; the loops on one line end by themselves after some
-// seconds, so that the test fails on them instead of hanging.
+// on one line), the task ends without a script error, and the window goes; the close does not
+// wait behind "Please wait". The loops on one line end by themselves after some seconds, so that
+// a close that does not stop them fails the test instead of hanging it.
 TEST_F(SearcherFrameTest, ClosingStopsACellThatNeverReturns)
 {
     struct Case {

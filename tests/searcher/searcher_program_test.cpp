@@ -339,8 +339,7 @@ TEST_F(SearcherProgramTest, AMissingLibraryOfTheLocaleIsReportedWithAnEmptyName)
 
 // Closes posted while a task runs on the task thread, as another program or the session's end
 // posts them: the first stops the task's script, waits for the task and then ends the program,
-// the ones that come after it change nothing. Before, a second close closed the window under the
-// first one's wait.
+// the ones that come after it change nothing: none closes the window while the first one waits.
 TEST_F(SearcherProgramTest, ClosesPostedWhileATaskRunsEndTheProgramOnceTheTaskIsDone)
 {
     struct Case {

@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // Every such error takes only its own machine; a machine built afterwards runs as any other,
-// deep calls below the bound included. Before, about a hundred errors in one machine left its
-// calls failing with "Native stack overflow".
+// deep calls below the bound included. Were the errors to add up, about a hundred in one
+// machine would leave its calls failing with "Native stack overflow".
 TEST(CallDepth, AThousandErrorsLeaveNewMachinesSound)
 {
     for (int round = 0; round < 1000; ++round) {
