@@ -3,7 +3,9 @@
 #include "common/error_level.h"
 #include "vyl/vy_ini_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 #include <variant>
 
@@ -142,6 +144,12 @@ void ConvertParameter::ReadFromFile(const std::string& iniPath)
                    },
                    field.member);
     }
+    // A quality that the encoder would refuse would end the conversion at its output with no
+    // word of the setting: the sheet's own limits hold for a set read from a file too.
+    if (std::isnan(ogg_base_quality)) {
+        ogg_base_quality = defaults.ogg_base_quality;
+    }
+    ogg_base_quality = std::clamp(ogg_base_quality, LowestOggBaseQuality, HighestOggBaseQuality);
 }
 
 void ConvertParameter::WriteToFile(const std::string& iniPath) const

@@ -40,6 +40,9 @@ public:
     std::string log_file_path;
     bool output_as_ogg = false;
     double ogg_base_quality = 0.5;
+    // The qualities that the Ogg Vorbis encoder takes; a set read from a file is held to them.
+    static constexpr double LowestOggBaseQuality = -0.1;
+    static constexpr double HighestOggBaseQuality = 1.0;
     bool never_overwrite_output_file = true;
     bool remove_can_not_use_character_as_file_path = true;
     std::string output_file_template;

@@ -24,8 +24,8 @@ const int CommonParameterIcon = 6;
 const int IndividualParameterIcon = 11;
 const uint32_t OpenDialogBufferSize = 0x8200;
 // The quality range that the Ogg Vorbis encoder accepts.
-const double LowestOggQuality = -0.1;
-const double HighestOggQuality = 1.0;
+const double LowestOggQuality = Core::ConvertParameter::LowestOggBaseQuality;
+const double HighestOggQuality = Core::ConvertParameter::HighestOggBaseQuality;
 
 VyFileDialog::Filter AllFilesFilter()
 {

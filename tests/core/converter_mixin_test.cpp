@@ -397,6 +397,23 @@ TEST(Output, OggVorbisFileHoldsTheTrack)
     EXPECT_LT(std::abs(decoded->At(60000).left), 100LL * 65536);
 }
 
+// A parameter file's Ogg Vorbis quality beyond what the encoder takes is held to the encoder's
+// limits as the set is read, so the output is written.
+TEST(Output, AQualityFromAFileBeyondTheEncodersIsHeldToItsLimits)
+{
+    for (const std::string quality : {"-1", "5"}) {
+        SCOPED_TRACE(quality);
+        ChartConversion conversion(TestName() + quality);
+        conversion.AddFile("a.wav", VyTest::MakeWav(std::vector<int32_t>(4410, 8000), 1, 44100, 16));
+        conversion.AddFile("set.ini", "[ConvertParameter]\r\nOutputAsOgg=1\r\nOggBaseQuality=" + quality +
+                                          "\r\nRemoveFrontSilence=0\r\nInsertFrontSilence=0\r\n");
+        conversion.parameter.ReadFromFile(conversion.PathOf("set.ini"));
+        ASSERT_TRUE(conversion.parameter.output_as_ogg);
+        ASSERT_TRUE(conversion.Run(Header + "#00011:01\n", "out.ogg"));
+        EXPECT_EQ(VyTest::ReadBytes(conversion.PathOf("out.ogg")).substr(0, 4), "OggS");
+    }
+}
+
 TEST(Output, AWriteErrorEndsTheConversionWithThePathAndTheReason)
 {
     // At every abort level: an output that cannot be written leaves no result behind.
