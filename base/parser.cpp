@@ -157,11 +157,12 @@ void DefineEntry(const Header& header, RegisterArray& table, Parser::DefinedObje
     defined.emplace(word, Parser::DefinedObject{header, false});
 }
 
+// A number other than 0. Infinity and NaN pass: the converter, which lays the time line out,
+// refuses them and says so, once for the line.
 bool IsTempo(const std::string& text)
 {
     double value = 0.0;
-    // Infinity and NaN convert, but no time line can be laid out at such a tempo.
-    return VyUtility::StringToDouble(text, value) && value != 0.0 && std::isfinite(value);
+    return VyUtility::StringToDouble(text, value) && value != 0.0;
 }
 
 } // namespace

@@ -357,12 +357,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(c.stop.Get(Word("01")), "1.5");
                       EXPECT_EQ(p.work_data->lnobj, NullWord);
                   }},
-        ParseCase{"NumbersThatAreNoTempoOrLength",
+        // Tempos that convert as numbers other than 0 are the converter's to refuse; a bar length
+        // is the parser's own.
+        ParseCase{"NumbersThatAreNoLength",
                   "#BPM nan\n#BPM01 inf\n#BPM02 -inf\n#00108:0102\n#00102:inf\n#00202:nan\n#00302:1e400\n"
                   "#00402:1e9\n",
                   {"InvalidBarLengthChangeValueException@5", "InvalidBarLengthChangeValueException@6",
-                   "InvalidBarLengthChangeValueException@7", "InvalidBpmException@1",
-                   "InvalidExtendedBpmException@2", "InvalidExtendedBpmException@3"},
+                   "InvalidBarLengthChangeValueException@7"},
                   [](const BmsData& c, ParserObject&) {
                       EXPECT_EQ(c.bars[1].GetLengthRatio(), 1.0);
                       EXPECT_EQ(c.bars[4].GetLengthRatio(), 1e9);

@@ -573,26 +573,39 @@ INSTANTIATE_TEST_SUITE_P(
                      "#BPM 2\n#WAV01 a.wav\n#WAV02 missing.wav\n#00011:01\n#99911:02\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// A tempo that converts as a number but is none (NaN, infinity) is the line's error and the
-// conversion goes on as without it, at 120 BPM.
-class NoTempoTest : public ::testing::TestWithParam<OverflowCase> {};
+struct NoTempoCase {
+    const char* label;
+    std::string chart;
+    // The errors reported, in order: the line's one error, and each use of a tempo entry that
+    // was refused.
+    std::vector<std::string> errors;
+};
 
-TEST_P(NoTempoTest, IsAnErrorOfTheLineAndLeavesTheTempo)
+void PrintTo(const NoTempoCase& c, std::ostream* os) { *os << c.label; }
+
+// A tempo or bar length that converts as a number but is none (NaN, infinity) is the line's
+// error, reported once, and the conversion goes on as without it, at 120 BPM.
+class NoTempoTest : public ::testing::TestWithParam<NoTempoCase> {};
+
+TEST_P(NoTempoTest, IsOneErrorOfTheLineAndLeavesTheTempo)
 {
     ChartConversion conversion(TestName());
     conversion.AddFile("a.wav", VyTest::MakeClickWav(100, 1000));
     ASSERT_TRUE(conversion.Run(GetParam().chart + "#WAV01 a.wav\n#00011:01\n#00111:01\n"));
-    ASSERT_FALSE(conversion.errors.empty());
-    EXPECT_EQ(conversion.errors.front(), "ConvertBmsDescriptionException");
+    EXPECT_EQ(conversion.errors, GetParam().errors);
     EXPECT_EQ(VyTest::FindOnsets(conversion.track.left), (std::vector<size_t>{0, 88200}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mend, NoTempoTest,
-    ::testing::Values(OverflowCase{"HeaderNaN", "#BPM nan\n"}, OverflowCase{"HeaderInfinity", "#BPM inf\n"},
-                      OverflowCase{"ExtendedNaN", "#BPM 120\n#BPM01 nan\n#00008:01\n"},
-                      OverflowCase{"ExtendedInfinity", "#BPM 120\n#BPM01 -inf\n#00008:01\n"},
-                      OverflowCase{"BarLengthInfinity", "#BPM 120\n#00002:inf\n"}),
+    ::testing::Values(
+        NoTempoCase{"HeaderNaN", "#BPM nan\n", {"InvalidFormatAsBpmHeaderException"}},
+        NoTempoCase{"HeaderInfinity", "#BPM inf\n", {"InvalidFormatAsBpmHeaderException"}},
+        NoTempoCase{"ExtendedNaN", "#BPM 120\n#BPM01 nan\n#00008:01\n",
+                    {"InvalidFormatAsExtendedBpmChangeValueException", "ExtendedBpmChangeEntryNotExistException"}},
+        NoTempoCase{"ExtendedInfinity", "#BPM 120\n#BPM01 -inf\n#00008:01\n",
+                    {"InvalidFormatAsExtendedBpmChangeValueException", "ExtendedBpmChangeEntryNotExistException"}},
+        NoTempoCase{"BarLengthInfinity", "#BPM 120\n#00002:inf\n", {"ConvertBmsDescriptionException"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Mend, FrontSilenceBeyondWhatAWavHoldsEndsWithAConversionError)
