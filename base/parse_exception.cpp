@@ -2,7 +2,6 @@
 
 #include "common/string_table.h"
 #include "common/utility.h"
-#include "vyl/vy_utility.h"
 
 namespace VELKARO {
 namespace BL {
@@ -12,7 +11,7 @@ namespace Message = StringTable::Message::Parser;
 
 std::string FileAccessException::GetMessage() const
 {
-    return Utility::Format(Message::FileAccessError.GetString(), path_, VyUtility::GetErrnoMessage(error_number_));
+    return Utility::Format(Message::FileAccessError.GetString(), path_, Utility::ErrorNumberText(error_number_));
 }
 
 std::string BmsDescriptionException::Text(const StringTable::ID& id) { return id.GetString(); }

@@ -2,7 +2,6 @@
 
 #include "common/string_table.h"
 #include "common/utility.h"
-#include "vyl/vy_utility.h"
 
 namespace VELKARO {
 
@@ -12,7 +11,7 @@ namespace {
 
 std::string PathAndErrno(const StringTable::ID& id, const std::string& path, int32_t errorNumber)
 {
-    return Utility::Format(id.GetString(), path, VyUtility::GetErrnoMessage(errorNumber));
+    return Utility::Format(id.GetString(), path, Utility::ErrorNumberText(errorNumber));
 }
 
 } // namespace

@@ -380,6 +380,7 @@
     VY_STRING_ID(Message, StopSequenceEntryNotExist, 50052, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message, OutputFileAccessError, 50053, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message, OutputFileIsChartFile, 50054, VY_NO_SCRIPT_KEY) \
+    VY_STRING_ID(Message, PathTooLong, 50055, VY_NO_SCRIPT_KEY) \
     VY_STRING_ID(Message, InvalidCharUsedAsWord, 50301, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message, InvalidWordValueUsed, 50302, VY_SCRIPT_KEY) \
     VY_STRING_ID(Message, BufferOutOfRangeAccess, 50303, VY_SCRIPT_KEY) \

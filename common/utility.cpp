@@ -1,4 +1,6 @@
 #include "common/utility.h"
+#include "common/string_table.h"
+#include "vyl/vy_utility.h"
 #include "vyl/vy_path.h"
 #include "vyl/vy_string.h"
 
@@ -6,6 +8,7 @@
 #include <psapi.h>
 #include <shlobj.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -38,6 +41,14 @@ bool CreateDirectories(const std::string& filePath)
         return true;
     }
     return ::SHCreateDirectoryExA(nullptr, directory.c_str(), nullptr) == ERROR_SUCCESS;
+}
+
+std::string ErrorNumberText(int32_t errorNumber)
+{
+    if (errorNumber == ENAMETOOLONG) {
+        return StringTable::Message::PathTooLong.GetString();
+    }
+    return VyUtility::GetErrnoMessage(errorNumber);
 }
 
 bool IsJapanese()

@@ -22,6 +22,11 @@ bool IsEqualIgnoreCase(const std::string& a, const std::string& b);
 // Creates the folder of a file path with every missing parent; true when it exists afterwards.
 bool CreateDirectories(const std::string& filePath);
 
+// The reason that an error number gives, as the user reads it: the language library's text for
+// a path or name too long (which the system's paths refuse before any file is looked at), the
+// system's text otherwise.
+std::string ErrorNumberText(int32_t errorNumber);
+
 // The user's default locale is Japanese (1041).
 bool IsJapanese();
 // The folder of the running program followed by "\lang".

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -233,7 +234,14 @@ void Converter::ReadAudioFiles()
         // The callee sets the path for every slot; it is not cleared in between.
         const std::string path = audio_file_path_;
         if (!VyPath::FileExists(path)) {
-            ReportEntriedAudioFileNotFound(w, path);
+            if (VyPath::IsTooLong(path)) {
+                // The system's path functions take no longer path, so whether the file is there
+                // is not known: the report says why the sound is not read.
+                ReportError(std::make_shared<AudioFileOpenException>(path, ENAMETOOLONG),
+                            callbacks.audio_file_error_callback);
+            } else {
+                ReportEntriedAudioFileNotFound(w, path);
+            }
             ReportFormattedMessage(ConverterMessage::TreatWavAsNotSpecified, w.ToCharPointer());
             continue;
         }

@@ -138,6 +138,7 @@ void EncodeOgg(OutputStream& out, const SampleVector& negative, const SampleVect
 
 bool Wave::WriteToFileAsOgg(std::string path, float quality, const StopRequest& stop) const
 {
+    RefuseTooLongPath(path);
     OutputStream out(path);
     return WriteUnlessStopped(out, stop, [&] { EncodeOgg(out, negative_, positive_, quality, stop); });
 }

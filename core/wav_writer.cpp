@@ -39,6 +39,7 @@ void PutInt16(uint8_t* p, int16_t v)
 
 bool Wave::WriteToFile(const std::string& path, const StopRequest& stop) const
 {
+    RefuseTooLongPath(path);
     if (!Utility::CreateDirectories(path)) {
         throw AudioFileOpenException(path, VyFile::GetUnreachablePathErrno(VyPath::GetDirectoryPart(path), ENOENT));
     }

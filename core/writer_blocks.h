@@ -4,8 +4,12 @@
 
 #include "core/output_stream.h"
 #include "core/wave.h"
+#include "common/file_convert_exception.h"
+#include "vyl/vy_path.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 
 namespace VELKARO {
 namespace Core {
@@ -51,6 +55,15 @@ bool WriteUnlessStopped(OutputStream& out, const Wave::StopRequest& stop, Write 
     }
     out.Close();
     return true;
+}
+
+// The path functions that choose an output's name (a free name, the folder to make) take no
+// longer path: written anyway, it could replace a file that they did not see.
+inline void RefuseTooLongPath(const std::string& path)
+{
+    if (VyPath::IsTooLong(path)) {
+        throw AudioFileOpenException(path, ENAMETOOLONG);
+    }
 }
 
 } // namespace Core

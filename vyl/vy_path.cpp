@@ -40,6 +40,15 @@ bool FileExists(const std::string& path)
     return ::PathFileExistsA(path.c_str()) != FALSE;
 }
 
+bool IsTooLong(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') {
+        return false;
+    }
+    const int characters = ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    return characters >= MAX_PATH;
+}
+
 Parts Split(const std::string& path)
 {
     // The run-time library's splitter, which the C library here does not have. Lead bytes of

@@ -14,6 +14,10 @@ bool IsRelative(const std::string& path);
 bool IsRoot(const std::string& path);
 bool MatchSpec(const std::string& file, const std::string& pattern);
 bool FileExists(const std::string& path);
+// Whether the program path is longer than the ANSI path functions take: MAX_PATH characters
+// with the closing null. They refuse such a path whether or not its file is there. A Unix path
+// (beginning with '/') goes to the run-time library as it is and is never too long here.
+bool IsTooLong(const std::string& path);
 
 // The parts as the run-time library's path splitter names them.
 struct Parts {

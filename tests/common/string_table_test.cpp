@@ -43,11 +43,11 @@ std::string ConversionsOf(const std::string& text)
 
 TEST(StringTableIds, CatalogueHasEveryIdOnce)
 {
-    // The 413 messages that scripts and language libraries share, and 5 of the programs' own
-    // (the output is the chart, a line too long, #IF nested too deeply, key-sound memory, a time
-    // line too long), which have no script key.
+    // The 413 messages that scripts and language libraries share, and 6 of the programs' own
+    // (the output is the chart, a path too long, a line too long, #IF nested too deeply,
+    // key-sound memory, a time line too long), which have no script key.
     const auto& ids = GetAllIDs();
-    ASSERT_EQ(418u, ids.size());
+    ASSERT_EQ(419u, ids.size());
     std::set<uint32_t> numbers;
     std::set<std::string> names;
     size_t withoutKey = 0;
@@ -56,9 +56,9 @@ TEST(StringTableIds, CatalogueHasEveryIdOnce)
         names.insert(id.name);
         withoutKey += id.hasScriptKey ? 0 : 1;
     }
-    EXPECT_EQ(418u, numbers.size());
-    EXPECT_EQ(418u, names.size());
-    EXPECT_EQ(32u, withoutKey);
+    EXPECT_EQ(419u, numbers.size());
+    EXPECT_EQ(419u, names.size());
+    EXPECT_EQ(33u, withoutKey);
     EXPECT_EQ(40021u, *numbers.begin());
     EXPECT_EQ(50723u, *numbers.rbegin());
 }
