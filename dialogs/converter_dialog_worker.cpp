@@ -139,7 +139,9 @@ void ConverterDialog::RunConversion()
         SyncLogFile();
         if (result_ == ResultAborted || result_ == UserAborted) {
             std::string text = Text::MBErrorAbortMessage.GetString();
-            if (converter_.GetReport()) {
+            // The user's abort is its own reason: an error reported while the converter took it
+            // up, which then carried it, is not why the conversion ended.
+            if (result_ == ResultAborted && converter_.GetReport()) {
                 text += "\n\n" + *converter_.GetReport();
             }
             ShowErrorBox(text, Text::MBErrorAbortCaption.GetString());

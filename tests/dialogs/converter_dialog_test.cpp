@@ -657,6 +657,36 @@ TEST_F(ConverterDialogTest, TheUsersAbortStopsAHookThatNeverReturns)
     }
 }
 
+// The user's abort is the reason the box gives, even when the converter takes it up at the
+// report of an error that came after it (here a definition that is never used, whose hook was
+// running when Abort was pressed): the box names no other reason. Before, it named that warning.
+TEST_F(ConverterDialogTest, TheUsersAbortNamesNoLaterErrorAsTheReason)
+{
+    parameter.input_file_path = CopyDemo();
+    VyTest::WriteBytes(parameter.input_file_path,
+                       ReadFile(parameter.input_file_path) + "#WAVY1 unused.wav\n#WAVY2 unused.wav\n");
+    UseScript("Main.callback_table.parser_exception_occurred = function(converter, error) {\n"
+              "    print(\"in the error's hook\\n\");\n"
+              "    local start = clock();\n"
+              "    while (clock() - start < 1.5) {}\n"
+              "};\n");
+    std::optional<std::string> box;
+    Outcome outcome = Convert(true, [&](User& user) {
+        ASSERT_TRUE(user.WaitForKind(ConverterDialog::ParseStage, ConverterDialog::Running));
+        ASSERT_TRUE(WaitUntil([&] { return user.Dialog().GetLogWindow().GetText().find("in the error's hook") !=
+                                           std::string::npos; },
+                              20000));
+        user.Press(ConverterDialog::AbortButtonId);
+        box = user.AnswerBox(Text::MBErrorAbortCaption.GetString());
+        WaitUntil([&] { return !user.IsOpen(); }, 10000);
+    });
+    EXPECT_EQ(outcome.shown, ConverterDialog::UserAborted);
+    ExpectNoBoxLeft(outcome);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(*box, Text::MBErrorAbortMessage.GetString());
+    EXPECT_FALSE(VyTest::FileExists(PathOf("demo.wav")));
+}
+
 // Calls nested too deeply in a hook end that hook's run with one script error, whatever the
 // script catches, and the hooks after it run in a machine built anew: the conversion writes its
 // output. No catch of the script swallows the error, and the hook never ends without a word.
