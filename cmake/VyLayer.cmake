@@ -39,6 +39,17 @@ function(vy_add_layer_tests layer)
       set(_japanese ON)
     endif()
   endforeach()
+  # Suites named *JapaneseLocaleEnglishTexts* run, in an entry of their own, under code page 932
+  # with the English user locale, as the run scripts start the programs by default. The Japanese
+  # entry runs them too, under the Japanese user locale.
+  set(_english_texts OFF)
+  foreach(_source ${_sources})
+    file(STRINGS ${_source} _found REGEX "JapaneseLocaleEnglishTexts" LIMIT_COUNT 1)
+    if(_found)
+      set(_english_texts ON)
+    endif()
+  endforeach()
+  set(_english_texts_environment LC_ALL=unset: LC_CTYPE=set:ja_JP.UTF-8 LC_MESSAGES=set:C LANG=set:C)
   # Suites named *RealInput* move the display's one mouse pointer and press its keys (SendInput):
   # they run in an entry of their own while no other test runs, so that no other program's
   # windows come between the pointer and theirs.
@@ -59,6 +70,12 @@ function(vy_add_layer_tests layer)
       gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER *JapaneseLocale*
         TEST_SUFFIX .ja WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES TIMEOUT 300 ENVIRONMENT LC_ALL=ja_JP.UTF-8 FAIL_REGULAR_EXPRESSION "${_crash}")
+    endif()
+    if(_english_texts)
+      gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        TEST_FILTER *JapaneseLocaleEnglishTexts* TEST_SUFFIX .ja-en WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES TIMEOUT 300 ENVIRONMENT_MODIFICATION "${_english_texts_environment}"
+        FAIL_REGULAR_EXPRESSION "${_crash}")
     endif()
     if(_input)
       gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER *RealInput*
@@ -83,6 +100,14 @@ function(vy_add_layer_tests layer)
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(test_${layer}.ja PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "${_crash}"
         ENVIRONMENT LC_ALL=ja_JP.UTF-8)
+    endif()
+    if(_english_texts)
+      add_test(NAME test_${layer}.ja-en COMMAND ${_run} ${_results}/test_${layer}.ja-en.log
+        $<TARGET_FILE:test_${layer}> --gtest_filter=*JapaneseLocaleEnglishTexts*
+        --gtest_output=xml:${_results}/test_${layer}.ja-en.xml
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(test_${layer}.ja-en PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "${_crash}"
+        ENVIRONMENT_MODIFICATION "${_english_texts_environment}")
     endif()
     if(_input)
       add_test(NAME test_${layer}.input COMMAND ${_run} ${_results}/test_${layer}.input.log

@@ -174,4 +174,39 @@ TEST_F(ListExportJapaneseLocale, JapaneseCellsAreExportedWholeOrCutBeforeACharac
               MakeSeparatedText(list, ","));
 }
 
+// Under code page 932 with the texts in English, as the run scripts start the programs by
+// default, a program that reads the clipboard's Unicode text gets the list's Japanese text, and
+// the locale given with it is one of that code page. The system would make that text from the
+// user locale's code page (1252 here), which turns each Japanese character into Western letters.
+class ListExportJapaneseLocaleEnglishTexts : public ListExportTest {
+};
+
+TEST_F(ListExportJapaneseLocaleEnglishTexts, UnicodeReadersGetTheListsJapaneseText)
+{
+    if (::GetACP() != 932) {
+        GTEST_SKIP() << "needs code page 932";
+    }
+    // "テスト曲" in Shift-JIS, as the list holds it.
+    const std::string title = "\x83\x65\x83\x58\x83\x67\x8b\xc8";
+    Fill({"File", "Title"}, {{"a.bms", title}});
+    ASSERT_EQ(title, list.GetItem(0).GetSubItemText(1));
+    VELKARO::Searcher::CopyTsvToClipboard(*form, list);
+    EXPECT_EQ(u"\"File\"\t\"Title\"\r\n\"a.bms\"\t\"\u30c6\u30b9\u30c8\u66f2\"\r\n",
+              VyTest::ReadClipboardUnicodeText());
+    // The ANSI text stays the list's bytes.
+    EXPECT_EQ("\"File\"\t\"Title\"\r\n\"a.bms\"\t\"" + title + "\"\r\n", VyTest::ReadClipboardText());
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    LCID locale = 0;
+    if (HANDLE data = ::GetClipboardData(CF_LOCALE)) {
+        if (const auto* value = static_cast<const LCID*>(::GlobalLock(data))) {
+            locale = *value;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    char codePage[8] = {};
+    ::GetLocaleInfoA(locale, LOCALE_IDEFAULTANSICODEPAGE, codePage, sizeof codePage);
+    EXPECT_STREQ("932", codePage) << std::hex << locale;
+}
+
 } // namespace
