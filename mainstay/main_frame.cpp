@@ -393,6 +393,18 @@ void MainFrame::RegisterHandlers()
             return WMResult::Handled(0);
         },
         false);
+    RegisterSingleHandler(
+        RebuildScriptsMessage,
+        [this](WPARAM, LPARAM) {
+            rebuildPosted_ = false;
+            // Delivered inside a script call (a box or dialog of a script runs messages), it
+            // comes again when that call is over.
+            if (scriptCalls_ == 0 && squirrelVM_ && squirrelVM_->IsBroken()) {
+                InitializeSquirrelVM();
+            }
+            return WMResult::Handled(0);
+        },
+        false);
     RegisterWMClose([this] { return StoreSettingsOnClose(); }, false);
     RegisterWMDestroy(
         [this] {

@@ -133,6 +133,9 @@ public:
     using ScriptFunction = std::function<void()>;
     // The message that hands the paths of an OLE drop to the window's own thread.
     static constexpr UINT DroppedPathsMessage = WM_APP + 1;
+    // Posted once a script run took the main script VM down: the VM is built anew, as a reload
+    // builds it, after the command that ran the script is over.
+    static constexpr UINT RebuildScriptsMessage = WM_APP + 2;
 
     MainFrame();
     ~MainFrame() override;
@@ -203,6 +206,8 @@ private:
     void RegisterCommand(int id, std::function<void()> command);
     void SetAutoDisplayCells(bool on);
     void ReleaseScriptObjects();
+    void GoOnWithoutScripts();
+    void RebuildScriptsWhenBroken();
     void RebuildColumnGroups();
     void RebuildEntryScriptObjects();
     void SetEmptyProcessorMenu();
@@ -222,6 +227,11 @@ private:
     void OnDroppedPaths(std::vector<std::string> paths);
 
     std::unique_ptr<SquirrelVM> squirrelVM_;
+    // The machine's loading (or reloading) is under way: a run it takes down is not rebuilt.
+    bool loadingScripts_ = false;
+    bool rebuildPosted_ = false;
+    // Calls through SquirrelErrorHandling under way, the outermost included.
+    int scriptCalls_ = 0;
     std::vector<std::shared_ptr<Entry>> entries_;
     Core::ConvertParameter commonParameter_;
     VySubMenuCommandMaker processorMenuMaker_;

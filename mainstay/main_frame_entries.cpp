@@ -150,6 +150,9 @@ void MainFrame::SortEntries(int group, int column)
     auto guarded = [&](const std::function<int()>& compare) {
         try {
             return compare();
+        } catch (const VySquirrel::StoppedException&) {
+            // A comparison before took the machine down and is the one reported.
+            return 0;
         } catch (const VySquirrel::Exception& exception) {
             if (!firstError) {
                 firstError = MakeScriptErrorText(exception);
@@ -181,6 +184,7 @@ void MainFrame::SortEntries(int group, int column)
     if (firstError) {
         ShowScriptError(*firstError);
     }
+    RebuildScriptsWhenBroken();
 }
 
 void MainFrame::DeleteEntry(int row)

@@ -55,13 +55,42 @@ void MainFrame::ShowScriptError(const std::string& text)
 
 bool MainFrame::SquirrelErrorHandling(const ScriptFunction& function)
 {
+    // A run that nested too deeply took the machine down: the rest of the command runs no
+    // script, and the machine is built anew once the command is over.
+    if (squirrelVM_ && squirrelVM_->IsBroken()) {
+        return false;
+    }
+    struct Call {
+        MainFrame& frame;
+        explicit Call(MainFrame& owner) : frame(owner) { ++frame.scriptCalls_; }
+        ~Call()
+        {
+            if (--frame.scriptCalls_ == 0) {
+                frame.RebuildScriptsWhenBroken();
+            }
+        }
+    } call(*this);
     try {
         function();
         return true;
+    } catch (const VySquirrel::StoppedException&) {
+        // Refused by a machine that a call further in took down; that call was reported.
+        return false;
     } catch (const VySquirrel::Exception& exception) {
         ShowScriptError(MakeScriptErrorText(exception));
         return false;
     }
+}
+
+// Posted, not done here: the command that ran the script may still hold objects of the machine
+// and go on after this call, its later script calls refused.
+void MainFrame::RebuildScriptsWhenBroken()
+{
+    if (loadingScripts_ || rebuildPosted_ || !squirrelVM_ || !squirrelVM_->IsBroken()) {
+        return;
+    }
+    rebuildPosted_ = true;
+    PostMessage(RebuildScriptsMessage, 0, 0);
 }
 
 void MainFrame::ReleaseScriptObjects()
@@ -77,6 +106,11 @@ void MainFrame::ReleaseScriptObjects()
 
 bool MainFrame::InitializeSquirrelVM()
 {
+    struct Loading {
+        bool& flag;
+        explicit Loading(bool& loading) : flag(loading) { flag = true; }
+        ~Loading() { flag = false; }
+    } loading(loadingScripts_);
     if (squirrelVM_) {
         ReleaseScriptObjects();
         squirrelVM_.reset();
@@ -98,17 +132,9 @@ bool MainFrame::InitializeSquirrelVM()
             squirrelVM_->DoFile(userScript, false);
         }
     });
-    if (!hasMain) {
-        // Without the table Main nothing can be read from this machine: the list goes on with
-        // the paths alone until a reload succeeds.
-        squirrelVM_.reset();
-        mainMenu_.GetColumnGroupMenu().DeleteAllItems();
-        toolBar_.GetColumnGroupCombo().Clear();
-        DisplayColumn();
-        for (int index = 0; index < list_.GetItemCount(); ++index) {
-            list_.GetItem(index).SetText(list_.GetEntryOf(index)->GetPath());
-        }
-        list_.AutoSizeFirstColumn();
+    // A machine that its load took down would take itself down again at every rebuild.
+    if (!hasMain || squirrelVM_->IsBroken()) {
+        GoOnWithoutScripts();
         return false;
     }
     // Whatever the scripts defined before a failure is shown; nothing of the old machine stays.
@@ -118,7 +144,26 @@ bool MainFrame::InitializeSquirrelVM()
     RebuildEntryScriptObjects();
     list_.AutoSizeFirstColumn();
     DisplayCellIfAutoDisplayCells();
+    if (squirrelVM_->IsBroken()) {
+        GoOnWithoutScripts();
+        return false;
+    }
     return ran && rebuilt;
+}
+
+// Without the table Main, or with a machine that cannot run, nothing can be read from the
+// scripts: the list goes on with the paths alone until a reload succeeds.
+void MainFrame::GoOnWithoutScripts()
+{
+    ReleaseScriptObjects();
+    squirrelVM_.reset();
+    mainMenu_.GetColumnGroupMenu().DeleteAllItems();
+    toolBar_.GetColumnGroupCombo().Clear();
+    DisplayColumn();
+    for (int index = 0; index < list_.GetItemCount(); ++index) {
+        list_.GetItem(index).SetText(list_.GetEntryOf(index)->GetPath());
+    }
+    list_.AutoSizeFirstColumn();
 }
 
 void MainFrame::RebuildColumnGroups()

@@ -201,6 +201,7 @@ void MainFrame::RegisterHandlers()
             // The task uses what closing frees; it ends first. A script of it that never returns
             // would hold the close for ever: the task's scripts end at their next line, those it
             // has yet to call before they begin.
+            closing_ = true;
             if (IsTaskRunning() && vm_) {
                 vm_->RequestStop(true);
             }
@@ -385,6 +386,13 @@ void MainFrame::RegisterNotifications()
             } catch (...) {
                 call->failure = std::current_exception();
             }
+            return WMResult::Handled(0);
+        },
+        false);
+    RegisterSingleHandler(
+        RebuildScriptsMessage,
+        [this](WPARAM, LPARAM) {
+            RebuildBrokenScripts();
             return WMResult::Handled(0);
         },
         false);

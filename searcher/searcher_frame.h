@@ -15,6 +15,7 @@
 #include "vyl/vy_splitter_panel.h"
 #include "vyl/vy_thread.h"
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -105,6 +106,9 @@ private:
     static constexpr UINT TaskFailedMessage = WM_APP + 1;
     // Sent by a task with work for the window's thread (a WindowThreadWork).
     static constexpr UINT WindowThreadWorkMessage = WM_APP + 2;
+    // Posted, from either thread, once a script run took the machine down: the machine is built
+    // anew, as a reload builds it, once the task or command that ran the script is over.
+    static constexpr UINT RebuildScriptsMessage = WM_APP + 3;
     // Rows added to the list, and rows whose cells are filled, per message to the window.
     static constexpr size_t RowBatch = 256;
     static constexpr int CellBatch = 64;
@@ -121,6 +125,8 @@ private:
     void WidenForToolBar();
     bool LoadSquirrelScripts();
     void ReportScriptError(const std::string& message);
+    void RebuildScriptsWhenBroken();
+    void RebuildBrokenScripts();
     // Detaches the pool and the menus from the machine before it goes.
     void UnbindSquirrelVM();
     void PutEmptyEntryProcessorMenu();
@@ -167,6 +173,14 @@ private:
     VyCriticalSection taskFailureLock_;
     std::exception_ptr taskFailure_;
     bool sortFailed_ = false;
+    // The machine's loading is under way: a run it takes down is not rebuilt. The window's
+    // thread only.
+    bool loadingScripts_ = false;
+    // Calls through SquirrelErrorHandling under way on the window's thread, the outermost included.
+    int windowScriptCalls_ = 0;
+    std::atomic<bool> rebuildPosted_{false};
+    // Set once the window closes: its scripts are stopped, not rebuilt.
+    bool closing_ = false;
 };
 
 // The program from start to exit: the exit code of the message loop, or 3 when the language

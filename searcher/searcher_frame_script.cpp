@@ -60,6 +60,11 @@ std::string MainFrame::GetScriptFolder()
 
 bool MainFrame::InitializeSquirrelVM()
 {
+    struct Loading {
+        bool& flag;
+        explicit Loading(bool& loading) : flag(loading) { flag = true; }
+        ~Loading() { flag = false; }
+    } loading(loadingScripts_);
     // Every entry's script instance and every processor menu belong to the old machine.
     list_.DeleteAllItems();
     pool_.ClearEntries();
@@ -107,19 +112,71 @@ bool MainFrame::LoadSquirrelScripts()
 
 bool MainFrame::SquirrelErrorHandling(const std::function<void()>& function)
 {
-    // A machine that a stopped run took down runs nothing more; the window is closing.
+    // A machine that a run took down runs nothing more: the rest of the task or command runs
+    // no script, and the machine is built anew once it is over, unless the window is closing.
     if (vm_ && vm_->IsBroken()) {
         return false;
     }
+    struct Call {
+        MainFrame& frame;
+        const bool onWindowThread;
+        explicit Call(MainFrame& owner)
+            : frame(owner),
+              onWindowThread(::GetWindowThreadProcessId(owner.GetHandle(), nullptr) == ::GetCurrentThreadId())
+        {
+            if (onWindowThread) {
+                ++frame.windowScriptCalls_;
+            }
+        }
+        ~Call()
+        {
+            if (onWindowThread && --frame.windowScriptCalls_ == 0 && !frame.loadingScripts_) {
+                frame.RebuildScriptsWhenBroken();
+            }
+        }
+    } call(*this);
     try {
         function();
         return true;
     } catch (const VySquirrel::StoppedException&) {
+        // The window is closing, or a call further in took the machine down and was reported.
         return false;
     } catch (const VySquirrel::Exception& e) {
         ReportScriptError(e.GetMessage());
+        if (!call.onWindowThread) {
+            RebuildScriptsWhenBroken();
+        }
         return false;
     }
+}
+
+// Any thread. Posted, not done here: the task or command that ran the script goes on after this
+// call, its later script calls refused, and only the window's thread builds machines.
+void MainFrame::RebuildScriptsWhenBroken()
+{
+    if (!vm_ || !vm_->IsBroken() || rebuildPosted_.exchange(true)) {
+        return;
+    }
+    ::PostMessageA(GetHandle(), RebuildScriptsMessage, 0, 0);
+}
+
+// As the reload command does, once the task that ran the script is over.
+void MainFrame::RebuildBrokenScripts()
+{
+    rebuildPosted_ = false;
+    // Delivered inside a script call (a box or dialog of a script runs messages), or while the
+    // machine loads, it comes again when that call is over; a load that takes the machine down
+    // would take the next one down too.
+    if (closing_ || loadingScripts_ || windowScriptCalls_ > 0 || !vm_ || !vm_->IsBroken()) {
+        return;
+    }
+    WaitForTaskThread();
+    if (closing_ || loadingScripts_ || !vm_ || !vm_->IsBroken()) {
+        return;
+    }
+    InitializeSquirrelVM();
+    const int group = SelectedIndexOf(toolBar_.GetColumnGroupCombo());
+    SquirrelErrorHandling([this, group] { DisplayColumn(group); });
 }
 
 void MainFrame::ReportScriptError(const std::string& message)

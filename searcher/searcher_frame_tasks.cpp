@@ -113,6 +113,7 @@ void MainFrame::ReportTaskFailure()
         return;
     } catch (const VySquirrel::Exception& e) {
         ReportScriptError(e.GetMessage());
+        RebuildScriptsWhenBroken();
         return;
     } catch (const Exception& e) {
         WriteErrorLog(e);

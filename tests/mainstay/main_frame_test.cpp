@@ -8,9 +8,11 @@
 #include "core/convert_parameter.h"
 #include "dialogs/entry.h"
 #include "vyl/vy_menu.h"
+#include "vyl/vy_squirrel_call_guard.h"
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "vyl/vy_thread.h"
 
@@ -379,6 +381,155 @@ TEST_F(MainWindow, WhenTheFirstColumnsCheckFailsTheSortIsAbandoned)
     ClickHeader(0);
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Gamma", "Alpha", "Beta"}));
     EXPECT_EQ(boxes.Texts().size(), 1u);
+}
+
+// A script whose calls nest without end takes the main script VM down with it: the error is
+// reported once, the rest of that command runs no script, and the machine is rebuilt as a
+// reload does, so that the next command's scripts run as usual, round after round: no box
+// "the script was stopped" for the calls the broken machine refuses, and no reload asked of the
+// user.
+TEST_F(MainWindow, CallsNestedTooDeeplyAreReportedOnceAndTheNextCommandRunsInAMachineBuiltAnew)
+{
+    struct Case {
+        const char* name;
+        // Scripts after the sample ones; each recursion runs only while the file TRIGGER exists.
+        const char* script;
+        // What the user does, and what shows that it worked.
+        std::function<void()> act;
+        std::function<void(int round)> expectWorked;
+    };
+    const std::string byTitle =
+        "function title(entry) { return header_of(chart_of(entry), \"TITLE\"); }\n"
+        "function down(n) { return 1 + down(n + 1); }\n";
+    const auto sortedEitherWay = [](const std::vector<std::string>& titles) {
+        return std::is_sorted(titles.begin(), titles.end()) || std::is_sorted(titles.rbegin(), titles.rend());
+    };
+    const std::vector<Case> cases = {
+        {"a column's cells",
+         "Main.column_groups[0].columns[0].display_cell = function(entry) {\n"
+         "    if (Path.file_exist(TRIGGER)) down(0);\n"
+         "    return \"T:\" + title(entry);\n"
+         "};\n",
+         [this] { Command(Command::DisplayCells); },
+         [this](int) { EXPECT_EQ(Column(1), (std::vector<std::string>{"T:Gamma", "T:Alpha", "T:Beta"})); }},
+        {"a sort's comparison",
+         "Main.column_groups[0].columns[0].compare = function(a, b) {\n"
+         "    if (Path.file_exist(TRIGGER)) down(0);\n"
+         "    return compare_values(title(a), title(b));\n"
+         "};\n",
+         [this] { ClickHeader(1); },
+         [this, sortedEitherWay](int) { EXPECT_TRUE(sortedEitherWay(Column(1))); }},
+        {"an entry processor",
+         "Main.entry_processors.items.insert(0, { name = \"Deep\", execute = function(entry) {\n"
+         "    if (Path.file_exist(TRIGGER)) down(0);\n"
+         "    print(\"ran on \" + Path.basename(entry.path) + \"\\n\");\n"
+         "} });\n",
+         [this] {
+             // The user opens the pop-up for the second row and picks the processor.
+             frame->GetList().GetItem(1).SetSelected(true);
+             const DWORD thread = ::GetCurrentThreadId();
+             VyFunctionThread driver([&] {
+                 for (int i = 0; i < 250; ++i) {
+                     if (VyTest::FindThreadWindow(thread, &VyTest::IsVisiblePopupMenu)) {
+                         ::PostMessageA(frame->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+                     } else if (i > 25) {
+                         return;
+                     }
+                     ::Sleep(20);
+                 }
+             });
+             driver.Start();
+             NMHDR click{};
+             click.code = NM_RCLICK;
+             NotifyList(click);
+             driver.Wait();
+             frame->SendMessage(WM_MENUCOMMAND, 0,
+                                reinterpret_cast<LPARAM>(frame->GetListPopup().GetProcessorMenu().GetHandle()));
+         },
+         [this](int round) {
+             const std::string printed = frame->GetOutputDialog().GetText();
+             size_t runs = 0;
+             for (size_t at = printed.find("ran on a.bms"); at != std::string::npos;
+                  at = printed.find("ran on a.bms", at + 1)) {
+                 ++runs;
+             }
+             EXPECT_EQ(runs, static_cast<size_t>(round + 1));
+         }},
+    };
+    const int rounds = 3;
+    for (const Case& c : cases) {
+        if (getenv("VY_ONLY") && std::string(getenv("VY_ONLY")) != c.name) continue;
+        SCOPED_TRACE(c.name);
+        const std::string trigger = folder + "\\deep";
+        WriteUserScript("TRIGGER <- @\"" + trigger + "\";\n" + byTitle + c.script);
+        Open();
+        // Cells are shown on the command only: with the automatic display on, the rebuild itself
+        // would show the cells while the recursion is still asked for.
+        Command(Command::AutoDisplayCells);
+        ASSERT_FALSE(frame->IsAutoDisplayCells());
+        AddThree();
+        BoxAnswerer boxes(::GetCurrentThreadId());
+        for (int round = 0; round < rounds && !HasFailure(); ++round) {
+            SCOPED_TRACE(round);
+            VyTest::WriteBytes(trigger, "");
+            c.act();
+            VyForm::PumpMessages();
+            std::vector<std::string> reported = boxes.Texts();
+            ASSERT_EQ(reported.size(), static_cast<size_t>(round + 1));
+            EXPECT_NE(reported.back().find(VySquirrel::CallDepthExceededMessage), std::string::npos)
+                << reported.back();
+            VyForm::PumpMessages();
+            ::DeleteFileA(trigger.c_str());
+            c.act();
+            VyForm::PumpMessages();
+            EXPECT_FALSE(frame->GetSquirrelVM()->IsBroken());
+            EXPECT_EQ(boxes.Texts().size(), static_cast<size_t>(round + 1)) << boxes.Texts().back();
+            c.expectWorked(round);
+        }
+        Destroy();
+    }
+}
+
+// Where the machine built anew would take itself down again (a script that nests too deeply as
+// it loads, or in every cell that the rebuild shows), the error is reported and the list goes on
+// with the paths alone, without a box more, until the user reloads the mended scripts.
+TEST_F(MainWindow, ScriptsThatNestTooDeeplyAtEveryRebuildLeaveThePathsAloneUntilAReload)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        size_t reports;
+    };
+    const Case cases[] = {
+        {"as they load", "function down(n) { return 1 + down(n + 1); }\ndown(0);\n", 1},
+        {"in every cell",
+         "function down(n) { return 1 + down(n + 1); }\n"
+         "Main.column_groups[0].columns[0].display_cell = function(entry) { return down(0); };\n",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteUserScript(c.script);
+        BoxAnswerer boxes(::GetCurrentThreadId());
+        Open();
+        ASSERT_TRUE(frame->IsAutoDisplayCells());
+        AddThree();
+        Command(Command::DisplayCells);
+        ClickHeader(0);
+        std::vector<std::string> reported = boxes.Texts();
+        ASSERT_EQ(reported.size(), c.reports);
+        for (const std::string& text : reported) {
+            EXPECT_NE(text.find(VySquirrel::CallDepthExceededMessage), std::string::npos) << text;
+        }
+        EXPECT_EQ(frame->GetSquirrelVM(), nullptr);
+        EXPECT_EQ(Headers(), (std::vector<std::string>{MainText::DefaultFirstColumnName.GetString()}));
+        EXPECT_EQ(Column(0), (std::vector<std::string>{folder + "\\a.bms", folder + "\\b.bms", folder + "\\c.bms"}));
+        WriteUserScript("");
+        Command(Command::ReloadScripts);
+        EXPECT_EQ(Column(1), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+        EXPECT_EQ(boxes.Texts().size(), c.reports) << boxes.Texts().back();
+        Destroy();
+    }
 }
 
 TEST_F(MainWindow, AScriptErrorIsShownInTheOutputWindowAndABox)

@@ -17,6 +17,7 @@
 #include "vyl/vy_font.h"
 #include "vyl/vy_ini_file.h"
 #include "vyl/vy_path.h"
+#include "vyl/vy_squirrel_call_guard.h"
 #include "vyl/vy_thread.h"
 
 #include <windows.h>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -844,6 +846,134 @@ TEST_F(SearcherFrameTest, ClosingStopsACellThatNeverReturns)
                                          VELKARO::StringTable::Searcher::Main::MBScriptErrorMessage.GetString()));
         Close();
     }
+}
+
+// Answers every message box of the process, the task thread's included, and notes their texts.
+class ProcessBoxAnswerer {
+public:
+    ProcessBoxAnswerer()
+        : worker_([this] {
+              while (!done_) {
+                  for (HWND box : VyTest::VisibleWindowsOf(::GetCurrentProcessId(), &VyTest::IsVisibleDialog)) {
+                      if (::GetDlgItem(box, 0xFFFF)) {
+                          ::Sleep(100);
+                          {
+                              std::lock_guard<std::mutex> guard(lock_);
+                              texts_.push_back(BoxText(box));
+                          }
+                          DialogDriver::PressButton(box, IDOK);
+                          VyTest::WaitUntil([box] { return !::IsWindow(box); }, 5000);
+                      }
+                  }
+                  ::Sleep(20);
+              }
+          })
+    {
+        worker_.Start();
+    }
+    ~ProcessBoxAnswerer()
+    {
+        done_ = true;
+        worker_.Wait();
+    }
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return texts_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> texts_;
+    std::atomic<bool> done_{false};
+    VyFunctionThread worker_;
+};
+
+// Script calls that nest without end take the machine down, on the task thread (a cell of a
+// listing) as on the window's thread (a sort's comparison): the error is reported once, the rest
+// of that task or command runs no script, and the machine is rebuilt as a reload does, so that
+// the next listing and sort run their scripts as usual, round after round, without a reload
+// asked of the user.
+TEST_F(SearcherFrameTest, CallsNestedTooDeeplyAreReportedOnceAndTheScriptsRunAgainInAMachineBuiltAnew)
+{
+    struct Case {
+        const char* name;
+        bool cellRecurses;
+    };
+    // Outside the listed folders: a listed file that goes away would fail the shell's questions.
+    const std::string trigger = app.PathOf("deep");
+    ProcessBoxAnswerer boxes;
+    auto reported = [&] { return boxes.Texts(); };
+    auto list = [&](const std::string& folder) {
+        frame->SelectFolderInTree(folder);
+        WaitForTask();
+    };
+    for (const Case& c : {Case{"a cell of a listing", true}, Case{"a sort's comparison", false}}) {
+        SCOPED_TRACE(c.name);
+        OwnScript("TRIGGER <- @\"" + trigger + "\";\n"
+                  "function down(n) { return 1 + down(n + 1); }\n"
+                  "Searcher.column_groups.insert(0, { name = \"Deep\", columns = [{\n"
+                  "    name = \"cell\",\n"
+                  "    display_cell = function(entry) {\n"
+                  "        if (" + std::string(c.cellRecurses ? "true" : "false") + " && Path.file_exist(TRIGGER)) down(0);\n"
+                  "        return \"shown \" + entry.display_name;\n"
+                  "    },\n"
+                  "    compare = function(a, b) {\n"
+                  "        if (" + std::string(c.cellRecurses ? "false" : "true") + " && Path.file_exist(TRIGGER)) down(0);\n"
+                  "        return a.display_name <=> b.display_name;\n"
+                  "    }\n"
+                  "}] });\n");
+        Open(true);
+        const size_t before = reported().size();
+        for (int round = 0; round < 3 && !HasFailure(); ++round) {
+            SCOPED_TRACE(round);
+            VyTest::WriteBytes(trigger, "");
+            if (c.cellRecurses) {
+                list(home.PathOf("sub"));
+            } else {
+                ClickColumn(1);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return reported().size() == before + round + 1; }, 20000));
+            EXPECT_NE(reported().back().find(VySquirrel::CallDepthExceededMessage), std::string::npos)
+                << reported().back();
+            // The machine is built anew, and the list with it, once the task is over.
+            PumpUntil([&] { return !frame->IsTaskRunning() && !frame->GetSquirrelVM()->IsBroken(); }, 10000);
+            ::DeleteFileA(trigger.c_str());
+            list(home.PathOf("sub"));
+            list(home.Root());
+            ClickColumn(1);
+            VyForm::PumpMessages();
+            auto rows = RowsByName();
+            EXPECT_EQ(rows["demo.bms"], (std::vector<std::string>{"demo.bms", "shown demo.bms"}));
+            EXPECT_EQ(rows["other.bms"], (std::vector<std::string>{"other.bms", "shown other.bms"}));
+            EXPECT_EQ(reported().size(), before + round + 1) << reported().back();
+        }
+        Close();
+    }
+}
+
+// A script that nests too deeply as it loads would do so again in every machine built anew: the
+// load's error is reported once, and the machine runs nothing until the user reloads the scripts.
+TEST_F(SearcherFrameTest, ScriptsThatNestTooDeeplyAsTheyLoadAreReportedOnceAndRunAgainAfterAReload)
+{
+    ProcessBoxAnswerer boxes;
+    OwnScript("function down(n) { return 1 + down(n + 1); }\ndown(0);\n");
+    Open(true);
+    ClickColumn(0);
+    frame->SelectFolderInTree(home.PathOf("sub"));
+    WaitForTask();
+    ::Sleep(300);
+    VyForm::PumpMessages();
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find(VySquirrel::CallDepthExceededMessage), std::string::npos) << boxes.Texts()[0];
+    EXPECT_TRUE(frame->GetSquirrelVM()->IsBroken());
+    OwnScript("");
+    Command(VELKARO::Searcher::Command::ReloadScripts);
+    frame->SelectFolderInTree(home.Root());
+    WaitForTask();
+    EXPECT_FALSE(frame->GetSquirrelVM()->IsBroken());
+    EXPECT_EQ(RowsByName()["demo.bms"].at(1), "Demo Song");
+    EXPECT_EQ(boxes.Texts().size(), 1u) << boxes.Texts().back();
 }
 
 // Whatever the ini file holds, the restored window shows both panes with 24 pixels at least and

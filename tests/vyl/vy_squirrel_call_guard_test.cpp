@@ -5,6 +5,7 @@
 #include "vyl/vy_thread.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <atomic>
 #include <chrono>
@@ -139,12 +140,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"InASortComparator", CatchingDown, "[2, 1].sort(function(a, b) { return down(0); })"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The memory the process has committed.
+size_t CommittedBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PagefileUsage;
+}
+
 // Every such error takes only its own machine; a machine built afterwards runs as any other,
 // deep calls below the bound included. Were the errors to add up, about a hundred in one
-// machine would leave its calls failing with "Native stack overflow".
+// machine would leave its calls failing with "Native stack overflow". Each machine taken down
+// is closed with all it held (more than 2 MB after 10000 calls), so a thousand of them leave
+// the memory as it was.
 TEST(CallDepth, AThousandErrorsLeaveNewMachinesSound)
 {
+    size_t committed = 0;
     for (int round = 0; round < 1000; ++round) {
+        if (round == 100) {
+            committed = CommittedBytes();
+        }
         auto vm = MakeMachine();
         EXPECT_THROW(vm->DoBufferAtRoot(std::string(CatchingDown) + "[2, 1].sort(function(a, b) { return down(0); });",
                                         false, "sort.nut"),
@@ -153,6 +169,7 @@ TEST(CallDepth, AThousandErrorsLeaveNewMachinesSound)
             break;
         }
     }
+    EXPECT_LT(CommittedBytes(), committed + 100 * 1000 * 1000);
     auto vm = MakeMachine();
     EXPECT_EQ(Evaluate(*vm, "function count(n) { return n == 0 ? 0 : 1 + count(n - 1); } return count(9000);"),
               "9000");
