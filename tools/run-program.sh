@@ -10,6 +10,11 @@ cd "$(dirname "$0")/.."
 build=$1 program=$2 picture=$3
 shift 3
 name=$(basename "$program" .exe)
+# Two lines that Wine writes whatever the program does are left out: its desktop process losing
+# the virtual display that this script ends ("X connection to :N broken ..."), and a drive whose
+# volume label it may not read. Every other line of the program and of Wine passes.
+exec 2> >(grep --line-buffered -v -E \
+  '^X connection to :[0-9.]+ broken \(explicit kill or server shutdown\)\.?[[:space:]]*$|^wine: Read access denied for device ' >&2)
 if [ -n "${DISPLAY:-}" ]; then
   VY_KEEP_DISPLAY=1 . tools/wine-env.sh "$build"
   trap vy_wine_env_cleanup EXIT
