@@ -13,6 +13,7 @@
 #include "core/bmson_converter.h"
 #include "core/wave.h"
 #include "core/wave_maker.h"
+#include "tests/support/test_name.h"
 
 #include <system_error>
 #include <limits>
@@ -27,11 +28,7 @@ using VELKARO::Core::BmsonConverter;
 
 namespace {
 
-std::string TestName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(info->test_suite_name()) + "-" + info->name();
-}
+using VyTest::TestName;
 
 BmsonData Chart(uint64_t resolution = 240, double bpm = 120.0)
 {

@@ -3,6 +3,7 @@
 #include "vy_gtest.h"
 #include "chart_conversion.h"
 #include "tests/support/english_messages.h"
+#include "tests/support/test_name.h"
 
 #include "base/bms_data.h"
 #include "common/file_convert_exception.h"
@@ -26,11 +27,7 @@ using VyTest::ChartConversion;
 
 namespace {
 
-std::string TestName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(info->test_suite_name()) + "-" + info->name();
-}
+using VyTest::TestName;
 
 struct MixCase {
     const char* label;

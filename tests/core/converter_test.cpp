@@ -2,6 +2,7 @@
 #include "vy_gtest.h"
 #include "chart_conversion.h"
 #include "tests/support/english_messages.h"
+#include "tests/support/test_name.h"
 
 #include "base/chart_convert_exception.h"
 #include "base/parser.h"
@@ -69,11 +70,7 @@ public:
 
 const auto* const NoLanguageLibraryEnvironment = ::testing::AddGlobalTestEnvironment(new NoLanguageLibrary);
 
-std::string TestName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(info->test_suite_name()) + "-" + info->name();
-}
+using VyTest::TestName;
 
 std::string Fallback(int id) { return "Failed to get the message. ID = " + std::to_string(id); }
 

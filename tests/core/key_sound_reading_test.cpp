@@ -3,6 +3,7 @@
 #include "vy_gtest.h"
 #include "chart_conversion.h"
 #include "tests/support/english_messages.h"
+#include "tests/support/test_name.h"
 
 #include "common/error_level.h"
 #include "common/string_table.h"
@@ -20,17 +21,7 @@ using VELKARO::Core::Converter;
 
 namespace {
 
-std::string TestName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-        if (c == '/') {
-            c = '-';
-        }
-    }
-    return name;
-}
+using VyTest::TestName;
 
 std::vector<float> Tone(size_t frames, int channels)
 {

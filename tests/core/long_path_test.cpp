@@ -4,6 +4,7 @@
 #include "vy_gtest.h"
 #include "chart_conversion.h"
 #include "tests/support/english_messages.h"
+#include "tests/support/test_name.h"
 
 #include "common/file_convert_exception.h"
 #include "common/error_level.h"
@@ -25,17 +26,7 @@ using VELKARO::Core::Converter;
 
 namespace {
 
-std::string TestName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-        if (c == '/') {
-            c = '-';
-        }
-    }
-    return name;
-}
+using VyTest::TestName;
 
 // Folders and files at any length are made and read through their Unix paths, which know no
 // such limit.
