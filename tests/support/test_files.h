@@ -10,6 +10,8 @@
 
 #include <dirent.h>
 #include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,7 +37,12 @@ inline void RemoveContents(const std::string& path)
             continue;
         }
         const std::string inner = path + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // Wine shows a link to a folder as that folder: the link goes, never what it points to.
+        const std::optional<std::string> unixInner = VyFile::GetRuntimePath(inner);
+        struct stat seen {};
+        if (unixInner && ::lstat(unixInner->c_str(), &seen) == 0 && S_ISLNK(seen.st_mode)) {
+            ::unlink(unixInner->c_str());
+        } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             RemoveContents(inner);
             ::RemoveDirectoryA(inner.c_str());
         } else {
@@ -51,6 +58,12 @@ inline void RemoveContents(const std::string& path)
 // a file held longer is left.
 inline void RemoveTree(const std::string& path)
 {
+    const std::optional<std::string> unixPath = VyFile::GetRuntimePath(path);
+    struct stat seen {};
+    if (unixPath && ::lstat(unixPath->c_str(), &seen) == 0 && S_ISLNK(seen.st_mode)) {
+        ::unlink(unixPath->c_str());
+        return;
+    }
     for (int attempt = 0; attempt < 20; ++attempt) {
         RemoveContents(path);
         if (::RemoveDirectoryA(path.c_str()) || ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
